@@ -1,0 +1,79 @@
+#include "decode.h"
+
+#include <ctime>
+
+#include "reader.h"
+#include "session.h"
+
+namespace framelens {
+
+namespace {
+uint32_t get_u32le(const uint8_t *p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t get_u16le(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+} // namespace
+
+StartTime parse_header(const uint8_t *bytes, size_t count) {
+    uint8_t h[kHeaderSize] = {};
+    for (size_t k = 0; k < count && k < kHeaderSize; ++k) h[k] = bytes[k];
+    return {get_u32le(h + 0), get_u16le(h + 4)};
+}
+
+int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *console) {
+    tzset(); // times are broken down in the zone TZ names now
+    Session s(src, out);
+    s.header_seconds = start.seconds;
+    s.header_ms = start.milliseconds;
+    try {
+        int32_t code;
+        if (!read_value(s, code)) {
+            out.put("\n    ERROR ABORT ");
+            return 1;
+        }
+        s.msglen = 0;
+        const Protocol p = protocol_for(code);
+        if (console) std::fputs("ISDN Protocol: ", console);
+        if (code < 128) {
+            if (console) std::fputs("PRI ", console);
+            out.put("PROTOCOL TYPE                 : PRI ");
+        } else {
+            s.bri = true;
+            if (console) std::fputs("BRI ", console);
+            out.put("BRI ");
+        }
+        if (console) std::fprintf(console, "%s\n", p.text);
+        out.put(p.listing_text);
+        out.put('\n');
+        s.swit = p.swit;
+        s.dass2 = s.swit == 20 || s.swit == 23 || s.swit == 24;
+
+        if (!read_value(s, s.ticks_resolution)) {
+            out.put("\n    ERROR ABORT ");
+            return 1;
+        }
+        record_loop(s);
+        return 0;
+    } catch (const RunStop &stop) {
+        return stop.status;
+    }
+}
+
+} // namespace framelens
+
+extern "C" int framelens_decode_memory(const unsigned char *file, size_t size, int hex_text,
+                                       framelens_sink sink, void *ctx) {
+    using namespace framelens;
+    try {
+        const StartTime start = parse_header(file, size);
+        const size_t skip = size < kHeaderSize ? size : kHeaderSize;
+        ByteSource bytes(file + skip, size - skip);
+        NumberSource src(bytes, hex_text != 0);
+        Listing out(sink, ctx);
+        const int status = decode_trace(src, out, start, nullptr);
+        out.flush();
+        return status;
+    } catch (...) {
+        return 1;
+    }
+}

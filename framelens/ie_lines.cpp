@@ -1,0 +1,74 @@
+#include <string>
+
+#include "ie.h"
+
+namespace framelens {
+
+void Session::bitwise(unsigned octet, int high, int low) {
+    indent();
+    char pattern[8];
+    for (int bit = 8; bit >= 1; --bit) {
+        char c = '-';
+        if (bit <= high && bit >= low) c = (octet >> (bit - 1)) & 1 ? '1' : '0';
+        pattern[8 - bit] = c;
+    }
+    out.put("      ");
+    out.put(std::string_view(pattern, 8));
+}
+
+void head_line(Session &s, std::string_view name) {
+    s.out.put("  1:           ");
+    s.out.put(name);
+    s.out.put("(0x");
+    s.out.hex2(static_cast<unsigned>(s.ie_identifier));
+    s.out.put(")\n");
+}
+
+void length_line(Session &s) {
+    s.ielength = s.input();
+    s.indent();
+    s.out.put("  2:           IE Length(0x");
+    s.out.hex2(static_cast<unsigned>(s.ielength));
+    s.out.put(")\n");
+}
+
+uint8_t octet_quiet(Session &s) {
+    if (s.ielength <= 0) throw ElementOverrun{};
+    uint8_t b = s.input();
+    --s.ielength;
+    return b;
+}
+
+uint8_t octet(Session &s) {
+    uint8_t b = octet_quiet(s);
+    s.indent();
+    return b;
+}
+
+void ext_line(Session &s, std::string_view label, unsigned octet, Ext mode) {
+    const bool set = octet & 0x80;
+    if (mode == Ext::WhenSet && !set) return;
+    if (mode == Ext::ByBit8 && !set) {
+        std::string text(label);
+        size_t at = text.find("1-------");
+        if (at != std::string::npos) text[at] = '0';
+        s.out.put(text);
+    } else {
+        s.out.put(label);
+    }
+    s.out.put('\n');
+}
+
+void value_text(Session &s, std::string_view before, unsigned v, std::string_view after) {
+    s.out.put(before);
+    s.out.put("0x");
+    s.out.hex2(v);
+    s.out.put(after);
+    s.out.put('\n');
+}
+
+void rest_as_characters(Session &s) {
+    while (remains(s)) s.out.put(static_cast<char>(octet_quiet(s)));
+}
+
+} // namespace framelens

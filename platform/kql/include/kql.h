@@ -8,9 +8,12 @@
  * matches, ored scans, kq_waitsync) or through handlers. Per device the runtime
  * keeps pointers under keys, a set-error function and attribute functions.
  *
- * Mode (parameter 2): 1, the default, runs handlers on the runtime thread;
- * 0 is poll mode, where handlers run only inside kq_waitevt on the caller's
- * thread. Every wait is scaled by KVRN_TIMESCALE.
+ * Mode (parameter 2): 1, the default, runs handlers on the runtime thread,
+ * and kq_waitevt takes only events that no handler takes; 0 is poll mode,
+ * where handlers run only inside kq_waitevt on the caller's thread. Holds
+ * keep events from handlers; they stay queued, in order. A wait on the
+ * runtime thread (inside a handler or retriever) keeps reading the streams.
+ * Every wait is scaled by KVRN_TIMESCALE.
  */
 #ifndef KVRN_KQL_H
 #define KVRN_KQL_H
@@ -104,7 +107,10 @@ EV_EBLK *ev_getblk(int flags);           /* a zeroed block for a retriever to re
 /* Posting events. */
 int _kq_putevt(int dev, long type, long len, void *data, long err);
 
-/* Atomic matches: matching events go to a synchronous waiter, never to handlers. */
+/* Atomic matches: matching events go to a synchronous waiter, never to handlers
+ * nor to kq_waitevt. Events a match caught that no wait took return to the
+ * ordinary flow (handlers, kq_waitevt) when the match is removed.
+ * _kq_addatomicmatch gives 0, or -1 (also for a list registered already). */
 int _kq_addatomicmatchpair(int dev, long evt, long errevt);   /* id, -1 */
 int _kq_delatomicmatchpair(int id);
 int _kq_addatomicmatch(KQ_MATCH **list);
@@ -113,6 +119,8 @@ int _kq_delatomicmatch(KQ_MATCH **list);
 /* Waiting. Time-outs are in milliseconds; a negative one has no limit.
  * pairs = {count, dev, evt, dev, evt, ...}. Result: time left, -1 time-out, -2 failure. */
 long _kq_oredscanevt(long *pairs, long timeout);
+/* kq_waitsync fills eblk (data over 8 bytes in a malloc'ed ev_datap that the
+ * caller frees) and leaves the current event alone; time left, or -1. */
 int kq_waitsync(KQ_MATCH **list, EV_EBLK *eblk, int flags, long timeout);
 long kq_waitevt(long timeout);           /* time left, -1 time-out (no current event) */
 
@@ -121,7 +129,8 @@ long kq_getevtdev(void);
 long kq_getevttype(void);                /* 0 when the last wait ended without an event */
 long kq_getevtlen(void);                 /* -1 when there is no current event */
 void *kq_getevtdatap(void);
-long kq_getevterr(void);                 /* error of the last event a wait returned */
+long kq_getevterr(void);                 /* error of the last event a wait returned
+                                            (or a handler runs for); outlives the event */
 int _kq_remevt(void);
 void *_kq_current(void);                 /* detach the current event (a token) */
 int _kq_setcurrent(void *token);         /* make a detached event current again */
@@ -136,7 +145,8 @@ int _kq_inhdlr(void);
 /* Holds nest as counters; -1 on failure (a release without a hold). */
 int ev_holdevt(void);   /* hold delivery of events to handlers */
 int ev_relevt(void);
-int kq_hold(void);      /* hold the runtime thread's processing of streams */
+int kq_hold(void);      /* hold the runtime thread's processing of streams (and handlers);
+                           a retriever call in progress is not waited for */
 int kq_release(void);
 int _kq_holdall(void);  /* hold all handlers */
 int _kq_relseall(void);

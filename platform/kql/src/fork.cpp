@@ -1,0 +1,73 @@
+// A forked child has no runtime thread: it starts a new one when it next
+// needs it. The locks are taken around fork so that the child does not
+// inherit one held by a thread it no longer has.
+#include "runtime.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace kql {
+
+namespace {
+
+void before_fork() {
+    Runtime &r = rt();
+    r.mu.lock();
+    r.streams_mu.lock();
+    r.dev_mu.lock();
+    pool_lock();
+}
+
+void after_fork_parent() {
+    Runtime &r = rt();
+    pool_unlock();
+    r.dev_mu.unlock();
+    r.streams_mu.unlock();
+    r.mu.unlock();
+}
+
+void after_fork_child() {
+    Runtime &r = rt();
+    // Waiting threads and a retriever call in progress stayed in the parent.
+    r.scanners.clear();
+    for (auto &[id, s] : r.streams) {
+        int st = s->state.load();
+        if (st == Stream::Busy)
+            s->state.store(Stream::Idle);
+        else if (st == Stream::RemovedBusy)
+            s->state.store(Stream::Removed);
+    }
+    r.thread_started = false;
+    if (r.wakefd >= 0)
+        close(r.wakefd);
+    r.wakefd = -1;
+    r.wake_pending.store(false);
+    r.streams_gen.fetch_add(1);
+    ts().is_runtime = false;
+    pool_unlock();
+    r.dev_mu.unlock();
+    r.streams_mu.unlock();
+    r.mu.unlock();
+}
+
+struct AtFork {
+    AtFork() { pthread_atfork(before_fork, after_fork_parent, after_fork_child); }
+};
+const AtFork at_fork;
+
+}  // namespace
+
+// Called under rt().mu wherever the runtime thread may be needed.
+void restart_after_fork_locked(Runtime &r) {
+    if (r.thread_started)
+        return;
+    bool needed = !r.handlers.empty();
+    if (!needed) {
+        std::lock_guard<std::mutex> lk(r.streams_mu);
+        needed = !r.streams.empty();
+    }
+    if (needed)
+        ensure_thread_locked(r);
+}
+
+}  // namespace kql

@@ -1,0 +1,247 @@
+// Internal state of the event runtime, shared by its source files.
+//
+// Events live in one of three places: the queue of a registered atomic match
+// that caught them at post time, the queue of unmatched events, or a thread
+// (its current event, its saved stack, a detached token or a handler call in
+// progress). A thread that waits registers a Scanner; a post wakes every
+// scanner that would accept the new event. The runtime thread polls the
+// registered streams, calls their retrievers and, in mode 1, runs handlers.
+// One mutex (Runtime::mu) guards queues, matches, scanners, streams,
+// handlers, holds and the mode; the device registry has its own lock.
+// No lock is held while a retriever, set-error function or handler runs.
+#pragma once
+
+#include "kql.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace kql {
+
+using Clock = std::chrono::steady_clock;
+
+struct Match;
+
+// One queued or current event with its own copy of the data.
+struct Event {
+    static constexpr long kInline = 64;
+    Event *prev = nullptr;
+    Event *next = nullptr;
+    Match *owner = nullptr;       // the match that caught it, while queued there
+    std::uint64_t seq = 0;        // post order
+    std::atomic<int> refs{1};
+    long dev = 0;
+    long type = 0;
+    long err = 0;
+    long len = 0;
+    unsigned char *data = nullptr;  // inl or a heap block when len > kInline
+    unsigned char inl[kInline];
+};
+
+Event *event_new(long dev, long type, long len, const void *data, long err);
+void event_ref(Event *e);
+void event_unref(Event *e);
+void pool_lock();    // around fork
+void pool_unlock();
+
+// Intrusive FIFO of events.
+struct EvList {
+    Event *head = nullptr;
+    Event *tail = nullptr;
+    void push_back(Event *e);
+    void unlink(Event *e);
+    void insert_by_seq(Event *e);
+    bool empty() const { return head == nullptr; }
+};
+
+// A registered atomic match: a (dev, evt, errevt) pair or a caller's list.
+struct Match {
+    int id = 0;
+    KQ_MATCH **list = nullptr;
+    long dev = 0, evt = 0, errevt = 0;
+    EvList caught;
+    bool covers(long d, long t) const;
+};
+
+// Entries of a caller's match list are walked at most this far (a guard
+// against a list that loops back on itself).
+constexpr int kMaxListEntries = 256;
+bool list_covers(KQ_MATCH *const *list, long d, long t);
+
+enum class ScanKind { Pairs, List, Next };
+
+// A thread waiting for an event. It sleeps on its futex word; a poster bumps
+// the word under the lock and wakes the futex after releasing the lock, so
+// the woken thread does not run straight into the poster's lock.
+struct Scanner {
+    ScanKind kind = ScanKind::Next;
+    const long *pairs = nullptr;  // {count, dev, evt, ...}
+    long npairs = 0;
+    KQ_MATCH *const *list = nullptr;
+    bool on_runtime = false;      // woken through the wake fd, not the futex
+    std::atomic<std::uint32_t> word{0};
+};
+
+// Futex words to wake once the lock is released.
+struct WakeList {
+    static constexpr int kMax = 8;
+    std::atomic<std::uint32_t> *words[kMax];
+    int n = 0;
+    void wake();
+};
+void futex_wake(std::atomic<std::uint32_t> *word);
+
+// A registered stream. Its state moves Idle <-> Busy around each retriever
+// call on the runtime thread; deregistration moves it to Removed (from Idle)
+// or RemovedBusy (from Busy, then waits until the call ends and the runtime
+// thread sets Removed). A stream in either removed state is never called.
+struct Stream {
+    enum State : int { Idle, Busy, Removed, RemovedBusy };
+    int id = 0;
+    int rfd = -1;
+    int wfd = -1;
+    KQ_RETRIEVER fn = nullptr;
+    std::atomic<int> state{Idle};
+    std::atomic<bool> dead{false};  // hung up: no longer polled
+};
+
+struct Handler {
+    long dev;
+    long evt;
+    KQ_HANDLER fn;
+};
+
+struct Device {
+    int handle = 0;
+    KQ_SETERR seterr = nullptr;
+    KQ_ATTRFN attr[KQ_MAX_ATTR] = {};
+    std::map<long, void *> deposits;
+};
+
+struct Runtime {
+    std::mutex mu;
+    EvList unmatched;
+    std::vector<Match *> matches;
+    std::vector<Scanner *> scanners;
+    std::vector<Handler> handlers;
+    // Hold counters: changed under mu, read anywhere.
+    std::atomic<int> hold_evt{0};
+    std::atomic<int> hold_all{0};
+    std::atomic<int> hold_streams{0};
+    // Set whenever queued events may have become the runtime thread's to
+    // hand to handlers; the runtime thread clears it before it looks.
+    std::atomic<bool> dispatch_hint{false};
+
+    // Streams have their own lock: retrievers ask for their fd on every
+    // message, and that must not contend with the event queues.
+    std::mutex streams_mu;
+    std::map<int, std::shared_ptr<Stream>> streams;
+    std::atomic<std::uint64_t> streams_gen{0};
+    std::condition_variable stream_idle;
+    int mode = 1;
+    std::uint64_t seq = 0;
+    int next_match = 1;
+
+    bool thread_started = false;
+    int wakefd = -1;
+    std::atomic<bool> wake_pending{false};
+
+    std::atomic<int> next_id{1};
+
+    std::shared_mutex dev_mu;
+    std::unordered_map<int, Device> devices;
+};
+
+// The process's runtime; never destroyed, so the runtime thread and thread
+// exits never touch a destroyed object.
+Runtime &rt();
+
+// Per-thread state.
+struct ThreadState {
+    Event *current = nullptr;
+    long evterr = 0;
+    std::vector<Event *> stack;
+    int inhdlr = 0;
+    bool is_runtime = false;
+    ~ThreadState();
+};
+ThreadState &ts();
+
+// Replaces the calling thread's current event (takes over one reference).
+void set_current(Event *e);
+
+// Ids shared by devices and streams, so an event posted on a stream id never
+// lands on a device. -1 when exhausted.
+int new_id();
+
+// The runtime's own last error (per thread), read through ATDV_*(0).
+enum Err : long {
+    E_NONE = 0,
+    E_BADARG,
+    E_BADDEV,
+    E_NOMEM,
+    E_TIMEOUT,
+    E_NOTFOUND,
+    E_EXISTS,
+    E_NOHOLD,
+    E_SYSTEM,
+};
+void set_err(long code);
+long get_err();
+const char *err_text(long code);
+
+// The set-error function of a device, nullptr when none (takes the device lock).
+KQ_SETERR seterr_of(int dev);
+
+// Locked helpers (caller holds rt().mu).
+bool delivery_held(const Runtime &r);
+bool handler_bound(const Runtime &r, long dev, long type);
+bool runtime_may_dispatch(const Runtime &r, const Event *e);
+bool scanner_accepts(const Runtime &r, const Scanner &s, const Event *e);
+void signal_scanners(Runtime &r, const Event *e, WakeList &later);
+void signal_all(Runtime &r);
+
+// Wakes the runtime thread (safe from any thread, with or without the lock).
+void wake_runtime();
+// Starts the runtime thread when not running (caller holds rt().mu).
+void ensure_thread_locked(Runtime &r);
+// Starts the runtime thread again when streams or handlers need it and none
+// runs (after a fork; caller holds rt().mu).
+void restart_after_fork_locked(Runtime &r);
+// Polls the streams once (runtime thread only) and calls retrievers of the
+// readable ones. timeout_ms -1: no limit.
+void service_streams(long timeout_ms);
+
+// Posts an event that has its set-error step done; takes the reference.
+void enqueue(Event *e);
+
+// Calls the handlers of e on this thread; e stays referenced by the caller.
+void run_handlers(Event *e);
+
+// Wait deadline from a caller's time-out (scaled); a negative one has no limit.
+struct Deadline {
+    bool forever = false;
+    long asked = 0;
+    Clock::time_point start;
+    Clock::time_point end;
+    static Deadline from(long timeout_ms);
+    long left() const;            // time left in the caller's units
+    // The result of a wait that got its event: the time left, and never 0
+    // for a positive time-out, so that "an event came" and "the time ran
+    // out" never look alike to a caller counting the time down.
+    long left_after_event() const;
+    bool passed() const { return !forever && Clock::now() >= end; }
+};
+
+// Waits for an event the scanner accepts; nullptr after the deadline.
+Event *wait_for(Scanner &s, const Deadline &d);
+
+}  // namespace kql

@@ -8,6 +8,29 @@
  * SOCK_SEQPACKET connection carrying one packet per STREAMS message; ioctls
  * travel on a second connection of the same node, so their answers never mix
  * with the messages read by getmsg.
+ *
+ * Details of this layer:
+ * - /dev/NAME is mapped only when $KVRN_DEVROOT/NAME exists and NAME has no
+ *   ".." component; a socket there that nobody serves is a missing node
+ *   (ENOENT); a regular file there is opened as it is.
+ * - putmsg: a part is absent when its strbuf is NULL or its len is -1; with
+ *   both absent nothing is sent. Flags 0 or RS_HIPRI (which needs a control
+ *   part), else EINVAL; a part over 65536 bytes gives ERANGE; a descriptor
+ *   that is not a node gives ENOSTR; after the driver hung up, ENXIO.
+ * - getmsg: a part longer than maxlen is cut and MORECTL/MOREDATA returned;
+ *   the rest stays queued for the next getmsg (a part delivered whole is then
+ *   absent, len -1). A NULL strbuf or maxlen -1 leaves that part queued.
+ *   *flagsp is 0 or RS_HIPRI on entry (else EINVAL) and tells on return
+ *   whether the message was put with RS_HIPRI; messages keep arrival order.
+ *   After a hangup: 0 with both lengths 0. A malformed packet: EBADMSG.
+ * - ioctl I_STR: ic_timout 0 waits the default 15 s, -1 without limit, n > 0
+ *   n seconds (scaled by KVRN_TIMESCALE); a time-out gives ETIME. The
+ *   driver's result and errno are returned; its answer bytes are copied to
+ *   ic_dp and ic_len set to their number (the driver answers no more than the
+ *   command's buffer holds). I_PUSH takes a module name of 1 to 8 characters.
+ *   Other requests on a node fail with EINVAL.
+ * - A node shared by processes after fork shares its connections as a STREAMS
+ *   descriptor would; ioctls on it should come from one process at a time.
  */
 #ifndef KVRN_KVOS_H
 #define KVRN_KVOS_H

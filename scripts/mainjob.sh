@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The main job on simulated boards: a temporary KVRN_ROOT and KVRN_DEVROOT,
+# kvsim with the sample catalogue, the demo application, then kvsim is
+# stopped and everything removed.
+#   scripts/mainjob.sh BUILD_DIR
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+kvsim=$build/platform/sim/kvsim
+demo=$build/demo/kvrn_demo
+for f in "$kvsim" "$demo"; do
+  [ -x "$f" ] || { echo "mainjob: $f is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/kvrn-main-XXXXXX)
+export KVRN_ROOT=$work/root
+export KVRN_DEVROOT=$work/dev
+mkdir -p "$KVRN_ROOT/usr/kelvarin/cfg" "$KVRN_ROOT/usr/kelvarin/data" \
+         "$KVRN_ROOT/usr/kelvarin/log" "$KVRN_ROOT/usr/kelvarin/bin" "$KVRN_DEVROOT"
+
+cleanup() {
+  if [ -f "$KVRN_DEVROOT/kvsim.pid" ]; then
+    "$kvsim" --devroot "$KVRN_DEVROOT" --control stop >/dev/null 2>&1 || true
+    pid=$(cat "$KVRN_DEVROOT/kvsim.pid" 2>/dev/null || true)
+    for _ in $(seq 50); do
+      [ -f "$KVRN_DEVROOT/kvsim.pid" ] || break
+      sleep 0.1
+    done
+    if [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== kvsim: simulated boards of $src/platform/sim/sample.cat"
+"$kvsim" --devroot "$KVRN_DEVROOT" --catalogue "$src/platform/sim/sample.cat"
+echo "kvsim running (pid $(cat "$KVRN_DEVROOT/kvsim.pid")), nodes in $KVRN_DEVROOT"
+
+echo "== demo: bind, command, round trip"
+"$demo" vcxxB1C1 vcxxB1 tkiB1T1
+
+echo "== main job done"

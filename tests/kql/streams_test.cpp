@@ -240,3 +240,34 @@ TEST_F(Streams, ForkedChildServesItsStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every lock of the runtime is usable in a forked child: registering,
+// claiming and deregistering devices there must not hang.
+TEST(Fork, ChildRegistersDevices) {
+    int before = _kq_regdev(40);
+    ASSERT_GT(before, 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(10);  // a hang fails the test instead of stalling it
+        int d = _kq_regdev(41);
+        if (d <= 0 || kq_claimdev(d) != 41)
+            _exit(2);
+        static int word = 129;
+        if (_kq_deposit(d, 129, &word) != 0 || _kq_claim(d, 129) != &word)
+            _exit(3);
+        if (_kq_deregdev(d) != 0 || _kq_deregdev(before) != 0)
+            _exit(4);
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kq_claimdev(before), 40) << "the parent keeps its device";
+    EXPECT_EQ(_kq_deregdev(before), 0);
+}
+
+}  // namespace

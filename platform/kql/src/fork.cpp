@@ -3,7 +3,9 @@
 // inherit one held by a thread it no longer has.
 #include "runtime.h"
 
+#include <new>
 #include <pthread.h>
+#include <shared_mutex>
 #include <unistd.h>
 
 namespace kql {
@@ -45,7 +47,10 @@ void after_fork_child() {
     r.streams_gen.fetch_add(1);
     ts().is_runtime = false;
     pool_unlock();
-    r.dev_mu.unlock();
+    // A reader-writer lock write-locked by a parent thread cannot be unlocked
+    // by the child's thread (the lock records its writer's thread id, and the
+    // child's differs): the child starts with a fresh, unlocked one instead.
+    new (&r.dev_mu) std::shared_mutex();
     r.streams_mu.unlock();
     r.mu.unlock();
 }

@@ -1,0 +1,143 @@
+// Voice boards of the simulated driver, part 1: what a voice device tells
+// about itself. The 968-byte information block (driver command 0x2003) is
+// the catalogue's block with the fields the library reads filled from the
+// catalogue where the block leaves them zero; board messages of the
+// daughterboard family (FLN_ID, 17) and the serial number (VCXX_BD_ID, 64).
+//
+// Catalogue attributes read here:
+//   vcbd: channels=N, daughterboards=16,49 (codes), segment=N, serial=TEXT, ident=TEXT, product=N, romsig=HEX32
+//   vcch: board=NAME, channel=N, product=N
+#include <cstring>
+#include <sstream>
+
+#include "kvsim_board.h"
+
+namespace {
+
+using kvsim::Bytes;
+
+constexpr size_t kInfoSize = 968;
+constexpr size_t kOffName = 4;
+constexpr size_t kOffBoard = 36;
+constexpr size_t kOffChanNo = 68;
+constexpr size_t kOffType = 80;
+constexpr size_t kOffSubdevs = 88;
+constexpr size_t kOffChanNames = 124;
+constexpr size_t kOffRomSig = 782;
+constexpr size_t kOffProduct = 961;
+constexpr size_t kNameSize = 32;
+constexpr size_t kMaxChanNames = 11;   // names fit before the shared-RAM image at 476
+constexpr uint32_t kTypeChannel = 0x100;
+
+bool zero(const Bytes &b, size_t off, size_t n) {
+    for (size_t i = off; i < off + n && i < b.size(); ++i)
+        if (b[i]) return false;
+    return true;
+}
+
+void put_name(Bytes &b, size_t off, const std::string &s) {
+    if (!zero(b, off, kNameSize)) return;
+    std::string t = s.substr(0, kNameSize - 1);
+    kvsim::put_bytes(b, off, t.data(), t.size());
+}
+
+Bytes info_block(kvsim::Driver &drv, const kvsim::Device &dev) {
+    Bytes b = dev.info;
+    b.resize(kInfoSize, 0);
+    put_name(b, kOffName, dev.name);
+    if (dev.kind == "vcch") {
+        put_name(b, kOffBoard, dev.attr("board"));
+        if (kvsim::get_u32le(b, kOffChanNo) == 0)
+            kvsim::put_u32le(b, kOffChanNo, static_cast<uint32_t>(dev.attr_long("channel", 0)));
+        kvsim::put_u32le(b, kOffType, kvsim::get_u32le(b, kOffType) | kTypeChannel);
+    } else {
+        std::vector<std::string> chans;
+        for (kvsim::Device *d : drv.devices())
+            if (d->kind == "vcch" && d->attr("board") == dev.name) chans.push_back(d->name);
+        long n = dev.attr_long("channels", static_cast<long>(chans.size()));
+        if (kvsim::get_u16le(b, kOffSubdevs) == 0) kvsim::put_u16le(b, kOffSubdevs, static_cast<uint16_t>(n));
+        for (size_t i = 0; i < chans.size() && i < kMaxChanNames; ++i)
+            put_name(b, kOffChanNames + i * kNameSize, chans[i]);
+        std::string sig = dev.attr("romsig");
+        for (size_t i = 0; i + 1 < sig.size() && i / 2 < 16; i += 2)
+            b[kOffRomSig + i / 2] = static_cast<uint8_t>(std::stoul(sig.substr(i, 2), nullptr, 16));
+    }
+    if (b[kOffProduct] == 0) b[kOffProduct] = static_cast<uint8_t>(dev.attr_long("product", 0));
+    return b;
+}
+
+void devinfo(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
+    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    drv.reply(m, 0x2003, {}, info_block(drv, *dev));
+}
+
+std::vector<long> codes_of(const std::string &list) {
+    std::vector<long> out;
+    std::stringstream ss(list);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (!item.empty()) out.push_back(std::stol(item, nullptr, 0));
+    return out;
+}
+
+// FLN_ID: the daughterboard query answers one 8-byte entry per daughterboard
+// (code, segment); downloads, start and stop complete at once.
+void daughterboards(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
+    if (!dev || dev->kind != "vcbd") return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    uint8_t sub = m.cmd_byte(6);
+    Bytes area(8, 0);
+    area[0] = 17;
+    if (sub == 1) {
+        std::vector<long> codes = codes_of(dev->attr("daughterboards"));
+        Bytes data;
+        uint16_t seg = static_cast<uint16_t>(dev->attr_long("segment", 0));
+        for (long c : codes) {
+            Bytes e(8, 0);
+            e[0] = static_cast<uint8_t>(c);
+            kvsim::put_u16le(e, 2, seg++);
+            data.insert(data.end(), e.begin(), e.end());
+        }
+        if (codes.empty()) data.assign(8, 0);   // one empty entry: no daughterboard
+        kvsim::put_u16le(area, 2, static_cast<uint16_t>(codes.empty() ? 0 : codes.size()));
+        area[6] = 1;
+        return drv.reply(m, 0, area, data, 0x1101);
+    }
+    if (sub >= 2 && sub <= 4) {
+        area[6] = sub;
+        return drv.reply(m, 0, area, std::nullopt, 0x1100 + sub);
+    }
+    area[6] = 8;   // FLN_ERROR
+    drv.reply(m, 0, area, std::nullopt, 0x1108);
+}
+
+// VCXX_BD_ID sub-command 7: the serial number (9 bytes) and a second
+// identifier (6 bytes at data 10), the count word telling whether it exists.
+void board_id(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
+    if (!dev || dev->kind != "vcbd") return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    Bytes area(8, 0);
+    area[0] = 64;
+    if (m.cmd_byte(6) != 7) {
+        area[6] = 7;   // VCXX_ERROR
+        return drv.reply(m, 0, area);
+    }
+    std::string serial = dev->attr("serial"), ident = dev->attr("ident");
+    Bytes data(16, 0);
+    kvsim::put_bytes(data, 0, serial.data(), std::min<size_t>(serial.size(), 9));
+    kvsim::put_bytes(data, 10, ident.data(), std::min<size_t>(ident.size(), 6));
+    kvsim::put_u16le(area, 4, static_cast<uint16_t>(ident.empty() ? 0 : 1));
+    area[6] = 8;
+    drv.reply(m, 0, area, data, 0x4008);
+}
+
+}  // namespace
+
+KVSIM_BOARD_FAMILY(voice_info) {
+    kvsim::register_rows("voice_info", {
+        {kvsim::MT_DRVCMD, 0x2003, kvsim::kAny, "vcbd", devinfo},
+        {kvsim::MT_DRVCMD, 0x2003, kvsim::kAny, "vcch", devinfo},
+        {kvsim::MT_FWCMD, 0x2002, 17, "vcbd", daughterboards},
+        {kvsim::MT_FWCMD, 0x2002, 64, "vcbd", board_id},
+        {kvsim::MT_FWCMD, 0x2002, 17, "vcch", daughterboards},
+        {kvsim::MT_FWCMD, 0x2002, 64, "vcch", board_id},
+    });
+}

@@ -1,0 +1,283 @@
+// The first users of send-and-wait, byte for byte, and the transport's
+// failures: a silent driver, a refusing driver, a stream that cannot be
+// written, and a reply that arrives after its caller gave up.
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include "voice_fake.h"
+
+#include "kql.h"
+#include "kvos.h"
+
+namespace vtest {
+namespace {
+
+struct Entry {
+    uint16_t kind, ident, word;
+};
+
+// What a command must look like on the wire.
+struct Shape {
+    uint16_t type, ident, word10, nreplies;
+    std::vector<Entry> entries;
+    std::vector<std::pair<int, uint8_t>> cmd_bytes;   // offset in 164..171, value
+    std::optional<Bytes> data;                        // nullopt: no data part
+};
+
+void expect_shape(const kvfake::Message &m, const Shape &s, const char *what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(m.ctl);
+    const Bytes &c = *m.ctl;
+    ASSERT_EQ(c.size(), 204u);
+    EXPECT_EQ(kvsim::get_u32le(c, 0), kChan);
+    EXPECT_EQ(kvsim::get_u16le(c, 8), s.type);
+    EXPECT_EQ(kvsim::get_u16le(c, 10), s.word10);
+    EXPECT_EQ(kvsim::get_u32le(c, 12), 30000u);
+    EXPECT_EQ(kvsim::get_u16le(c, 18), s.nreplies);
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+        size_t off = 20 + 8 * i;
+        EXPECT_EQ(kvsim::get_u16le(c, off), s.entries[i].kind) << "entry " << i;
+        EXPECT_EQ(kvsim::get_u16le(c, off + 2), 0);
+        EXPECT_EQ(kvsim::get_u16le(c, off + 4), s.entries[i].ident) << "entry " << i;
+        EXPECT_EQ(kvsim::get_u16le(c, off + 6), s.entries[i].word) << "entry " << i;
+    }
+    EXPECT_EQ(kvsim::get_u16le(c, 120), s.ident);
+    EXPECT_EQ(kvsim::get_u16le(c, 118), 0);
+    for (int off = 164; off < 172; ++off) {
+        uint8_t want = 0;
+        for (auto &[o, v] : s.cmd_bytes)
+            if (o == off) want = v;
+        EXPECT_EQ(c[off], want) << "command byte " << off;
+    }
+    if (s.data) {
+        ASSERT_TRUE(m.data);
+        EXPECT_EQ(*m.data, *s.data);
+    } else {
+        EXPECT_FALSE(m.data) << "no data part";
+    }
+}
+
+class Transport : public VoiceFake {
+protected:
+    int ch = -1;
+    void SetUp() override {
+        VoiceFake::SetUp();
+        ch = open_channel();
+        ASSERT_GT(ch, 0);
+        drv.discard();
+    }
+    VC_EXTATTR *attr() { return static_cast<VC_EXTATTR *>(_kq_claim(ch, VC_KEY_EXTATTR)); }
+
+    // Runs call on a thread, answers its next message with answer, returns its result.
+    int exchange(std::function<int()> call, const Shape &shape, const char *what,
+                 std::function<std::vector<kvfake::Out>(const kvfake::Message &)> answer) {
+        auto fut = std::async(std::launch::async, call);
+        auto m = drv.expect_message();
+        if (!m) return fut.get();
+        expect_shape(*m, shape, what);
+        for (auto &o : answer(*m)) drv.send(m->conn, o);
+        return fut.get();
+    }
+};
+
+const Shape kComtest{MT_FWCMD, MC_CHCMD, 1, 1, {{0x20, 12, 0}}, {{164, 9}}, std::nullopt};
+const Shape kLinestat{MT_DRVCMD, MC_LINESTAT, 1, 1, {{0x20, 0x2004, 0}}, {}, std::nullopt};
+const Shape kWink{MT_FWCMD, MC_CHCMD, 2, 2, {{0xA0, 23, 1}, {0x20, 9, 0}}, {{164, 26}}, std::nullopt};
+
+TEST_F(Transport, ComtestSendsItsBytesAndClearsTheLastError) {
+    int r = exchange([&] { return vc_comtest(ch); }, kComtest, "comtest",
+                     [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::reply(m, 0, area(12))}; });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(ATDV_LASTERR(ch), 0);
+}
+
+TEST_F(Transport, RefusedComtestCarriesTheConvertedDriverCode) {
+    int r = exchange([&] { return vc_comtest(ch); }, kComtest, "comtest",
+                     [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 8)}; });
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_FWERROR);
+    // The driver's refusal also gives the channel back.
+    auto h = history(drv.history().size() + 1);
+    EXPECT_EQ(h.back().ident(), MC_IDLESTATE);
+}
+
+TEST_F(Transport, LineStatusIsStoredThroughTheCallersWord) {
+    unsigned int lstat = 0xDEAD;
+    Shape s = kLinestat;
+    s.data = Bytes(8, 0);   // the user-data buffer as it stands (zeroed at open)
+    int r = exchange([&] { return vc_getlstat(ch, &lstat); }, s, "line status", [](const kvfake::Message &m) {
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_LINESTAT, {}, Bytes{0, 0x0C, 0, 0, 0, 0, 0, 0})};
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(lstat, 0x0Cu);
+    EXPECT_EQ(ATDV_LASTERR(ch), 0);
+    EXPECT_EQ(vc_handle[kChan].vc_devp->dv_parmvalp, nullptr) << "the destination is cleared on exit";
+}
+
+TEST_F(Transport, LineStatusOfTheWrongLengthFails) {
+    unsigned int lstat = 7;
+    Shape s = kLinestat;
+    s.data = Bytes(8, 0);
+    int r = exchange([&] { return vc_getlstat(ch, &lstat); }, s, "line status", [](const kvfake::Message &m) {
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_LINESTAT, {}, Bytes{0, 0x0C, 0, 0})};
+    });
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(lstat, 7u);
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_SYSTEM);
+}
+
+TEST_F(Transport, WinkClaimsTheChannelThenSendsItsCommand) {
+    auto fut = std::async(std::launch::async, [&] { return vc_wink(ch, 0); });
+    auto st = drv.expect_message();
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->ident(), MC_STATE);
+    ASSERT_TRUE(st->data);
+    EXPECT_EQ(kvsim::get_u16le(*st->data, 0), CS_IDLE);
+    EXPECT_EQ(kvsim::get_u16le(*st->data, 2), CS_WINK);
+    Bytes found(8, 0);
+    kvsim::put_u16le(found, 4, CS_IDLE);
+    drv.send(st->conn, kvfake::reply(*st, MC_STATE, {}, found));
+    auto w = drv.expect_message();
+    ASSERT_TRUE(w);
+    expect_shape(*w, kWink, "wink");
+    drv.send(w->conn, kvfake::reply(*w, 0, area(KV_WINK)));
+    EXPECT_EQ(fut.get(), 0);
+    EXPECT_EQ(ATDV_LASTERR(ch), 0);
+}
+
+TEST_F(Transport, WinkOnABusyChannelSendsNothingMore) {
+    auto fut = std::async(std::launch::async, [&] { return vc_wink(ch, 0); });
+    auto st = drv.expect_message();
+    ASSERT_TRUE(st);
+    Bytes found(8, 0);
+    kvsim::put_u16le(found, 4, CS_PLAY);
+    drv.send(st->conn, kvfake::reply(*st, MC_STATE, {}, found));
+    EXPECT_EQ(fut.get(), -1);
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_BUSY);
+    EXPECT_FALSE(drv.next_message(std::chrono::milliseconds(100)));
+}
+
+TEST_F(Transport, AsynchronousWinkReturnsAtOnceAndCompletesAsAnEvent) {
+    drv.on_message(Mt().id(MC_STATE), [](const kvfake::Message &m) {
+        Bytes found(8, 0);
+        kvsim::put_u16le(found, 4, CS_IDLE);
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_STATE, {}, found)};
+    });
+    EXPECT_EQ(vc_wink(ch, EV_ASYNC), 0);
+    EXPECT_EQ(ATDV_LASTERR(ch), 0);
+    auto w = drv.expect_message();
+    ASSERT_TRUE(w);
+    expect_shape(*w, kWink, "asynchronous wink");
+    drv.send(w->conn, kvfake::reply(*w, 0, area(KV_WINK)));
+    auto e = next_event();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type, VCEV_WINK);
+    EXPECT_EQ(e->dev, ch);
+}
+
+TEST_F(Transport, WinkRefusedByTheFirmwareGivesTheChannelBack) {
+    drv.on_message(Mt().id(MC_STATE), [](const kvfake::Message &m) {
+        Bytes found(8, 0);
+        kvsim::put_u16le(found, 4, CS_IDLE);
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_STATE, {}, found)};
+    });
+    auto fut = std::async(std::launch::async, [&] { return vc_wink(ch, 0); });
+    auto w = drv.expect_message();
+    ASSERT_TRUE(w);
+    // The firmware's error reply (type 7, KV_ERROR naming the wink): the
+    // channel's error event with EVC_SH_BADCMD, and the channel given back.
+    size_t before = drv.history().size();
+    kvfake::Out o = kvfake::reply(*w, 0, area(KV_ERROR, 0, PC_WINK));
+    kvsim::put_u16le(*o.ctl, 8, MT_ERRORREPLY);
+    drv.send(w->conn, o);
+    EXPECT_EQ(fut.get(), -1);
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_SH_BADCMD);
+    auto h = history(before + 2);
+    ASSERT_GE(h.size(), before + 2);
+    EXPECT_EQ(h[before].ident(), MC_IDLESTATE);
+    EXPECT_EQ(h[before + 1].ident(), MC_IDLESTATE);
+}
+
+TEST_F(Transport, WinkOnABoardIsAParameterError) {
+    sentinel_handle = kBoard;
+    int bd = open("vcxxB1");
+    ASSERT_GT(bd, 0);
+    drv.discard();
+    EXPECT_EQ(vc_wink(bd, 0), -1);
+    EXPECT_EQ(ATDV_LASTERR(bd), EVC_BADPARM);
+    EXPECT_FALSE(drv.next_message(std::chrono::milliseconds(50)));
+}
+
+TEST_F(Transport, RingCountIsSentOnlyWhenItChanges) {
+    Bytes want{0, 1, 1, 0, 4, 0, 0, 0};
+    Shape s{MT_DRVCMD, MC_RINGCNT, 1, 1, {{0x20, 0x2008, 0}}, {}, want};
+    int r = exchange([&] { return vc_set_ringcnt(ch, 4); }, s, "ring count", [](const kvfake::Message &m) {
+        Bytes d(8, 0);
+        kvsim::put_u16le(d, 4, 4);
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_RINGCNT, {}, d)};
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(attr()->ringcnt, 4);
+    EXPECT_EQ(vc_set_ringcnt(ch, 4), 0);
+    EXPECT_FALSE(drv.next_message(std::chrono::milliseconds(50))) << "an unchanged count sends nothing";
+}
+
+TEST_F(Transport, RingCountRefusedByTheDriverIsAFailure) {
+    Shape s{MT_DRVCMD, MC_RINGCNT, 1, 1, {{0x20, 0x2008, 0}}, {}, Bytes{0, 1, 1, 0, 9, 0, 0, 0}};
+    int r = exchange([&] { return vc_set_ringcnt(ch, 9); }, s, "ring count",
+                     [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 3)}; });
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(attr()->ringcnt, 0) << "the refused count is not kept";
+    drv.discard();
+}
+
+TEST_F(Transport, SilentDriverTimesOutWithLastError3AndALateReplyWritesNothing) {
+    auto *lstat = new unsigned int(0x55);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(vc_getlstat(ch, lstat), -1);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_TIMEOUT);
+    EXPECT_GE(ms, static_cast<long>(sync_tmout * kvrn_timescale() * 0.9));
+    auto m = drv.expect_message();
+    ASSERT_TRUE(m);
+    // The reply arrives after the caller gave up: nothing is stored, nothing posted.
+    drv.send(m->conn, kvfake::reply(*m, MC_LINESTAT, {}, Bytes{0, 0x0C, 0, 0, 0, 0, 0, 0}));
+    auto evs = events_before_sentinel();
+    EXPECT_TRUE(evs.empty());
+    EXPECT_EQ(*lstat, 0x55u);
+    delete lstat;
+}
+
+TEST_F(Transport, SilentComtestUsesItsOwnTwoSecondLimit) {
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(vc_comtest(ch), -1);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_TIMEOUT);
+    EXPECT_GE(ms, static_cast<long>(2000 * kvrn_timescale() * 0.9));
+    EXPECT_LT(ms, static_cast<long>(sync_tmout * kvrn_timescale()));
+    drv.discard();
+}
+
+TEST_F(Transport, StreamThatCannotBeWrittenFailsWithoutWaiting) {
+    kv_fail_putmsg(100, EIO);
+    EXPECT_EQ(vc_comtest(ch), -1);
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_SYSTEM);
+    EXPECT_FALSE(drv.next_message(std::chrono::milliseconds(50)));
+}
+
+TEST_F(Transport, UnregisteredDescriptorIsEinval) {
+    for (auto call : {std::function<int()>([] { return vc_comtest(999); }),
+                      std::function<int()>([] { unsigned v; return vc_getlstat(999, &v); }),
+                      std::function<int()>([] { return vc_set_ringcnt(999, 3); })}) {
+        errno = 0;
+        EXPECT_EQ(call(), -1);
+    }
+    errno = 0;
+    EXPECT_EQ(vc_comtest(999), -1);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+}  // namespace
+}  // namespace vtest

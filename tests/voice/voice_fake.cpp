@@ -1,0 +1,136 @@
+#include "voice_fake.h"
+
+#include <thread>
+
+#include "kql.h"
+#include "tlg.h"
+
+namespace vtest {
+
+namespace {
+void put_name(Bytes &b, size_t off, const char *s) {
+    for (size_t i = 0; s[i]; ++i) b[off + i] = static_cast<uint8_t>(s[i]);
+}
+}  // namespace
+
+Bytes info_block(uint32_t handle) {
+    Bytes b(VC_DEVINFO_SZ, 0);
+    if (handle == kBoard) {
+        put_name(b, 4, "vcxxB1");
+        kvsim::put_u16le(b, 88, 2);
+        put_name(b, 124, "vcxxB1C1");
+        put_name(b, 156, "vcxxB1C2");
+        b[961] = 0x90;
+    } else {
+        put_name(b, 4, handle == kChan ? "vcxxB1C1" : "vcxxB1C2");
+        put_name(b, 36, "vcxxB1");
+        kvsim::put_u32le(b, 68, handle - kBoard);
+        kvsim::put_u32le(b, 80, 0x100);
+    }
+    return b;
+}
+
+kvfake::Ctl reply_ctl(uint32_t handle, uint16_t ident, uint16_t proto) {
+    kvfake::Ctl c = kvfake::command(handle, MT_REPLY, ident, 0, proto);
+    return c;
+}
+
+Bytes area(uint8_t cmd, uint8_t lstat, uint16_t data, uint16_t bcnt, uint16_t word6) {
+    Bytes a(8, 0);
+    a[0] = cmd;
+    a[1] = lstat;
+    kvsim::put_u16le(a, 2, data);
+    kvsim::put_u16le(a, 4, bcnt);
+    kvsim::put_u16le(a, 6, word6);
+    return a;
+}
+
+void VoiceFake::SetUp() {
+    drv.bind_names({{"vcxxB1", kBoard}, {"vcxxB1C1", kChan}, {"vcxxB1C2", kChan2}, {"vcxxB9C9", 2048}});
+    install_open_rules();
+}
+
+void VoiceFake::TearDown() {
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it) vc_close(*it);
+    opened.clear();
+    // Drain whatever the tests left queued.
+    while (kq_waitevt(0) != -1) {
+    }
+    drv.discard();
+}
+
+void VoiceFake::install_open_rules() {
+    using kvfake::Match;
+    using kvfake::Message;
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_DEVINFO), [](const Message &m) {
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_DEVINFO, {}, info_block(m.handle()))};
+    });
+    drv.on_message(Mt().type(MT_FWCMD).id(MC_BDMSG).cmd(FLN_ID), [](const Message &m) {
+        Bytes entries(16, 0);
+        entries[0] = 16;
+        kvsim::put_u16le(entries, 2, 3);
+        entries[8] = 49;
+        kvsim::put_u16le(entries, 10, 4);
+        return std::vector<kvfake::Out>{kvfake::reply(m, 0, area(FLN_ID, 0, 2, 0, FLN_QUERY), entries, 0x1101)};
+    });
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_OPENCNT), [this](const Message &m) {
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_OPENCNT, {}, kvfake::u32le(opencount))};
+    });
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_GETBULKPRM), [](const Message &m) {
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_GETBULKPRM, {}, Bytes(32, 0))};
+    });
+    for (uint16_t id : {MC_SETBULKPRM, MC_EVTMASK, MC_UNBIND}) drv.answer(Mt().type(MT_DRVCMD).id(id));
+    auto silent = [](const Message &) { return std::vector<kvfake::Out>{}; };
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_IDLESTATE), silent);
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_FLUSH), silent);
+    drv.on_message(Mt().type(MT_FWCMD).id(MC_CHCMD).cmd(7), silent);
+    drv.on_message(Mt().type(MT_FWCMD).id(MC_CHCMD).cmd(16), silent);
+}
+
+int VoiceFake::open(const char *name) {
+    int d = vc_open(name, 0);
+    if (d > 0) opened.push_back(d);
+    return d;
+}
+
+std::vector<kvfake::Message> VoiceFake::history(size_t n) {
+    for (int i = 0; i < 400; ++i) {
+        auto h = drv.history();
+        if (h.size() >= n) return h;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return drv.history();
+}
+
+void VoiceFake::inject(const Bytes &ctl, std::optional<Bytes> data) {
+    ASSERT_TRUE(drv.send(kvfake::Out{ctl, std::move(data), 0}));
+}
+
+std::optional<Seen> VoiceFake::next_event(long timeout_ms) {
+    if (kq_waitevt(timeout_ms) == -1) return std::nullopt;
+    Seen s;
+    s.dev = kq_getevtdev();
+    s.type = kq_getevttype();
+    s.err = kq_getevterr();
+    long len = kq_getevtlen();
+    const uint8_t *p = static_cast<const uint8_t *>(kq_getevtdatap());
+    if (len > 0 && p) s.data.assign(p, p + len);
+    _kq_remevt();
+    return s;
+}
+
+std::vector<Seen> VoiceFake::events_before_sentinel() {
+    inject(reply_ctl(sentinel_handle, kSentinel));
+    std::vector<Seen> out;
+    for (;;) {
+        std::optional<Seen> s = next_event();
+        if (!s) {
+            ADD_FAILURE() << "sentinel event never arrived";
+            return out;
+        }
+        if (s->type == kSentinel) return out;
+        out.push_back(*s);
+    }
+}
+
+}  // namespace vtest

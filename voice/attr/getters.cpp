@@ -1,0 +1,120 @@
+// The ATVC_ getters that answer from the attribute record. Each traces its
+// entry and argument, forwards a second-generation device to its QN5_
+// forwarder, and otherwise answers the record's field (AT_FAILURE, or NULL
+// for the pointer getters, without a record). They set no last error.
+#include "../qn5/qn5_trace.h"
+#include "kql.h"
+#include "vcxx.h"
+
+namespace {
+
+VC_EXTATTR *attr_of(int ddd) { return static_cast<VC_EXTATTR *>(_kq_claim(ddd, VC_KEY_EXTATTR)); }
+
+template <typename F>
+long record_getter(int ddd, const char *fn, long (*fwd)(int), F field)
+{
+    vcb::ext_enter(ddd, fn);
+    long r;
+    if (_vc_isqn5(ddd)) {
+        r = fwd(ddd);
+    } else if (VC_EXTATTR *a = attr_of(ddd)) {
+        r = field(*a);
+    } else {
+        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
+        r = AT_FAILURE;
+    }
+    vcb::ext_exit(ddd, fn, r);
+    return r;
+}
+
+}  // namespace
+
+#define VC_RECORD_GETTER(NAME, EXPR) \
+    long NAME(int ddd) { return record_getter(ddd, #NAME, QN5_##NAME, [](const VC_EXTATTR &a) -> long { return EXPR; }); }
+
+extern "C" {
+
+VC_RECORD_GETTER(ATVC_ANSRSIZ, a.car.cr_ansrsize)
+VC_RECORD_GETTER(ATVC_BDTYPE, a.bdtype)
+VC_RECORD_GETTER(ATVC_CHNUM, a.chno)
+VC_RECORD_GETTER(ATVC_CONNTYPE, a.car.cr_conntype)
+VC_RECORD_GETTER(ATVC_CPERROR, a.errorcode)
+VC_RECORD_GETTER(ATVC_CRTNID, a.car.cr_tn_id)
+VC_RECORD_GETTER(ATVC_DBMASK, a.dbmask)
+VC_RECORD_GETTER(ATVC_DEVTYPE, a.devtype)
+VC_RECORD_GETTER(ATVC_DIGBUFMODE, a.digbufmode)
+VC_RECORD_GETTER(ATVC_DTNFAIL, a.car.cr_dtnfail)
+VC_RECORD_GETTER(ATVC_FRQDUR, a.car.cr_freqdur)
+VC_RECORD_GETTER(ATVC_FRQDUR2, a.car.cr_freqdur2)
+VC_RECORD_GETTER(ATVC_FRQDUR3, a.car.cr_freqdur3)
+VC_RECORD_GETTER(ATVC_FRQHZ, a.car.cr_frqhz)
+VC_RECORD_GETTER(ATVC_FRQHZ2, a.car.cr_frqherz2)
+VC_RECORD_GETTER(ATVC_FRQHZ3, a.car.cr_frqherz3)
+VC_RECORD_GETTER(ATVC_FRQOUT, a.car.cr_frqout)
+VC_RECORD_GETTER(ATVC_FWVER, a.fwvers)
+VC_RECORD_GETTER(ATVC_LONGLOW, a.car.cr_longlow)
+VC_RECORD_GETTER(ATVC_NUMCHAN, a.numchan)
+VC_RECORD_GETTER(ATVC_PHYADDR, a.phyaddr)
+VC_RECORD_GETTER(ATVC_PRODUCT, a.kx8sram[VC_KX8_PRODUCT])
+VC_RECORD_GETTER(ATVC_SHORTLOW, a.car.cr_shortlow)
+VC_RECORD_GETTER(ATVC_SIZEHI, a.car.cr_sizehi)
+VC_RECORD_GETTER(ATVC_TERMMSK, a.termtype)
+
+long ATVC_CPTERM(int ddd)
+{
+    return record_getter(ddd, "ATVC_CPTERM", QN5_ATVC_CPTERM, [ddd](const VC_EXTATTR &a) -> long {
+        if (a.car.cr_termtype != 0)
+            return a.car.cr_termtype;
+        vcb::linef(false, ddd, vcb::Lbl::Error, "(cr_termtype == 0) CR_ERROR");
+        return CR_ERROR;
+    });
+}
+
+long ATVC_EVTCNT(int ddd)
+{
+    vcb::ext_enter(ddd, "ATVC_EVTCNT");
+    long r = _vc_isqn5(ddd) ? QN5_ATVC_EVTCNT(ddd) : 0;
+    vcb::ext_exit(ddd, "ATVC_EVTCNT", r);
+    return r;
+}
+
+char *ATVC_BDNAMEP(int ddd)
+{
+    vcb::ext_enter(ddd, "ATVC_BDNAMEP");
+    char *r = nullptr;
+    if (_vc_isqn5(ddd))
+        r = QN5_ATVC_BDNAMEP(ddd);
+    else if (VC_EXTATTR *a = attr_of(ddd))
+        r = a->bdnamep;
+    else
+        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
+    vcb::ext_exitp(ddd, "ATVC_BDNAMEP", r);
+    return r;
+}
+
+char **ATVC_CHNAMES(int ddd)
+{
+    vcb::ext_enter(ddd, "ATVC_CHNAMES");
+    char **r = nullptr;
+    if (_vc_isqn5(ddd))
+        r = QN5_ATVC_CHNAMES(ddd);
+    else if (VC_EXTATTR *a = attr_of(ddd))
+        r = a->chnamep;
+    else
+        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
+    vcb::ext_exitp(ddd, "ATVC_CHNAMES", r);
+    return r;
+}
+
+// Internal: the last call-status event, without a generation test.
+long _ATVC_CSTEVT(int ddd)
+{
+    VceTlgInit();
+    vcb::linef(false, ddd, vcb::Lbl::InEntry, "_ATVC_CSTEVT() Enter");
+    VC_EXTATTR *a = attr_of(ddd);
+    long r = a ? static_cast<long>(a->cstevt) : AT_FAILURE;
+    vcb::linef(false, ddd, vcb::Lbl::InExit, "_ATVC_CSTEVT() Return %ld", r);
+    return r;
+}
+
+}

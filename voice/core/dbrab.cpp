@@ -1,0 +1,71 @@
+// The daughterboard query of a board (FLN_ID, sub-command 1): which
+// daughterboards the board carries, as a mask, and the segment number of the
+// last entry for later downloads. Only the entries the answer holds are read.
+#include <cerrno>
+
+#include "vc_core.h"
+
+namespace {
+
+struct DbBit {
+    unsigned code;
+    unsigned bit;
+};
+const DbBit kDbBits[] = {
+    {16, 0x1},  {52, 0x2},  {21, 0x4},  {20, 0x8},   {22, 0x10},  {49, 0x20},
+    {24, 0x40}, {25, 0x80}, {26, 0x100}, {28, 0x400}, {29, 0x800},
+};
+constexpr int kEntrySz = 8;
+
+unsigned short dnldseg = 0;
+
+}  // namespace
+
+extern "C" int _vc_dbrab(int dev) {
+    vcx::tr_enter(dev, "_vc_dbrab");
+    auto done = [&](int r) {
+        vcx::tr_exit(dev, "_vc_dbrab", r);
+        return r;
+    };
+    if (is_chan(dev)) {
+        vc_set_lasterr(dev, EVC_BADPARM);
+        return done(-1);
+    }
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        return done(-1);
+    }
+    VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
+    if (attr) attr->errorcode = 0;
+    unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, static_cast<unsigned>(h), 2, 1);
+    vc_setreply(cmd, 0, RL_KIND, 0x1101, 0);
+    vc_setreply(cmd, 1, RL_KIND, 0x1108, 0);
+    cmd[KVD_CMD] = FLN_ID;
+    cmd[KVD_CMD_SUB2] = FLN_QUERY;
+    cmd[KVD_CMD + 7] = 255;
+    long errevt = vc_error_type(cmd);
+    EV_EBLK eb;
+    if (_vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 1, FLN_QUERY, errevt, -1, &eb, 0, 0) != 0)
+        return done(-1);
+    if (eb.ev_event != FLN_QUERY) {
+        vcx::free_evdata(&eb);
+        return done(-1);
+    }
+    const unsigned char *p = eb.ev_len > 8 ? static_cast<const unsigned char *>(eb.ev_datap) : eb.ev_data;
+    unsigned n = attr ? attr->errorcode : 0;
+    unsigned held = eb.ev_len / kEntrySz;
+    if (n > held) n = held;
+    unsigned mask = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned char *ent = p + i * kEntrySz;
+        for (const DbBit &b : kDbBits)
+            if (b.code == ent[0]) mask |= b.bit;
+        dnldseg = static_cast<unsigned short>(vcx::get_u16le(ent, 2));
+    }
+    if (attr) attr->errorcode = 0;
+    vcx::free_evdata(&eb);
+    vc_set_lasterr(dev, 0);
+    return done(static_cast<int>(mask));
+}

@@ -1,0 +1,124 @@
+// Device information: the driver's 968-byte information block of a device
+// (read once at open by the attribute set-up), the ROM signature kept in a
+// board's attribute record and the board's serial number.
+#include <cerrno>
+
+#include "vc_core.h"
+
+namespace {
+constexpr int kRomSigOff = VC_KX8_ROMSIG;   // within kx8sram
+constexpr int kRomSigSz = 16;
+constexpr int kSerialSz = 9;
+constexpr int kIdentOff = 10;
+constexpr int kIdentSz = 6;
+}  // namespace
+
+extern "C" {
+
+int vc_gtinf(VC_DEVSTRUCT *devp, void *infp) {
+    vcx::tr_enter(0, "vc_gtinf");
+    if (!devp || !infp) return -1;
+    unsigned h = devp->dv_handle;
+    int dev = vcx::handle_ok(h) ? vc_handle[h].vc_ddd : -1;
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    unsigned char *data = vcx::udata(h);
+    if (!data || !vcx::cmdbuf(h, 0) || _vc_max_udata_sz < VC_DEVINFO_SZ) {
+        errno = ENOMEM;
+        return -1;
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_DEVINFO, h, 1, 0);
+    vc_setreply(cmd, 0, RL_KIND, MC_DEVINFO, 0);
+    _vc_setparmdest(devp, infp, VC_DEVINFO_SZ);
+    EV_EBLK eb;
+    // The error event the decoder posts for this command (a refusal or a
+    // block of the wrong length), so a refusal ends the wait at once.
+    long errevt = vc_error_type(cmd);
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, VC_DEVINFO_SZ, dev, 1, MC_DEVINFO, errevt, -1,
+                          &eb, 1, 0);
+    _vc_clrparmdest(devp);
+    if (r == 0) {
+        vcx::free_evdata(&eb);
+        if (eb.ev_event != MC_DEVINFO) r = -1;
+    }
+    if (r == 0) {
+        unsigned char *b = static_cast<unsigned char *>(infp);
+        vcx::put_u32le(b, 0, vcx::get_u32le(b, 0) & 0xFF00u);
+    }
+    vcx::tr_exit(dev, "vc_gtinf", r);
+    return r;
+}
+
+int vc_gtromsig(int dev, void *bufp) {
+    vcx::tr_enter(dev, "vc_gtromsig");
+    if (_vc_isqn5(dev)) {
+        int r = QN5_vc_gtromsig(dev, bufp);
+        vcx::tr_exit(dev, "vc_gtromsig", r);
+        return r;
+    }
+    VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
+    if (!attr || is_chan(dev) || !bufp) {
+        vc_set_lasterr(dev, EVC_BADPARM);
+        vcx::tr_exit(dev, "vc_gtromsig", -1);
+        return -1;
+    }
+    std::memcpy(bufp, reinterpret_cast<const unsigned char *>(attr->kx8sram) + kRomSigOff, kRomSigSz);
+    vcx::tr_exit(dev, "vc_gtromsig", 0);
+    return 0;
+}
+
+int vc_gtsernum(int dev, unsigned int subfcn, void *buffp) {
+    vcx::tr_enter(dev, "vc_gtsernum");
+    if (_vc_isqn5(dev)) {
+        int r = QN5_vc_gtsernum(dev, subfcn, buffp);
+        vcx::tr_exit(dev, "vc_gtsernum", r);
+        return r;
+    }
+    auto done = [&](int r) {
+        vcx::tr_exit(dev, "vc_gtsernum", r);
+        return r;
+    };
+    if (ATVC_STATE(dev) != CS_IDLE) {
+        vc_set_lasterr(dev, EVC_BUSY);
+        return done(-1);
+    }
+    vc_set_lasterr(dev, EVC_BADPARM);
+    if (subfcn > 1 || !buffp) return done(-1);
+    if (ATVC_DEVTYPE(dev) != DT_VCBD) return done(-1);
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    unsigned h = 0;
+    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    if (!devp) {
+        errno = EINVAL;
+        return done(-1);
+    }
+    unsigned char area[2 + 16] = {};
+    unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 1, 1);
+    vc_setreply(cmd, 0, RL_KIND, 0x4008, 0);
+    cmd[KVD_CMD] = VCXX_BD_ID;
+    cmd[KVD_CMD_SUB2] = 7;
+    long errevt = vc_error_type(cmd);
+    _vc_setparmdest(devp, area, sizeof area);
+    EV_EBLK eb;
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 1, 8, errevt, -1, &eb, 0, 0);
+    _vc_clrparmdest(devp);
+    if (r != 0) return done(-1);
+    vcx::free_evdata(&eb);
+    if (eb.ev_event != 8) return done(-1);
+    unsigned count = vcx::get_u16le(area, 0);
+    if (subfcn == 0) {
+        std::memcpy(buffp, area + 2, kSerialSz);
+    } else if (count == 0) {
+        vc_set_lasterr(dev, EVC_BADPROD);
+        return done(-1);
+    } else {
+        std::memcpy(buffp, area + 2 + kIdentOff, kIdentSz);
+    }
+    vc_set_lasterr(dev, 0);
+    return done(0);
+}
+
+void vc_dump_devinfo(void *p) {
+    vcx::tr_internal("vc_dump_devinfo(%p) Enter", p);
+    vcx::tr_internal("vc_dump_devinfo() Exit");
+}
+}

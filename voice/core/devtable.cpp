@@ -1,0 +1,87 @@
+// The process-wide device table (indexed by driver handle), the stream's
+// globals and the small per-device setters that the event runtime and every
+// operation use. Entries are read without a lock: an entry's records are
+// attached before VCH_BOUND is set and cleared only after the unbind.
+#include <cerrno>
+
+#include "vc_core.h"
+
+extern "C" {
+VC_HANDLE vc_handle[VC_MAX_DEVICES];
+VC_GBLCTL vc_gblctl;
+struct strioctl iocblk;
+const char *gendev_name = "/dev/kvln";
+const char *bdm_name = "knqp";
+
+int is_chan(int dev) {
+    VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
+    return (attr && attr->devtype == DT_VCCH) ? 1 : 0;
+}
+
+int vc_set_lasterr(int dev, int code) {
+    VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
+    if (!attr) return -1;
+    attr->lasterr = static_cast<unsigned int>(code);
+    return 0;
+}
+
+int vc_set_cstevt(int dev, int evt) {
+    VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
+    if (!attr) return -1;
+    attr->cstevt = static_cast<unsigned short>(evt);
+    return 0;
+}
+
+int _vc_isqn5(int dev) {
+    const unsigned int *tag = static_cast<const unsigned int *>(_kq_claim(dev, VC_KEY_QN5TAG));
+    return (tag && *tag == 129) ? 1 : 0;
+}
+}
+
+namespace vcx {
+
+VC_HANDLE *bound_entry(unsigned handle) {
+    if (!handle_ok(handle)) return nullptr;
+    VC_HANDLE *e = &vc_handle[handle];
+    if (!(__atomic_load_n(&e->vc_flags, __ATOMIC_ACQUIRE) & VCH_BOUND)) return nullptr;
+    return e;
+}
+
+VC_DEVSTRUCT *devrec_of(int dev, unsigned *handlep) {
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (handlep) *handlep = static_cast<unsigned>(h);
+    VC_HANDLE *e = bound_entry(static_cast<unsigned>(h));
+    return e ? e->vc_devp : nullptr;
+}
+
+VC_EXTATTR *attr_of(VC_DEVSTRUCT *devp) { return devp ? devp->dv_extattr : nullptr; }
+
+int stream_fd() { return vc_gblctl.vc_strfd; }
+
+void post(int ddd, long evt, long len, const void *data, long err) {
+    _kq_putevt(ddd, evt, len, const_cast<void *>(data), err);
+}
+
+void post_error(int ddd, const Msg &m, long err, long len, const void *data) {
+    post(ddd, vc_error_type(m.ctl), len, data, err);
+}
+
+void msleep(long ms) { kvrn_sleep_ms(ms); }
+
+Msg make_msg(struct strbuf *ctl, struct strbuf *data, unsigned char *padded) {
+    std::memset(padded, 0, VC_CMDBUF_SZ);
+    int n = ctl && ctl->len > 0 ? ctl->len : 0;
+    if (n > KV_DRVCMD_INMAX) n = KV_DRVCMD_INMAX;
+    if (n > 0) std::memcpy(padded, ctl->buf, static_cast<std::size_t>(n));
+    Msg m;
+    m.ctl = padded;
+    m.len = (data && data->len > 0) ? data->len : 0;
+    m.data = m.len ? reinterpret_cast<const unsigned char *>(data->buf) : nullptr;
+    return m;
+}
+
+}  // namespace vcx

@@ -1,0 +1,60 @@
+// The two event-mask messages of the open path: the firmware event-enable
+// word of a channel (vc_setien, not awaited) and the driver-level event mask
+// (vc_sendmask, a 132-byte block of zeros, awaited).
+#include <cerrno>
+
+#include "vc_core.h"
+
+namespace {
+constexpr int kMaskBlockSz = 132;
+}
+
+extern "C" {
+
+int vc_setien(int dev, unsigned short ien) {
+    vcx::tr_enter(dev, "vc_setien");
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    unsigned h = 0;
+    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    if (!devp) {
+        errno = EINVAL;
+        return -1;
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
+    cmd[KVD_CMD] = 7;
+    vcx::put_u16le(cmd, KVD_CMD + 1, ien);
+    int r = vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1 ? -1 : 0;
+    vc_putfreecmd(cmd);
+    if (r == 0) devp->dv_ienable = ien;
+    vcx::tr_exit(dev, "vc_setien", r);
+    return r;
+}
+
+int vc_sendmask(int dev, unsigned int mask) {
+    vcx::tr_enter(dev, "vc_sendmask");
+    (void)mask;   // the block sent is all zeros whatever the mask
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        return -1;
+    }
+    unsigned char *data = vcx::udata(static_cast<unsigned>(h));
+    if (!data || !vcx::cmdbuf(static_cast<unsigned>(h), 0)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_EVTMASK, static_cast<unsigned>(h), 0, 0);
+    std::memset(data, 0, kMaskBlockSz);
+    long errevt = vc_error_type(cmd);
+    EV_EBLK eb;
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kMaskBlockSz, dev, 1, MC_EVTMASK, errevt, -1,
+                          &eb, 1, 0);
+    if (r == 0) {
+        vcx::free_evdata(&eb);
+        if (eb.ev_event != MC_EVTMASK) r = -1;
+    }
+    vcx::tr_exit(dev, "vc_sendmask", r);
+    return r;
+}
+}

@@ -1,0 +1,159 @@
+// The first users of send-and-wait: line status, communication test, wink
+// and the ring count kept by the driver.
+#include <cerrno>
+
+#include "vc_core.h"
+
+namespace {
+constexpr long kComtestTmoMs = 2000;
+constexpr int kLstatDataSz = 8;
+constexpr int kRingDataSz = 8;
+}  // namespace
+
+extern "C" {
+
+int vc_getlstat(int dev, unsigned int *lstatp) {
+    vcx::tr_enter(dev, "vc_getlstat");
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    unsigned h = 0;
+    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    if (!devp) {
+        errno = EINVAL;
+        vcx::tr_exit(dev, "vc_getlstat", -1);
+        return -1;
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_LINESTAT, h, 1, 0);
+    vc_setreply(cmd, 0, RL_KIND, MC_LINESTAT, 0);
+    unsigned char *data = vc_getfreebuf(h);
+    long errevt = vc_error_type(cmd);
+    _vc_setparmdest(devp, lstatp, sizeof *lstatp);
+    EV_EBLK eb;
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kLstatDataSz, dev, 1, MC_LINESTAT, errevt, -1,
+                          &eb, 1, 0);
+    _vc_clrparmdest(devp);
+    if (r == 0) {
+        vcx::free_evdata(&eb);
+        if (eb.ev_event == MC_LINESTAT) {
+            vc_set_lasterr(dev, 0);
+        } else {
+            r = -1;
+        }
+    }
+    vcx::tr_exit(dev, "vc_getlstat", r);
+    return r;
+}
+
+int vc_comtest(int dev) {
+    vcx::tr_enter(dev, "vc_comtest");
+    if (_vc_isqn5(dev)) {
+        int r = QN5_vc_comtest(dev);
+        vcx::tr_exit(dev, "vc_comtest", r);
+        return r;
+    }
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        vcx::tr_exit(dev, "vc_comtest", -1);
+        return -1;
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 1, 0);
+    vc_setreply(cmd, 0, RL_KIND, KV_ACK, 0);
+    cmd[KVD_CMD] = KV_ERROR;   // kv_cmd 9: the communication test
+    long errevt = vc_error_type(cmd);
+    EV_EBLK eb;
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 1, KV_ACK, errevt, kComtestTmoMs,
+                          &eb, 0, 0);
+    if (r == 0) {
+        vcx::free_evdata(&eb);
+        if (eb.ev_event == KV_ACK)
+            vc_set_lasterr(dev, 0);
+        else
+            r = -1;
+    }
+    vcx::tr_exit(dev, "vc_comtest", r);
+    return r;
+}
+
+int vc_wink(int dev, unsigned short mode) {
+    vcx::tr_enter(dev, "vc_wink");
+    if (_vc_isqn5(dev)) {
+        int r = QN5_vc_wink(dev, mode);
+        vcx::tr_exit(dev, "vc_wink", r);
+        return r;
+    }
+    auto done = [&](int r) {
+        vcx::tr_exit(dev, "vc_wink", r);
+        return r;
+    };
+    if (!is_chan(dev)) {
+        vc_set_lasterr(dev, EVC_BADPARM);
+        return done(-1);
+    }
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        return done(-1);
+    }
+    unsigned short prev = 0;
+    if (_vc_state(dev, CS_IDLE, CS_WINK, &prev) != 0) return done(-1);
+    if (prev != CS_IDLE) {
+        vc_set_lasterr(dev, EVC_BUSY);
+        return done(-1);
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 2, 0);
+    vcx::put_u16le(cmd, KVD_WORD10, 2);
+    vc_setreply(cmd, 0, RL_KIND_LONG, KV_WINK, 1);
+    vc_setreply(cmd, 1, RL_KIND, KV_ERROR, 0);
+    cmd[KVD_CMD] = PC_WINK;
+    long errevt = vc_error_type(cmd);
+    int syncflag = (mode & EV_ASYNC) ? EV_ASYNC : 0;
+    EV_EBLK eb;
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 0, VCEV_WINK, errevt, sync_tmout,
+                          &eb, 0, syncflag);
+    if (r == 0 && syncflag == 0) {
+        vcx::free_evdata(&eb);
+        if (eb.ev_event != VCEV_WINK) r = -1;
+    }
+    if (r != 0) {
+        _vc_setidlestate(dev, CS_IDLE);
+        return done(-1);
+    }
+    vc_set_lasterr(dev, 0);
+    return done(0);
+}
+
+int vc_set_ringcnt(int dev, unsigned int ringcnt) {
+    vcx::tr_enter(dev, "vc_set_ringcnt");
+    VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
+    if (!attr) return -1;
+    if (attr->ringcnt == ringcnt) return 0;
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        return -1;
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_RINGCNT, static_cast<unsigned>(h), 1, 0);
+    vc_setreply(cmd, 0, RL_KIND, MC_RINGCNT, 0);
+    unsigned char *data = vc_getfreebuf(static_cast<unsigned>(h));
+    std::memset(data, 0, kRingDataSz);
+    data[1] = 1;
+    data[2] = 1;
+    vcx::put_u32le(data, 4, ringcnt);
+    EV_EBLK eb;
+    long errevt = vc_error_type(cmd);
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kRingDataSz, dev, 1, MC_RINGCNT, errevt, -1,
+                          &eb, 1, 0);
+    if (r == 0) {
+        vcx::free_evdata(&eb);
+        // A refusal by the driver is a failure, not a stored count.
+        if (eb.ev_event == MC_RINGCNT)
+            attr->ringcnt = static_cast<unsigned short>(ringcnt);
+        else
+            r = -1;
+    }
+    vcx::tr_exit(dev, "vc_set_ringcnt", r);
+    return r;
+}
+}

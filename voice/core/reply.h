@@ -1,0 +1,29 @@
+// Shared by the reply-decoding files: the context of one reply.
+#pragma once
+
+#include "vc_core.h"
+
+namespace vcx {
+
+struct Reply {
+    Msg m;
+    unsigned handle;
+    VC_HANDLE *entry;
+    VC_DEVSTRUCT *devp;
+    VC_EXTATTR *attr;      // may be null
+    int ddd;
+    void post(long evt, long len = 0, const void *data = nullptr, long err = 0) const {
+        vcx::post(ddd, evt, len, data, err);
+    }
+    void error(long err, long len = 0, const void *data = nullptr) const { post_error(ddd, m, err, len, data); }
+    void set_termtype(unsigned t) const {
+        if (attr) attr->termtype = t;
+    }
+};
+
+void reply_channel(const Reply &r);   // firmware reply, fw_protocol not 1
+void reply_board(const Reply &r);     // firmware reply, fw_protocol 1
+void reply_play_done(const Reply &r);
+void reply_record_done(const Reply &r);
+
+}  // namespace vcx

@@ -1,0 +1,132 @@
+// The retriever: the event runtime calls it on its own thread whenever the
+// voice stream holds a message. It reads exactly one message into buffers of
+// its own (never the buffers application threads build commands in), and
+// _vc_dispatch hands it to the companion hooks or to the handler of its
+// message type. Every handler queues its events itself.
+#include <vector>
+
+#include "vc_core.h"
+#include "vc_open.h"
+
+extern "C" {
+VC_RETHOOK _fx_evtretrieverp = nullptr;
+VC_ERRHOOK _fx_errmsgp = nullptr;
+VC_RETHOOK _zp7_evtretrieverp = nullptr;
+VC_ERRHOOK _zp7_errmsgp = nullptr;
+
+void _vc_chainret(VC_RETHOOK fn) { _fx_evtretrieverp = fn; }
+void _vc_dechainret(VC_RETHOOK fn) {
+    vcx::tr_internal("_vc_dechainret(%p)", reinterpret_cast<void *>(fn));
+    _fx_evtretrieverp = nullptr;
+}
+void _vc_chainerr(VC_ERRHOOK fn) { _fx_errmsgp = fn; }
+void _vc_dechainerr(VC_ERRHOOK fn) {
+    vcx::tr_internal("_vc_dechainerr(%p)", reinterpret_cast<void *>(fn));
+    _fx_errmsgp = nullptr;
+}
+void _vc_chainzp7ret(VC_RETHOOK fn) { _zp7_evtretrieverp = fn; }
+void _vc_chainzp7err(VC_ERRHOOK fn) { _zp7_errmsgp = fn; }
+}
+
+namespace {
+
+using MtHandler = void *(*)(struct strbuf *, struct strbuf *);
+
+struct TypeRow {
+    unsigned type;
+    MtHandler fn;
+};
+
+const TypeRow kTypes[] = {
+    {MT_BULK, _vc_mt_bulk},   {MT_VIRTEVENT, _vc_mt_virtevent}, {MT_EVENT, _vc_mt_event},
+    {MT_REPLY, _vc_mt_reply}, {MT_ERRORREPLY, _vc_mt_error},
+};
+
+void generic_error(int streamdev, const unsigned char *ctl) {
+    vcx::post(streamdev, vc_error_type(ctl), 0, nullptr, EVC_SYSTEM);
+}
+
+}  // namespace
+
+extern "C" {
+
+void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
+    using namespace vcx;
+    unsigned char padded[VC_CMDBUF_SZ];
+    Msg m = make_msg(ctl, data, padded);
+    dbg_header(m.ctl);
+    if (m.ident() == MC_BDMSG || m.msgtype() == MT_EVENT) dbg_fwblock(m.ctl);
+
+    table_lock_shared();
+    if (m.fwerr() != 0) {
+        VC_HANDLE *e = bound_entry(m.handle());
+        if (e) {
+            int ddd = e->vc_ddd;
+            post(ddd, vc_error_type(m.ctl), 0, nullptr, vc_conv_err(static_cast<int>(m.fwerr())));
+            _vc_setidlestate(ddd, CS_IDLE);
+        } else {
+            generic_error(streamdev, m.ctl);
+        }
+        table_unlock_shared();
+        return;
+    }
+    bool consumed = false;
+    if (_fx_evtretrieverp) consumed = _fx_evtretrieverp(ctl, data) != 0;
+    if (!consumed && _zp7_evtretrieverp) consumed = _zp7_evtretrieverp(ctl, data) != 0;
+    if (!consumed) {
+        MtHandler fn = nullptr;
+        for (const TypeRow &r : kTypes)
+            if (r.type == m.msgtype()) fn = r.fn;
+        if (fn) {
+            struct strbuf c = *ctl;
+            c.buf = reinterpret_cast<char *>(padded);
+            c.len = ctl->len > KV_DRVCMD_INMAX ? KV_DRVCMD_INMAX : ctl->len;
+            c.maxlen = VC_CMDBUF_SZ;
+            fn(&c, data);
+        } else {
+            generic_error(streamdev, m.ctl);
+        }
+    }
+    table_unlock_shared();
+}
+
+EV_EBLK *_vc_evtretriever(int id) {
+    using namespace vcx;
+    if (id != vc_gblctl.vc_strid) {
+        vc_gblctl.vc_misrouted++;
+        post(id, VCEV_ERROR, 0, nullptr, EVC_BADDEV);
+        return nullptr;
+    }
+    // Inbound buffers of the runtime's thread.
+    static thread_local std::vector<unsigned char> ctlbuf(VC_CMDBUF_SZ);
+    static thread_local std::vector<unsigned char> databuf;
+    if (databuf.size() < _vc_max_databuf_sz) databuf.resize(_vc_max_databuf_sz);
+    std::memset(ctlbuf.data(), 0, ctlbuf.size());
+    struct strbuf c {KV_DRVCMD_INMAX, 0, reinterpret_cast<char *>(ctlbuf.data())};
+    struct strbuf d {static_cast<int>(_vc_max_databuf_sz), 0, reinterpret_cast<char *>(databuf.data())};
+    int fd = _kq_getstreamfd(id);
+    int flags = 0;
+    int rc = fd < 0 ? -1 : str_getmsg(fd, &c, &d, &flags);
+    if (rc < 0) {
+        generic_error(id, ctlbuf.data());
+        return nullptr;
+    }
+    if (rc > 0) {
+        // A message larger than the buffers: read and drop the rest of it and
+        // report the message as unreadable.
+        unsigned char scratch[512];
+        struct strbuf sc {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
+        struct strbuf sd {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
+        int guard = 0;
+        while (rc > 0 && guard++ < 1 << 16) {
+            int f = 0;
+            rc = str_getmsg(fd, (rc & MORECTL) ? &sc : nullptr, (rc & MOREDATA) ? &sd : nullptr, &f);
+        }
+        tr_error(0, "oversized message from the driver dropped");
+        generic_error(id, ctlbuf.data());
+        return nullptr;
+    }
+    _vc_dispatch(id, &c, &d);
+    return nullptr;
+}
+}

@@ -1,0 +1,121 @@
+// Channel stop and the small driver commands around it: the flush of a
+// device's queued data, the firmware digit-buffer mode and the millisecond
+// sleep. The stop is built in the device's stop buffer, so it can go out while
+// another command of the device is outstanding, and waits by polling the
+// driver's state.
+#include <cerrno>
+#include <poll.h>
+
+#include "vc_core.h"
+
+namespace {
+constexpr unsigned kSendAnyway = 0x100;
+constexpr unsigned kPostIfIdle = 0x200;
+constexpr long kPollMs = 100;
+constexpr int kFlushArg = 3;
+}  // namespace
+
+extern "C" {
+
+int _vc_msleep(int millisec) {
+    return poll(nullptr, 0, static_cast<int>(kvrn_scale_ms(millisec)));
+}
+
+int vc_stopch(int dev, unsigned short mode) {
+    vcx::tr_enter(dev, "vc_stopch");
+    if (_vc_isqn5(dev)) {
+        int r = QN5_vc_stopch(dev, mode);
+        vcx::tr_exit(dev, "vc_stopch", r);
+        return r;
+    }
+    auto done = [&](int r) {
+        vcx::tr_exit(dev, "vc_stopch", r);
+        return r;
+    };
+    if (!is_chan(dev)) {
+        vc_set_lasterr(dev, EVC_BADPARM);
+        return done(-1);
+    }
+    vc_set_lasterr(dev, 0);
+    unsigned h = 0;
+    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    if (!devp) {
+        vc_set_lasterr(dev, EVC_SYSTEM);
+        errno = EINVAL;
+        return done(-1);
+    }
+    if (devp->dv_evtstate == CS_GETEVENT && (mode & EV_STOPGETEVT)) {
+        VC_CST cst{DE_STOPGETEVT, 0};
+        vcx::post(dev, VCEV_CST, sizeof cst, &cst, 0);
+        return done(0);
+    }
+    if (mode & kSendAnyway) {
+        mode = static_cast<unsigned short>(mode & ~kSendAnyway);
+    } else {
+        long s = ATVC_STATE(dev);
+        if (s == CS_IDLE) {
+            if (mode & kPostIfIdle) {
+                unsigned int data = static_cast<unsigned int>(s);
+                vcx::post(dev, VCEV_STOPPED, sizeof data, &data, 0);
+            }
+            return done(0);
+        }
+        if (s == CS_STOPD || s == CS_HOOK || s == CS_WINK) return done(0);
+        if (s == CS_DIAL && !(mode & EV_ASYNC))
+            while (ATVC_STATE(dev) == CS_DIAL) _vc_msleep(kPollMs);
+    }
+    if (!vcx::cmdbuf(h, 1)) {
+        vc_set_lasterr(dev, EVC_SYSTEM);
+        errno = ENOMEM;
+        return done(-1);
+    }
+    unsigned char *cmd = vc_getfreestopcmd(MT_FWCMD, MC_STOP, h, 0, 0);
+    cmd[KVD_CMD] = 0;
+    if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1) {
+        vc_set_lasterr(dev, EVC_SYSTEM);
+        return done(-1);
+    }
+    if (!(mode & EV_ASYNC)) {
+        // The state query failing (-1) ends the wait rather than spinning forever.
+        long s;
+        while ((s = ATVC_STATE(dev)) != CS_IDLE && s != -1) _vc_msleep(kPollMs);
+    }
+    vc_set_lasterr(dev, 0);
+    return done(0);
+}
+
+int vc_flush(int dev) {
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (!vcx::cmdbuf(static_cast<unsigned>(h), 0)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    // Sent from the runtime's thread after a completion: built on the stack.
+    unsigned char cmd[KV_DRVCMD_SZ];
+    vcx::clear_header(cmd, MT_DRVCMD, MC_FLUSH, static_cast<unsigned>(h), 0, 0);
+    unsigned char data[4];
+    vcx::put_u32le(data, 0, kFlushArg);
+    return vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, sizeof data) == -1 ? -1 : 0;
+}
+
+int vc_initdigbuf(int dev, int digflag) {
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    int h = kq_claimdev(dev);
+    if (h == -1) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (!vcx::cmdbuf(static_cast<unsigned>(h), 0)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 0, 0);
+    cmd[KVD_CMD] = 16;
+    cmd[KVD_CMD + 3] = static_cast<unsigned char>(digflag);
+    return vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1 ? -1 : 0;
+}
+}

@@ -1,0 +1,103 @@
+// Trace handles of the voice library and the small line helpers that every
+// function uses at entry, exit and on each error.
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "vc_core.h"
+
+extern "C" {
+unsigned int g_VceTlgModuleHandle;
+unsigned int g_VceTlgInternalEntryLabel;
+unsigned int g_VceTlgInternalExitLabel;
+unsigned int g_VceTlgInternalEntryArgs;
+unsigned int g_VceTlgInternalExitArgs;
+unsigned int g_VceTlgErrorLabel;
+unsigned int g_VceTlgWarningLabel;
+unsigned int g_VceTlgInformationLabel;
+unsigned int g_VceTlgExternalEntryLabel;
+unsigned int g_VceTlgExternalExitLabel;
+unsigned int g_VceTlgExternalEntryArgs;
+unsigned int g_VceTlgExternalExitArgs;
+
+// Once per process: 0 the first time, -1 after.
+int VceTlgInit(void) {
+    static std::once_flag once;
+    bool first = false;
+    std::call_once(once, [&] {
+        TlgGetModuleHandle("libvcxx.so", &g_VceTlgModuleHandle);
+        TlgGetLabelHandle("Internal_Entry", &g_VceTlgInternalEntryLabel);
+        TlgGetLabelHandle("Internal_Exit", &g_VceTlgInternalExitLabel);
+        TlgGetLabelHandle("Internal_Entry_Args", &g_VceTlgInternalEntryArgs);
+        TlgGetLabelHandle("Internal_Exit_Args", &g_VceTlgInternalExitArgs);
+        TlgGetLabelHandle("Error", &g_VceTlgErrorLabel);
+        TlgGetLabelHandle("Warning", &g_VceTlgWarningLabel);
+        TlgGetLabelHandle("Info", &g_VceTlgInformationLabel);
+        TlgGetLabelHandle("External_Entry", &g_VceTlgExternalEntryLabel);
+        TlgGetLabelHandle("External_Exit", &g_VceTlgExternalExitLabel);
+        TlgGetLabelHandle("External_Entry_Args", &g_VceTlgExternalEntryArgs);
+        TlgGetLabelHandle("External_Exit_Args", &g_VceTlgExternalExitArgs);
+        first = true;
+    });
+    return first ? 0 : -1;
+}
+}
+
+namespace vcx {
+
+namespace {
+void vline(int dev, unsigned label, const char *fmt, va_list ap) {
+    if (!TlgEnabled()) return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    if (dev > 0)
+        TlgTrace(g_VceTlgModuleHandle, dev, label, text);
+    else
+        TlgTraceNoClient(g_VceTlgModuleHandle, label, text);
+}
+}  // namespace
+
+void tr_enter(int dev, const char *fn) {
+    VceTlgInit();
+    if (!TlgEnabled()) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s() Enter", fn);
+    if (dev > 0)
+        TlgTrace(g_VceTlgModuleHandle, dev, g_VceTlgExternalEntryLabel, text);
+    else
+        TlgTraceNoClient(g_VceTlgModuleHandle, g_VceTlgExternalEntryLabel, text);
+}
+
+void tr_exit(int dev, const char *fn, long result) {
+    if (!TlgEnabled()) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s() Return %ld", fn, result);
+    if (dev > 0)
+        TlgTrace(g_VceTlgModuleHandle, dev, g_VceTlgExternalExitLabel, text);
+    else
+        TlgTraceNoClient(g_VceTlgModuleHandle, g_VceTlgExternalExitLabel, text);
+}
+
+void tr_error(int dev, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vline(dev, g_VceTlgErrorLabel, fmt, ap);
+    va_end(ap);
+}
+
+void tr_info(int dev, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vline(dev, g_VceTlgInformationLabel, fmt, ap);
+    va_end(ap);
+}
+
+void tr_internal(const char *fmt, ...) {
+    VceTlgInit();
+    va_list ap;
+    va_start(ap, fmt);
+    vline(0, g_VceTlgInternalEntryLabel, fmt, ap);
+    va_end(ap);
+}
+
+}  // namespace vcx

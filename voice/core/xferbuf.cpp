@@ -1,0 +1,167 @@
+// Transfer-buffer sets: the process chooses one row of the table once (the
+// sizes of the user-data buffers, of the largest inbound data part and of the
+// play data per message); the row's eight bulk words are what the driver
+// keeps per channel. The choice is made once, under a lock; a failing
+// allocation of the shared buffer fails the choice (ENOMEM) and leaves it
+// open for a later try.
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "vc_core.h"
+#include "vc_open.h"
+
+extern "C" {
+const unsigned int _vc_xfrbuf_data[MAX_NUMBUFS][VC_XFR_WORDS] = {
+    {4096, 4096, 4096, 0x40002000, 0x10000800, 0x80008000, 0x10001000, 0x10001000, 0, 0, 0},
+    {8192, 8192, 8192, 0x40002000, 0x20000800, 0x80008000, 0x10001000, 0x10001000, 0, 0, 0},
+    {16384, 16384, 16384, 0x00000000, 0x40000000, 0x80008000, 0x00001000, 0x10001000, 0, 0, 0},
+    {32768, 32768, 32768, 0x40002000, 0x80000800, 0x80008000, 0x10004000, 0x20002000, 0, 0, 0},
+    {2048, 2048, 2048, 0x40000000, 0x08000800, 0x80008000, 0x08000800, 0x08000000, 0, 0, 0},
+    {1024, 1024, 1024, 0x40000000, 0x04000400, 0x80008000, 0x04000400, 0x04000000, 0, 0, 0},
+    {1536, 1536, 1536, 0x40000000, 0x06000600, 0x80008000, 0x06000600, 0x06000000, 0, 0, 0},
+};
+unsigned int _vc_max_udata_sz = 0;
+unsigned int _vc_max_databuf_sz = 0;
+unsigned int _vc_playbuf_sz = 0;
+unsigned int _vc_bulkprm_dflt = 2;
+unsigned char *vc_udata = nullptr;
+}
+
+namespace {
+std::mutex g_xfer_lock;
+bool g_xfer_chosen = false;   // guarded by g_xfer_lock
+
+constexpr int kDefaultSet = 2;
+
+int choose_locked(int bufnum) {
+    unsigned char *buf = static_cast<unsigned char *>(std::calloc(1, _vc_xfrbuf_data[bufnum][0]));
+    if (!buf) {
+        vcx::tr_error(0, "_vc_setxferbufsz(): cannot allocate memory");
+        errno = ENOMEM;
+        return -1;
+    }
+    vc_udata = buf;
+    _vc_max_udata_sz = _vc_xfrbuf_data[bufnum][0];
+    _vc_max_databuf_sz = _vc_xfrbuf_data[bufnum][1];
+    _vc_playbuf_sz = _vc_xfrbuf_data[bufnum][2];
+    _vc_bulkprm_dflt = static_cast<unsigned>(bufnum);
+    g_xfer_chosen = true;
+    return 0;
+}
+
+// The bulk-parameter exchange of a device: sends the 32 words of a row and
+// awaits 0x1007.
+int send_bulk_words(unsigned handle, int ddd, int bufnum) {
+    unsigned char *cmd = vcx::cmdbuf(handle, 0);
+    unsigned char *data = vcx::udata(handle);
+    if (!cmd || !data) {
+        errno = ENOMEM;
+        return -1;
+    }
+    cmd = vc_getfreecmd(MT_DRVCMD, MC_SETBULKPRM, handle, 1, 0);
+    vc_setreply(cmd, 0, RL_KIND, MC_SETBULKPRM, 0);
+    for (int i = 0; i < 8; ++i) vcx::put_u32le(data, static_cast<std::size_t>(4 * i), _vc_xfrbuf_data[bufnum][3 + i]);
+    long errevt = vc_error_type(cmd);
+    EV_EBLK eb;
+    if (_vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, VC_BULKPRM_SZ, ddd, 1, MC_SETBULKPRM, errevt, -1,
+                      &eb, 1, 0) != 0)
+        return -1;
+    vcx::free_evdata(&eb);
+    return eb.ev_event == MC_SETBULKPRM ? 0 : -1;
+}
+}  // namespace
+
+namespace vcx {
+int ensure_xferbufs() {
+    std::lock_guard<std::mutex> g(g_xfer_lock);
+    if (g_xfer_chosen) return 0;
+    return choose_locked(kDefaultSet);
+}
+}  // namespace vcx
+
+extern "C" {
+
+int _vc_setxferbufsz(int bufnum) {
+    vcx::tr_enter(0, "_vc_setxferbufsz");
+    int r;
+    if (bufnum < 0 || bufnum >= MAX_NUMBUFS) {
+        errno = EINVAL;
+        r = -1;
+    } else {
+        std::lock_guard<std::mutex> g(g_xfer_lock);
+        if (g_xfer_chosen) {
+            errno = EINVAL;
+            r = -1;
+        } else {
+            r = choose_locked(bufnum);
+        }
+    }
+    vcx::tr_exit(0, "_vc_setxferbufsz", r);
+    return r;
+}
+
+void _vc_cp_blkprms(unsigned int *bpp, int bufnum) {
+    for (int i = 0; i < 8; ++i) bpp[i] = _vc_xfrbuf_data[bufnum][3 + i];
+}
+
+int vc_setbulkparm(unsigned short handle) {
+    vcx::tr_enter(0, "vc_setbulkparm");
+    int ddd = vcx::handle_ok(handle) ? vc_handle[handle].vc_ddd : -1;
+    int r = send_bulk_words(handle, ddd, static_cast<int>(_vc_bulkprm_dflt));
+    vcx::tr_exit(ddd, "vc_setbulkparm", r);
+    return r;
+}
+
+int vc_getbulkparm(unsigned short handle) {
+    vcx::tr_enter(0, "vc_getbulkparm");
+    VC_HANDLE *e = vcx::bound_entry(handle);
+    unsigned char *cmd = vcx::cmdbuf(handle, 0);
+    unsigned char *data = vcx::udata(handle);
+    if (!e || !cmd || !data) {
+        errno = ENOMEM;
+        return -1;
+    }
+    int ddd = e->vc_ddd;
+    unsigned char words[VC_BULKPRM_SZ];
+    _vc_setparmdest(e->vc_devp, words, sizeof words);
+    cmd = vc_getfreecmd(MT_DRVCMD, MC_GETBULKPRM, handle, 1, 0);
+    vc_setreply(cmd, 0, RL_KIND, MC_GETBULKPRM, 0);
+    long errevt = vc_error_type(cmd);
+    EV_EBLK eb;
+    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, VC_BULKPRM_SZ, ddd, 1, MC_GETBULKPRM, errevt,
+                          -1, &eb, 1, 0);
+    _vc_clrparmdest(e->vc_devp);
+    if (r == 0) {
+        vcx::free_evdata(&eb);
+        r = eb.ev_event == MC_GETBULKPRM ? 0 : -1;
+    }
+    vcx::tr_exit(ddd, "vc_getbulkparm", r);
+    return r;
+}
+
+int vc_setchxfercnt(int chdev, int bufnum) {
+    vcx::tr_enter(chdev, "vc_setchxfercnt");
+    if (_vc_isqn5(chdev)) {
+        int r = QN5_vc_setchxfercnt(chdev, bufnum);
+        vcx::tr_exit(chdev, "vc_setchxfercnt", r);
+        return r;
+    }
+    vc_set_lasterr(chdev, EVC_SYSTEM);
+    int r = -1;
+    int handle = -1;
+    if (bufnum < 0 || bufnum >= MAX_NUMBUFS || !is_chan(chdev)) {
+        vc_set_lasterr(chdev, EVC_BADPARM);
+    } else if ((handle = kq_claimdev(chdev)) == -1) {
+        errno = EINVAL;
+    } else if (send_bulk_words(static_cast<unsigned>(handle), chdev, bufnum) == 0) {
+        // Play data per message never exceeds the user-data buffers that hold it.
+        unsigned play = _vc_xfrbuf_data[bufnum][2];
+        _vc_playbuf_sz = play < _vc_max_udata_sz ? play : _vc_max_udata_sz;
+        vc_set_lasterr(chdev, 0);
+        r = 0;
+    }
+    vcx::tr_exit(chdev, "vc_setchxfercnt", r);
+    return r;
+}
+}

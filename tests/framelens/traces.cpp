@@ -212,6 +212,58 @@ Trace ie_unspecified() {
     return t;
 }
 
+// Transmitted frames, where every indentation shows: octets whose first line
+// is a field line, or whose extension-bit line is left out, carry the
+// indentation written on read and their own, and an octet that prints nothing
+// leaves its indentation before the next line.
+Trace ie_tx_1tr6() {
+    Trace t(12, 2);
+    t.transmitted(setup(cat({
+        ie(0x04, {0x80, 0x90}),
+        ie(0x08, {0x05, 0x81}),
+        ie(0x20, {0x00, 0x11, 0x22}),
+    })));
+    return t;
+}
+
+Trace ie_tx_vn3() {
+    Trace t(9, 2);
+    t.transmitted(setup(cat({
+        ie(0x04, {0x80, 0x90, 0x21}),
+        ie(0x08, {0x02, 0x95}),
+        ie(0x7D, {0x91, 0x01}),
+        ie(0x6D, {0x20, 0x31}),
+    })));
+    return t;
+}
+
+Trace ie_tx_dms100() {
+    Trace t(7, 2);
+    t.transmitted(setup(cat({
+        ie(0x6D, {0xA0, 0x50, 0x51}),
+        ie(0x7D, {0x91, 0x81}),
+        ie(0x04, {0x80, 0x90, 0x05}),
+    })));
+    return t;
+}
+
+// 4ESS/5ESS transmitted: the service names of a network-specific facility
+// and the elements whose first octet is read with its indentation.
+Trace ie_tx_4ess() {
+    Trace t(2, 2);
+    t.transmitted(setup(cat({
+        ie(0x20, {0x00, 0xE1}),
+        ie(0x20, {0x00, 0xE2}),
+        ie(0x20, {0x00, 0xE3}),
+        ie(0x20, {0x00, 0xE8}),
+        ie(0x20, {0x00, 0xFF}),
+        ie(0x7A, {0x04, 0x11}),
+        ie(0x14, {0x0A}),
+        ie(0x08, {0x80, 0x90, 0x5A}),
+    })));
+    return t;
+}
+
 // Branches of the large decoders not taken by the other traces (4ESS/5ESS).
 Trace ie_branches() {
     Trace t(2, 2);
@@ -392,6 +444,10 @@ std::vector<GoldenCase> golden_cases() {
         {"ie_ntt", "ie_ntt", false, 0, bin(ie_ntt())},
         {"ie_unspecified", "ie_unspecified", false, 0, bin(ie_unspecified())},
         {"ie_branches", "ie_branches", false, 0, bin(ie_branches())},
+        {"ie_tx_1tr6", "ie_tx_1tr6", false, 0, bin(ie_tx_1tr6())},
+        {"ie_tx_vn3", "ie_tx_vn3", false, 0, bin(ie_tx_vn3())},
+        {"ie_tx_dms100", "ie_tx_dms100", false, 0, bin(ie_tx_dms100())},
+        {"ie_tx_4ess", "ie_tx_4ess", false, 0, bin(ie_tx_4ess())},
         {"ie_bri_dms100", "ie_bri_dms100", false, 0, bin(ie_bri_dms100())},
         {"bri", "bri", false, 0, bin(bri())},
         {"bri_hex", "bri", true, 0, bri().hex_text()},

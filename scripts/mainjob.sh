@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on simulated boards: a temporary KVRN_ROOT and KVRN_DEVROOT,
-# kvsim with the sample catalogue, the demo application, then kvsim is
-# stopped and everything removed.
+# kvsim with the sample catalogue, the demo application (a raw bind and
+# round trip, then voice boards and channels through the voice library), then
+# kvsim is stopped and everything removed, also when a step fails.
 #   scripts/mainjob.sh BUILD_DIR
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -21,8 +22,9 @@ mkdir -p "$KVRN_ROOT/usr/kelvarin/cfg" "$KVRN_ROOT/usr/kelvarin/data" \
 
 cleanup() {
   if [ -f "$KVRN_DEVROOT/kvsim.pid" ]; then
-    "$kvsim" --devroot "$KVRN_DEVROOT" --control stop >/dev/null 2>&1 || true
+    # The pid first: a stopping driver removes its pid file.
     pid=$(cat "$KVRN_DEVROOT/kvsim.pid" 2>/dev/null || true)
+    "$kvsim" --devroot "$KVRN_DEVROOT" --control stop >/dev/null 2>&1 || true
     for _ in $(seq 50); do
       [ -f "$KVRN_DEVROOT/kvsim.pid" ] || break
       sleep 0.1
@@ -32,12 +34,23 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 echo "== kvsim: simulated boards of $src/platform/sim/sample.cat"
 "$kvsim" --devroot "$KVRN_DEVROOT" --catalogue "$src/platform/sim/sample.cat"
 echo "kvsim running (pid $(cat "$KVRN_DEVROOT/kvsim.pid")), nodes in $KVRN_DEVROOT"
 
+status=0
 echo "== demo: bind, command, round trip"
-"$demo" vcxxB1C1 vcxxB1 tkiB1T1
+"$demo" vcxxB1C1 tkiB1T1 || status=1
 
-echo "== main job done"
+echo "== demo: voice boards and channels"
+"$demo" --voice vcxxB1 vcxxB2 || status=1
+
+if [ "$status" -eq 0 ]; then
+  echo "== main job done"
+else
+  echo "== main job FAILED"
+fi
+exit "$status"

@@ -1,6 +1,7 @@
 // The attribute getters and the standard attribute functions on records
-// built by hand: each answers its own field, widened without sign, and
-// AT_FAILURE (NULL) without a record, setting no last error.
+// built by hand: each answers its own field, widened without sign (the
+// daughterboard mask keeps its -1 for a failed query), and AT_FAILURE (NULL)
+// without a record, setting no last error.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@ const GetterCase kGetters[] = {
     {"ATVC_CPTERM", ATVC_CPTERM, [](VC_EXTATTR &a) { a.car.cr_termtype = 0xC8; }, 0xC8},
     {"ATVC_CRTNID", ATVC_CRTNID, [](VC_EXTATTR &a) { a.car.cr_tn_id = 257; }, 257},
     {"ATVC_DBMASK", ATVC_DBMASK, [](VC_EXTATTR &a) { a.dbmask = 0x5; }, 0x5},
+    {"ATVC_DBMASK after a failed query", ATVC_DBMASK, [](VC_EXTATTR &a) { a.dbmask = 0xFFFFFFFFu; }, -1},
     {"ATVC_DEVTYPE", ATVC_DEVTYPE, [](VC_EXTATTR &a) { a.devtype = DT_VCCH; }, DT_VCCH},
     {"ATVC_DIGBUFMODE", ATVC_DIGBUFMODE, [](VC_EXTATTR &a) { a.digbufmode = 2; }, 2},
     {"ATVC_DTNFAIL", ATVC_DTNFAIL, [](VC_EXTATTR &a) { a.car.cr_dtnfail = 'L'; }, 'L'},

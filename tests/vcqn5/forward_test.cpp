@@ -249,6 +249,56 @@ TEST(QN5Full, DevicesAreRecognisedAndInitToneManagersRunsOnce)
     EXPECT_EQ(vc_close(a), 0);
 }
 
+// The public getters, each with the entry its tagged device must reach.
+struct PublicGetter {
+    const char *entry;
+    long (*fn)(int);
+};
+
+const PublicGetter kPublicGetters[] = {
+    {"ATVC_ANSRSIZ", ATVC_ANSRSIZ}, {"ATVC_BDTYPE", ATVC_BDTYPE}, {"ATVC_BUFDIGS", ATVC_BUFDIGS},
+    {"ATVC_CHNUM", ATVC_CHNUM}, {"ATVC_CONNTYPE", ATVC_CONNTYPE}, {"ATVC_CPERROR", ATVC_CPERROR},
+    {"ATVC_CPTERM", ATVC_CPTERM}, {"ATVC_CRTNID", ATVC_CRTNID}, {"ATVC_DBMASK", ATVC_DBMASK},
+    {"ATVC_DEVTYPE", ATVC_DEVTYPE}, {"ATVC_DIGBUFMODE", ATVC_DIGBUFMODE}, {"ATVC_DTNFAIL", ATVC_DTNFAIL},
+    {"ATVC_EVTCNT", ATVC_EVTCNT}, {"ATVC_FRQDUR2", ATVC_FRQDUR2}, {"ATVC_FRQDUR3", ATVC_FRQDUR3},
+    {"ATVC_FRQDUR", ATVC_FRQDUR}, {"ATVC_FRQHZ2", ATVC_FRQHZ2}, {"ATVC_FRQHZ3", ATVC_FRQHZ3},
+    {"ATVC_FRQHZ", ATVC_FRQHZ}, {"ATVC_FRQOUT", ATVC_FRQOUT}, {"ATVC_FWVER", ATVC_FWVER},
+    {"ATVC_HOOKST", ATVC_HOOKST}, {"ATVC_LINEST", ATVC_LINEST}, {"ATVC_LONGLOW", ATVC_LONGLOW},
+    {"ATVC_NUMCHAN", ATVC_NUMCHAN}, {"ATVC_PHYADDR", ATVC_PHYADDR}, {"ATVC_PRODUCT", ATVC_PRODUCT},
+    {"ATVC_RINGCNT", ATVC_RINGCNT}, {"ATVC_SHORTLOW", ATVC_SHORTLOW}, {"ATVC_SIZEHI", ATVC_SIZEHI},
+    {"ATVC_STATE", ATVC_STATE}, {"ATVC_TERMMSK", ATVC_TERMMSK}, {"ATVC_TONEID", ATVC_TONEID},
+    {"ATVC_TRCOUNT", ATVC_TRCOUNT}, {"ATVC_XFERBUFSIZE", ATVC_XFERBUFSIZE},
+};
+
+TEST(QN5Full, EveryPublicGetterReachesItsOwnEntry)
+{
+    KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
+    const int dev = open_qn5("QN5B1C1");
+    Loaded l;
+    ASSERT_NE(l.j.reset, nullptr);
+    const std::string arg = "(" + std::to_string(dev) + ")";
+    long want = 2000;
+    for (const PublicGetter &g : kPublicGetters) {
+        SCOPED_TRACE(g.entry);
+        l.j.reset();
+        l.j.set_result(g.entry, ++want);
+        EXPECT_EQ(g.fn(dev), want);
+        ASSERT_EQ(l.j.count(), 1);
+        EXPECT_EQ(l.entry(0), g.entry + arg);
+    }
+    char name[] = "board";
+    char *names[2] = {name, nullptr};
+    l.j.reset();
+    l.j.set_result_ptr("ATVC_BDNAMEP", name);
+    l.j.set_result_ptr("ATVC_CHNAMES", names);
+    EXPECT_EQ(ATVC_BDNAMEP(dev), name);
+    EXPECT_EQ(ATVC_CHNAMES(dev), names);
+    ASSERT_EQ(l.j.count(), 2);
+    EXPECT_EQ(l.entry(0), "ATVC_BDNAMEP" + arg);
+    EXPECT_EQ(l.entry(1), "ATVC_CHNAMES" + arg);
+    EXPECT_EQ(vc_close(dev), 0);
+}
+
 TEST(QN5Full, ForwardersTraceEntryArgumentsAndResult)
 {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL", "KVRN_TRACE"});
@@ -312,7 +362,9 @@ TEST(QN5Partial, MissingNamesAnswerNotImplemented)
     // vc_QueryDevice accepts the name, but without QN5ai_open there is no ai_ device.
     char qn5name[] = "QN5B1C1";
     EXPECT_EQ(QN5_vc_QueryDevice(qn5name), 0);
+    l.j.clear();
     EXPECT_EQ(ai_open(qn5name), -1);
+    EXPECT_EQ(l.j.calls("vc_QueryDevice"), 1) << "the name is asked about before the missing open shows";
     l.j.set_result("QN5ai_close", 4);
     EXPECT_EQ(ai_close(dev), 4);
 }

@@ -293,7 +293,7 @@ TEST(SetStdAttr, BoardRecordFromTheInformationBlock)
         EXPECT_EQ(ATVC_FWVER(dev), 0x0304);
         EXPECT_EQ(ATVC_BDTYPE(dev), 0x1001);
         EXPECT_EQ(ATVC_PRODUCT(dev), 0x90);
-        EXPECT_EQ(ATVC_DBMASK(dev), 0xFFFFFFFFL);
+        EXPECT_EQ(ATVC_DBMASK(dev), -1);
         EXPECT_NE(vc_lasterr(dev), 77) << "the record's last error starts afresh";
         EXPECT_STREQ(vc_namep(dev), "vcxxB3");
         EXPECT_STREQ(ATVC_BDNAMEP(dev), "vcxxB3");
@@ -349,7 +349,7 @@ struct ChannelCase {
 
 TEST(SetStdAttr, ChannelRecordAndItsBoardsDaughterboardBits)
 {
-    for (const ChannelCase c : {ChannelCase{"board opens, its query is refused", true, 0xFFFFFFFFL},
+    for (const ChannelCase c : {ChannelCase{"board opens, its query is refused", true, -1},
                                 ChannelCase{"board does not open", false, 0}}) {
         SCOPED_TRACE(c.name);
         StreamDevice s;

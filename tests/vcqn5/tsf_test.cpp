@@ -4,6 +4,8 @@
 // race for it. Each test that loads the library runs in its own process.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +189,28 @@ TEST(ToneSet, MissingLibraryLeavesBuiltInTonesAndIsNotRetried)
     EXPECT_EQ(vc_TSFInit(), 0);
     EXPECT_EQ(vc_TSFStatus(), EVC_SYSTEM);
     EXPECT_EQ(std::memcmp(&Tones[0], &before, sizeof before), 0);
+}
+
+TEST(ToneSet, LibraryWithoutTheEntryIsUnloadedAndCountsAsFailed)
+{
+    if (!::kvrn::test::in_reexec_child()) {
+        // Another stand-in under the tone-set library's name: it loads, but
+        // has no tsf_GetTSF.
+        TempDir d;
+        fs::copy_file(fs::path(VCQN5_FULL_DIR) / "libqn5csp.so", d.path / "libtonebank.so");
+        auto child = ::kvrn::test::reexec_current_test({"LD_LIBRARY_PATH=" + d.path.string(), "KVRN_TSF_STANDIN"});
+        EXPECT_TRUE(child.passed) << child.describe();
+        return;
+    }
+    CP_TONEDEF before[CP_NTONES];
+    std::memcpy(before, Tones, sizeof before);
+    EXPECT_EQ(vc_TSFInit(), 1);
+    EXPECT_EQ(vc_TSFStatus(), EVC_SYSTEM);
+    EXPECT_EQ(CalledTonebank, 1);
+    EXPECT_EQ(TonebankLibHandle, nullptr);
+    EXPECT_EQ(dlopen("libtonebank.so", RTLD_NOW | RTLD_NOLOAD), nullptr) << "unloaded again";
+    EXPECT_EQ(std::memcmp(Tones, before, sizeof before), 0);
+    EXPECT_EQ(vc_TSFInit(), 0) << "a failed application is not retried";
 }
 
 // ---- retuning rules, straight on vc_OverwriteTemplates ----

@@ -27,6 +27,22 @@ long record_getter(int ddd, const char *fn, long (*fwd)(int), F field)
     return r;
 }
 
+// The two getters that answer a pointer into the record (NULL without one).
+template <typename P, typename F>
+P pointer_getter(int ddd, const char *fn, P (*fwd)(int), F field)
+{
+    vcb::ext_enter(ddd, fn);
+    P r = nullptr;
+    if (_vc_isqn5(ddd))
+        r = fwd(ddd);
+    else if (VC_EXTATTR *a = attr_of(ddd))
+        r = field(*a);
+    else
+        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
+    vcb::ext_exitp(ddd, fn, r);
+    return r;
+}
+
 }  // namespace
 
 #define VC_RECORD_GETTER(NAME, EXPR) \
@@ -40,7 +56,10 @@ VC_RECORD_GETTER(ATVC_CHNUM, a.chno)
 VC_RECORD_GETTER(ATVC_CONNTYPE, a.car.cr_conntype)
 VC_RECORD_GETTER(ATVC_CPERROR, a.errorcode)
 VC_RECORD_GETTER(ATVC_CRTNID, a.car.cr_tn_id)
-VC_RECORD_GETTER(ATVC_DBMASK, a.dbmask)
+// The mask is the daughterboard query's answer: its bits, or -1 when the
+// query failed. Read as the signed word it was stored from, so a failed
+// query answers -1 rather than 0xFFFFFFFF.
+VC_RECORD_GETTER(ATVC_DBMASK, static_cast<int>(a.dbmask))
 VC_RECORD_GETTER(ATVC_DEVTYPE, a.devtype)
 VC_RECORD_GETTER(ATVC_DIGBUFMODE, a.digbufmode)
 VC_RECORD_GETTER(ATVC_DTNFAIL, a.car.cr_dtnfail)
@@ -80,30 +99,12 @@ long ATVC_EVTCNT(int ddd)
 
 char *ATVC_BDNAMEP(int ddd)
 {
-    vcb::ext_enter(ddd, "ATVC_BDNAMEP");
-    char *r = nullptr;
-    if (_vc_isqn5(ddd))
-        r = QN5_ATVC_BDNAMEP(ddd);
-    else if (VC_EXTATTR *a = attr_of(ddd))
-        r = a->bdnamep;
-    else
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
-    vcb::ext_exitp(ddd, "ATVC_BDNAMEP", r);
-    return r;
+    return pointer_getter(ddd, "ATVC_BDNAMEP", QN5_ATVC_BDNAMEP, [](VC_EXTATTR &a) { return a.bdnamep; });
 }
 
 char **ATVC_CHNAMES(int ddd)
 {
-    vcb::ext_enter(ddd, "ATVC_CHNAMES");
-    char **r = nullptr;
-    if (_vc_isqn5(ddd))
-        r = QN5_ATVC_CHNAMES(ddd);
-    else if (VC_EXTATTR *a = attr_of(ddd))
-        r = a->chnamep;
-    else
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
-    vcb::ext_exitp(ddd, "ATVC_CHNAMES", r);
-    return r;
+    return pointer_getter(ddd, "ATVC_CHNAMES", QN5_ATVC_CHNAMES, [](VC_EXTATTR &a) { return a.chnamep; });
 }
 
 // Internal: the last call-status event, without a generation test.

@@ -71,18 +71,32 @@ long ringcnt_query(int ddd)
     return a->ringcnt;
 }
 
-long bufdigs_query(int ddd)
+// The checks before a channel query of the firmware: a channel (else
+// EVC_BADPARM), for the tone query also a board with tone identification
+// (else EVC_BADPROD); then EVC_SYSTEM until the answer comes, and the
+// driver handle (-1 with errno EINVAL for an unknown descriptor).
+int channel_query_handle(int ddd, bool needs_tone_id)
 {
     if (!is_chan(ddd)) {
         vc_set_lasterr(ddd, EVC_BADPARM);
         return -1;
     }
-    vc_set_lasterr(ddd, EVC_SYSTEM);
-    const int handle = kq_claimdev(ddd);
-    if (handle == -1) {
-        errno = EINVAL;
+    if (needs_tone_id && (ATVC_PRODUCT(ddd) & CORVELCARD) == 0) {
+        vc_set_lasterr(ddd, EVC_BADPROD);
         return -1;
     }
+    vc_set_lasterr(ddd, EVC_SYSTEM);
+    const int handle = kq_claimdev(ddd);
+    if (handle == -1)
+        errno = EINVAL;
+    return handle;
+}
+
+long bufdigs_query(int ddd)
+{
+    const int handle = channel_query_handle(ddd, false);
+    if (handle == -1)
+        return -1;
     VC_DEVSTRUCT *devp = devrec(static_cast<unsigned>(handle));
     if (devp == nullptr)
         return -1;
@@ -108,20 +122,9 @@ long bufdigs_query(int ddd)
 
 long toneid_query(int ddd)
 {
-    if (!is_chan(ddd)) {
-        vc_set_lasterr(ddd, EVC_BADPARM);
+    const int handle = channel_query_handle(ddd, true);
+    if (handle == -1)
         return -1;
-    }
-    if ((ATVC_PRODUCT(ddd) & CORVELCARD) == 0) {
-        vc_set_lasterr(ddd, EVC_BADPROD);
-        return -1;
-    }
-    vc_set_lasterr(ddd, EVC_SYSTEM);
-    const int handle = kq_claimdev(ddd);
-    if (handle == -1) {
-        errno = EINVAL;
-        return -1;
-    }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, static_cast<unsigned>(handle), 2, 1);
     vc_setreply(cmd, 0, RL_KIND, RPY_TONEID_A, 0);
     vc_setreply(cmd, 1, RL_KIND, RPY_TONEID_B, 0);

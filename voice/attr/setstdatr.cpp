@@ -3,6 +3,7 @@
 // offsets; names are copied bounded and always end with a NUL.
 #include <cstring>
 
+#include "../core/vc_core.h"
 #include "../qn5/qn5_trace.h"
 #include "vcxx.h"
 
@@ -24,11 +25,8 @@ constexpr int INF_SRAMSZ = 492;
 // The block holds this many channel names before its shared-RAM image.
 constexpr int INF_MAXNAMES = (INF_SRAM - INF_CHNAMES) / INF_NAMESZ;
 
-unsigned get_u16le(const unsigned char *p, int off) { return p[off] | (p[off + 1] << 8); }
-unsigned get_u32le(const unsigned char *p, int off)
-{
-    return p[off] | (p[off + 1] << 8) | (p[off + 2] << 16) | (static_cast<unsigned>(p[off + 3]) << 24);
-}
+using vcx::get_u16le;
+using vcx::get_u32le;
 
 void copy_name(char *dst, const unsigned char *src)
 {

@@ -7,9 +7,12 @@ extern "C" {
 
 int ai_open(char *name)
 {
-    if (_vc_qn5_isdefault(vc_QueryDevice_ID) || _vc_qn5_isdefault(QN5ai_open_ID))
+    // The library must own the name before its ai_ open is asked.
+    if (_vc_qn5_isdefault(vc_QueryDevice_ID))
         return -1;
     if (vcb::entry_fn<int(const char *)>(vc_QueryDevice_ID)(name) != 0)
+        return -1;
+    if (_vc_qn5_isdefault(QN5ai_open_ID))
         return -1;
     return vcb::entry_fn<int(char *)>(QN5ai_open_ID)(name);
 }

@@ -18,40 +18,56 @@ CP_TONEDEF Tones[CP_NTONES] = {
     {1100, 50, 0, 0, 25, -25, 0, 0, 0},        // 259 fax 2
 };
 
-int vc_chgfreq(int toneid, int freq1, int freq1dev, int freq2, int freq2dev)
+}
+
+namespace {
+
+// The row of a call-progress tone id, after applying the tone-set file;
+// NULL for an id outside 250..259.
+CP_TONEDEF *tone_row(int toneid)
 {
     vc_TSFInit();
     if (toneid < CP_FIRST_TONE || toneid >= CP_FIRST_TONE + CP_NTONES)
+        return nullptr;
+    return &Tones[toneid - CP_FIRST_TONE];
+}
+
+}  // namespace
+
+extern "C" {
+
+int vc_chgfreq(int toneid, int freq1, int freq1dev, int freq2, int freq2dev)
+{
+    CP_TONEDEF *t = tone_row(toneid);
+    if (t == nullptr)
         return -2;
-    CP_TONEDEF &t = Tones[toneid - CP_FIRST_TONE];
-    t.freq1 = freq1;
-    t.freq1dev = freq1dev;
-    t.freq2 = freq2;
-    t.freq2dev = freq2dev;
+    t->freq1 = freq1;
+    t->freq1dev = freq1dev;
+    t->freq2 = freq2;
+    t->freq2dev = freq2dev;
     return 0;
 }
 
 int vc_chgdur(int toneid, int ontime, int ontdev, int offtime, int offtdev)
 {
-    vc_TSFInit();
-    if (toneid < CP_FIRST_TONE || toneid >= CP_FIRST_TONE + CP_NTONES)
+    CP_TONEDEF *t = tone_row(toneid);
+    if (t == nullptr)
         return -2;
-    CP_TONEDEF &t = Tones[toneid - CP_FIRST_TONE];
-    t.ontime = ontime;
-    t.ontdev = ontdev;
+    t->ontime = ontime;
+    t->ontdev = ontdev;
     if (toneid <= 257) {   // the fax tones keep no off time
-        t.offtime = offtime;
-        t.offtdev = offtdev;
+        t->offtime = offtime;
+        t->offtdev = offtdev;
     }
     return 0;
 }
 
 int vc_chgrepcnt(int toneid, int repcnt)
 {
-    vc_TSFInit();
-    if (toneid < CP_FIRST_TONE || toneid >= CP_FIRST_TONE + CP_NTONES)
+    CP_TONEDEF *t = tone_row(toneid);
+    if (t == nullptr)
         return -2;
-    Tones[toneid - CP_FIRST_TONE].repcnt = repcnt;
+    t->repcnt = repcnt;
     return 0;
 }
 

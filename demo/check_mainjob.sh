@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs the main job on a build folder and checks its exit status, the key
+# lines of its output, and that it left no temporary folder or driver behind.
+#   check_mainjob.sh MAINJOB_SCRIPT BUILD_DIR
+set -uo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 MAINJOB_SCRIPT BUILD_DIR" >&2; exit 2; }
+out=$(bash "$1" "$2" 2>&1)
+status=$?
+printf '%s\n' "$out"
+fail=0
+if [ "$status" -ne 0 ]; then
+  echo "check: the main job ended with status $status" >&2
+  fail=1
+fi
+expect=(
+  'kvrn_demo: vcxxB1C1 is driver handle 2'
+  'kvrn_demo: open count of vcxxB1C1 is 1 '
+  'kvrn_demo:   board vcxxB1: voice board \(device type 0x101000\), product 144, 4 channels, firmware 0x00040201'
+  'kvrn_demo:   board vcxxB1: serial number KV0000001'
+  'kvrn_demo:   channel vcxxB1C1: voice channel \(device type 0x101100\), channel 1 of board vcxxB1, state 1'
+  'kvrn_demo:   channel vcxxB2C4: voice channel \(device type 0x101100\), channel 4 of board vcxxB2'
+  'kvrn_demo:   vc_comtest\(vcxxB1C1\): the channel answers'
+  'kvrn_demo:   vc_getlstat\(vcxxB1C1\): line status 0x08, on hook; hook state 0 \(on hook\)'
+  'kvrn_demo:   vc_wink\(vcxxB1C1\) synchronous: done in .* ms, state 1'
+  'kvrn_demo:   a second wink while the first runs: refused, last error 9 \(Device busy\)'
+  'kvrn_demo:   kq_waitevt: event 136 \(wink done\) on vcxxB1C1 after .* ms, error 0, state 1'
+  'kvrn_demo:   vc_set_ringcnt\(vcxxB1C1, 3\): ring count now 3'
+  'kvrn_demo:   vc_set_ringcnt\(vcxxB1C1, 70000\): refused, last error 6 \(Parameter error\), ring count stays 3'
+  'kvrn_demo:   a second vc_open\(vcxxB1C1\): refused, errno 16 '
+  'kvrn_demo:   vc_wink\(vcxxB1\) on a board: refused, last error 6 \(Parameter error\)'
+  'kvrn_demo: closing 10 voice devices'
+  'kvrn_demo: all closed; voice devices still open in this process: 0'
+  'kvrn_demo: voice step done \(0 failures\)'
+  '== main job done'
+)
+for e in "${expect[@]}"; do
+  if ! grep -Eq -- "^$e" <<<"$out"; then
+    echo "check: no line matching: $e" >&2
+    fail=1
+  fi
+done
+# The job's own temporary root, as it printed it, must be gone, and with it
+# the driver (its pid was printed too).
+work=$(sed -n 's|^kvsim running (pid [0-9]*), nodes in \(.*\)/dev$|\1|p' <<<"$out")
+pid=$(sed -n 's|^kvsim running (pid \([0-9]*\)).*|\1|p' <<<"$out")
+if [ -z "$work" ] || [ -e "$work" ]; then
+  echo "check: temporary root '${work}' not named or left behind" >&2
+  fail=1
+fi
+# A driver that has exited may stay a zombie until its reaper gets to it.
+alive() {
+  [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$pid/stat" 2>/dev/null
+}
+for _ in $(seq 20); do
+  alive || break
+  sleep 0.1
+done
+if alive; then
+  echo "check: kvsim (pid $pid) still running" >&2
+  fail=1
+fi
+exit "$fail"

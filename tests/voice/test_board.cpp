@@ -161,16 +161,8 @@ TEST_F(Board, TransferSetChangeIsForChannelsOnly) {
     EXPECT_EQ(vc_setchxfercnt(ch, 2), 0);
 }
 
-class Chan : public VoiceFake {
+class Chan : public ChannelFake {
 protected:
-    int ch = -1;
-    void SetUp() override {
-        VoiceFake::SetUp();
-        ch = open_channel();
-        ASSERT_GT(ch, 0);
-        history(14);
-        drv.discard();
-    }
     const kvfake::Message *last(uint16_t ident, size_t from) {
         static std::vector<kvfake::Message> h;
         h = history(from + 1);

@@ -342,13 +342,13 @@ const Row kRows[] = {
 
 #include "io_rows.inc"
 
-class Dispatch : public VoiceFake, public ::testing::WithParamInterface<Row> {
+class Dispatch : public ChannelFake, public ::testing::WithParamInterface<Row> {
 protected:
     Ctx c;
     void SetUp() override {
-        VoiceFake::SetUp();
-        c.ch = open_channel();
-        ASSERT_GT(c.ch, 0);
+        ChannelFake::SetUp();
+        if (HasFatalFailure()) return;
+        c.ch = ch;
         c.devp = vc_handle[kChan].vc_devp;
         c.attr = c.devp->dv_extattr;
         std::memset(c.dest, 0xEE, sizeof c.dest);
@@ -359,8 +359,6 @@ protected:
         std::memset(c.mem, 0x33, sizeof c.mem);
         g_put_result = g_get_result = kAll;
         g_get_calls = 0;
-        history(14);   // the whole open sequence has reached the fake
-        drv.discard();
     }
 };
 

@@ -59,15 +59,8 @@ void expect_shape(const kvfake::Message &m, const Shape &s, const char *what) {
     }
 }
 
-class Transport : public VoiceFake {
+class Transport : public ChannelFake {
 protected:
-    int ch = -1;
-    void SetUp() override {
-        VoiceFake::SetUp();
-        ch = open_channel();
-        ASSERT_GT(ch, 0);
-        drv.discard();
-    }
     VC_EXTATTR *attr() { return static_cast<VC_EXTATTR *>(_kq_claim(ch, VC_KEY_EXTATTR)); }
 
     // Runs call on a thread, answers its next message with answer, returns its result.
@@ -200,6 +193,45 @@ TEST_F(Transport, WinkRefusedByTheFirmwareGivesTheChannelBack) {
     EXPECT_EQ(h[before + 1].ident(), MC_IDLESTATE);
 }
 
+// The state query (the claim, and the stop's polling while another
+// operation of the channel runs) awaits the board-level error event only: a
+// channel error event arriving meanwhile stays for that operation's waiter,
+// and event 238 ends the query.
+TEST_F(Transport, StateQueryLeavesChannelErrorEventsToTheirOwner) {
+    struct Case {
+        const char *what;
+        uint8_t kv_cmd;   // of an error reply (type 7): 0 posts 137, 5 posts 238
+        long event;
+        int result;
+    };
+    for (const Case &c : {Case{"channel error event", 0, VCEV_ERROR, 0}, Case{"board error event", 5, VCEV_BDERROR, -1}}) {
+        SCOPED_TRACE(c.what);
+        unsigned short prev = 0;
+        auto fut = std::async(std::launch::async, [&] { return _vc_state(ch, CS_IDLE, CS_IDLE, &prev); });
+        auto st = drv.expect_message();
+        ASSERT_TRUE(st);
+        ASSERT_EQ(st->ident(), MC_STATE);
+        kvfake::Out e = kvfake::reply(*st, 0, area(c.kv_cmd));
+        kvsim::put_u16le(*e.ctl, 8, MT_ERRORREPLY);
+        drv.send(st->conn, e);
+        if (c.result == 0) {
+            EXPECT_EQ(fut.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+                << "the channel's error event does not end the query";
+            Bytes found(8, 0);
+            kvsim::put_u16le(found, 4, CS_PLAY);
+            drv.send(st->conn, kvfake::reply(*st, MC_STATE, {}, found));
+        }
+        EXPECT_EQ(fut.get(), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(prev, CS_PLAY);
+            auto left = next_event(1000);
+            ASSERT_TRUE(left) << "the error event is still there for its waiter";
+            EXPECT_EQ(left->type, c.event);
+            EXPECT_EQ(left->dev, ch);
+        }
+    }
+}
+
 TEST_F(Transport, WinkOnABoardIsAParameterError) {
     sentinel_handle = kBoard;
     int bd = open("vcxxB1");
@@ -226,11 +258,18 @@ TEST_F(Transport, RingCountIsSentOnlyWhenItChanges) {
 
 TEST_F(Transport, RingCountRefusedByTheDriverIsAFailure) {
     Shape s{MT_DRVCMD, MC_RINGCNT, 1, 1, {{0x20, 0x2008, 0}}, {}, Bytes{0, 1, 1, 0, 9, 0, 0, 0}};
+    auto t0 = std::chrono::steady_clock::now();
     int r = exchange([&] { return vc_set_ringcnt(ch, 9); }, s, "ring count",
                      [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 3)}; });
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(r, -1);
     EXPECT_EQ(attr()->ringcnt, 0) << "the refused count is not kept";
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_BADPARM) << "the driver's code, converted";
+    EXPECT_LT(ms, static_cast<long>(sync_tmout * kvrn_timescale())) << "the refusal ends the wait";
+    // The refusal's error event was taken by the call: none is left to fail
+    // the device's next command.
     drv.discard();
+    EXPECT_TRUE(events_before_sentinel().empty());
 }
 
 TEST_F(Transport, SilentDriverTimesOutWithLastError3AndALateReplyWritesNothing) {

@@ -30,6 +30,14 @@ Bytes info_block(uint32_t handle) {
     return b;
 }
 
+void ChannelFake::SetUp() {
+    VoiceFake::SetUp();
+    ch = open_channel();
+    ASSERT_GT(ch, 0);
+    history(kChannelOpenMessages);
+    drv.discard();
+}
+
 kvfake::Ctl reply_ctl(uint32_t handle, uint16_t ident, uint16_t proto) {
     kvfake::Ctl c = kvfake::command(handle, MT_REPLY, ident, 0, proto);
     return c;

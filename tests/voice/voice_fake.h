@@ -59,6 +59,17 @@ protected:
     std::vector<Seen> events_before_sentinel();
 };
 
+// The messages a channel's first open sends (bulk parameters to idle state).
+inline constexpr size_t kChannelOpenMessages = 14;
+
+// A channel opened against the fake, every message of its open received and
+// dropped from the history.
+class ChannelFake : public VoiceFake {
+protected:
+    int ch = -1;
+    void SetUp() override;
+};
+
 // Which messages a rule takes, by chained setters.
 struct Mt {
     kvfake::Match m;

@@ -66,12 +66,7 @@ int _vc_unbind(int handle) {
     unsigned h = static_cast<unsigned>(handle);
     int ddd = vcx::handle_ok(h) ? vc_handle[h].vc_ddd : -1;
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_UNBIND, h, 0, 0);
-    EV_EBLK eb;
-    long errevt = vc_error_type(cmd);
-    if (_vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, ddd, 1, MC_UNBIND, errevt, -1, &eb, 0, 0) != 0)
-        return -1;
-    vcx::free_evdata(&eb);
-    return eb.ev_event == static_cast<unsigned>(errevt) ? -1 : 0;
+    return vcx::await_cmd(ddd, cmd, nullptr, 0, MC_UNBIND, vc_error_type(cmd));
 }
 }
 

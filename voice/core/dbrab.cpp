@@ -32,11 +32,8 @@ extern "C" int _vc_dbrab(int dev) {
         return done(-1);
     }
     vc_set_lasterr(dev, EVC_SYSTEM);
-    int h = kq_claimdev(dev);
-    if (h == -1) {
-        errno = EINVAL;
-        return done(-1);
-    }
+    int h = vcx::claim(dev);
+    if (h == -1) return done(-1);
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
     if (attr) attr->errorcode = 0;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, static_cast<unsigned>(h), 2, 1);
@@ -45,14 +42,8 @@ extern "C" int _vc_dbrab(int dev) {
     cmd[KVD_CMD] = FLN_ID;
     cmd[KVD_CMD_SUB2] = FLN_QUERY;
     cmd[KVD_CMD + 7] = 255;
-    long errevt = vc_error_type(cmd);
     EV_EBLK eb;
-    if (_vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 1, FLN_QUERY, errevt, -1, &eb, 0, 0) != 0)
-        return done(-1);
-    if (eb.ev_event != FLN_QUERY) {
-        vcx::free_evdata(&eb);
-        return done(-1);
-    }
+    if (vcx::await_cmd(dev, cmd, nullptr, 0, FLN_QUERY, vc_error_type(cmd), -1, &eb) != 0) return done(-1);
     const unsigned char *p = eb.ev_len > 8 ? static_cast<const unsigned char *>(eb.ev_datap) : eb.ev_data;
     unsigned n = attr ? attr->errorcode : 0;
     unsigned held = eb.ev_len / kEntrySz;

@@ -17,29 +17,27 @@ extern "C" {
 
 int vc_gtinf(VC_DEVSTRUCT *devp, void *infp) {
     vcx::tr_enter(0, "vc_gtinf");
-    if (!devp || !infp) return -1;
+    if (!devp || !infp) {
+        vcx::tr_exit(0, "vc_gtinf", -1);
+        return -1;
+    }
     unsigned h = devp->dv_handle;
     int dev = vcx::handle_ok(h) ? vc_handle[h].vc_ddd : -1;
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned char *data = vcx::udata(h);
     if (!data || !vcx::cmdbuf(h, 0) || _vc_max_udata_sz < VC_DEVINFO_SZ) {
         errno = ENOMEM;
+        vcx::tr_exit(dev, "vc_gtinf", -1);
         return -1;
     }
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_DEVINFO, h, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_DEVINFO, 0);
     _vc_setparmdest(devp, infp, VC_DEVINFO_SZ);
-    EV_EBLK eb;
-    // The error event the decoder posts for this command (a refusal or a
-    // block of the wrong length), so a refusal ends the wait at once.
-    long errevt = vc_error_type(cmd);
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, VC_DEVINFO_SZ, dev, 1, MC_DEVINFO, errevt, -1,
-                          &eb, 1, 0);
+    // Awaits the error event that the decoder posts for this command (a
+    // refusal or a block of the wrong length, 137), so that it ends the wait
+    // at once and is not left queued for the device's next command.
+    int r = vcx::await_cmd(dev, cmd, data, VC_DEVINFO_SZ, MC_DEVINFO, vc_error_type(cmd));
     _vc_clrparmdest(devp);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        if (eb.ev_event != MC_DEVINFO) r = -1;
-    }
     if (r == 0) {
         unsigned char *b = static_cast<unsigned char *>(infp);
         vcx::put_u32le(b, 0, vcx::get_u32le(b, 0) & 0xFF00u);
@@ -96,14 +94,10 @@ int vc_gtsernum(int dev, unsigned int subfcn, void *buffp) {
     vc_setreply(cmd, 0, RL_KIND, 0x4008, 0);
     cmd[KVD_CMD] = VCXX_BD_ID;
     cmd[KVD_CMD_SUB2] = 7;
-    long errevt = vc_error_type(cmd);
     _vc_setparmdest(devp, area, sizeof area);
-    EV_EBLK eb;
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 1, 8, errevt, -1, &eb, 0, 0);
+    int r = vcx::await_cmd(dev, cmd, nullptr, 0, 8, vc_error_type(cmd));
     _vc_clrparmdest(devp);
     if (r != 0) return done(-1);
-    vcx::free_evdata(&eb);
-    if (eb.ev_event != 8) return done(-1);
     unsigned count = vcx::get_u16le(area, 0);
     if (subfcn == 0) {
         std::memcpy(buffp, area + 2, kSerialSz);

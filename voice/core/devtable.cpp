@@ -58,6 +58,23 @@ VC_DEVSTRUCT *devrec_of(int dev, unsigned *handlep) {
     return e ? e->vc_devp : nullptr;
 }
 
+int claim(int dev) {
+    int h = kq_claimdev(dev);
+    if (h == -1) errno = EINVAL;
+    return h;
+}
+
+int claim_bufs(int dev, int which, bool need_data) {
+    int h = claim(dev);
+    if (h == -1) return -1;
+    unsigned u = static_cast<unsigned>(h);
+    if (!cmdbuf(u, which) || (need_data && !udata(u))) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return h;
+}
+
 VC_EXTATTR *attr_of(VC_DEVSTRUCT *devp) { return devp ? devp->dv_extattr : nullptr; }
 
 int stream_fd() { return vc_gblctl.vc_strfd; }

@@ -18,6 +18,7 @@ int vc_setien(int dev, unsigned short ien) {
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
     if (!devp) {
         errno = EINVAL;
+        vcx::tr_exit(dev, "vc_setien", -1);
         return -1;
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
@@ -34,26 +35,15 @@ int vc_sendmask(int dev, unsigned int mask) {
     vcx::tr_enter(dev, "vc_sendmask");
     (void)mask;   // the block sent is all zeros whatever the mask
     vc_set_lasterr(dev, EVC_SYSTEM);
-    int h = kq_claimdev(dev);
+    int h = vcx::claim_bufs(dev, 0, true);
     if (h == -1) {
-        errno = EINVAL;
+        vcx::tr_exit(dev, "vc_sendmask", -1);
         return -1;
     }
     unsigned char *data = vcx::udata(static_cast<unsigned>(h));
-    if (!data || !vcx::cmdbuf(static_cast<unsigned>(h), 0)) {
-        errno = ENOMEM;
-        return -1;
-    }
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_EVTMASK, static_cast<unsigned>(h), 0, 0);
     std::memset(data, 0, kMaskBlockSz);
-    long errevt = vc_error_type(cmd);
-    EV_EBLK eb;
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kMaskBlockSz, dev, 1, MC_EVTMASK, errevt, -1,
-                          &eb, 1, 0);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        if (eb.ev_event != MC_EVTMASK) r = -1;
-    }
+    int r = vcx::await_cmd(dev, cmd, data, kMaskBlockSz, MC_EVTMASK, vc_error_type(cmd));
     vcx::tr_exit(dev, "vc_sendmask", r);
     return r;
 }

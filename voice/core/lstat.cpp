@@ -24,21 +24,10 @@ int vc_getlstat(int dev, unsigned int *lstatp) {
     }
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_LINESTAT, h, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_LINESTAT, 0);
-    unsigned char *data = vc_getfreebuf(h);
-    long errevt = vc_error_type(cmd);
     _vc_setparmdest(devp, lstatp, sizeof *lstatp);
-    EV_EBLK eb;
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kLstatDataSz, dev, 1, MC_LINESTAT, errevt, -1,
-                          &eb, 1, 0);
+    int r = vcx::await_cmd(dev, cmd, vc_getfreebuf(h), kLstatDataSz, MC_LINESTAT, vc_error_type(cmd));
     _vc_clrparmdest(devp);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        if (eb.ev_event == MC_LINESTAT) {
-            vc_set_lasterr(dev, 0);
-        } else {
-            r = -1;
-        }
-    }
+    if (r == 0) vc_set_lasterr(dev, 0);
     vcx::tr_exit(dev, "vc_getlstat", r);
     return r;
 }
@@ -51,26 +40,16 @@ int vc_comtest(int dev) {
         return r;
     }
     vc_set_lasterr(dev, EVC_SYSTEM);
-    int h = kq_claimdev(dev);
+    int h = vcx::claim(dev);
     if (h == -1) {
-        errno = EINVAL;
         vcx::tr_exit(dev, "vc_comtest", -1);
         return -1;
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 1, 0);
     vc_setreply(cmd, 0, RL_KIND, KV_ACK, 0);
     cmd[KVD_CMD] = KV_ERROR;   // kv_cmd 9: the communication test
-    long errevt = vc_error_type(cmd);
-    EV_EBLK eb;
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 1, KV_ACK, errevt, kComtestTmoMs,
-                          &eb, 0, 0);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        if (eb.ev_event == KV_ACK)
-            vc_set_lasterr(dev, 0);
-        else
-            r = -1;
-    }
+    int r = vcx::await_cmd(dev, cmd, nullptr, 0, KV_ACK, vc_error_type(cmd), kComtestTmoMs);
+    if (r == 0) vc_set_lasterr(dev, 0);
     vcx::tr_exit(dev, "vc_comtest", r);
     return r;
 }
@@ -91,11 +70,8 @@ int vc_wink(int dev, unsigned short mode) {
         return done(-1);
     }
     vc_set_lasterr(dev, EVC_SYSTEM);
-    int h = kq_claimdev(dev);
-    if (h == -1) {
-        errno = EINVAL;
-        return done(-1);
-    }
+    int h = vcx::claim(dev);
+    if (h == -1) return done(-1);
     unsigned short prev = 0;
     if (_vc_state(dev, CS_IDLE, CS_WINK, &prev) != 0) return done(-1);
     if (prev != CS_IDLE) {
@@ -126,14 +102,15 @@ int vc_wink(int dev, unsigned short mode) {
 
 int vc_set_ringcnt(int dev, unsigned int ringcnt) {
     vcx::tr_enter(dev, "vc_set_ringcnt");
+    auto done = [&](int r) {
+        vcx::tr_exit(dev, "vc_set_ringcnt", r);
+        return r;
+    };
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
-    if (!attr) return -1;
-    if (attr->ringcnt == ringcnt) return 0;
-    int h = kq_claimdev(dev);
-    if (h == -1) {
-        errno = EINVAL;
-        return -1;
-    }
+    if (!attr) return done(-1);
+    if (attr->ringcnt == ringcnt) return done(0);
+    int h = vcx::claim(dev);
+    if (h == -1) return done(-1);
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_RINGCNT, static_cast<unsigned>(h), 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_RINGCNT, 0);
     unsigned char *data = vc_getfreebuf(static_cast<unsigned>(h));
@@ -141,19 +118,12 @@ int vc_set_ringcnt(int dev, unsigned int ringcnt) {
     data[1] = 1;
     data[2] = 1;
     vcx::put_u32le(data, 4, ringcnt);
-    EV_EBLK eb;
-    long errevt = vc_error_type(cmd);
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kRingDataSz, dev, 1, MC_RINGCNT, errevt, -1,
-                          &eb, 1, 0);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        // A refusal by the driver is a failure, not a stored count.
-        if (eb.ev_event == MC_RINGCNT)
-            attr->ringcnt = static_cast<unsigned short>(ringcnt);
-        else
-            r = -1;
-    }
-    vcx::tr_exit(dev, "vc_set_ringcnt", r);
-    return r;
+    // Awaits the error event that the decoder posts for this command (137):
+    // a driver refusal ends the wait at once instead of staying queued, where
+    // it would fail the device's next command. A refusal is a failure and the
+    // count is not kept.
+    int r = vcx::await_cmd(dev, cmd, data, kRingDataSz, MC_RINGCNT, vc_error_type(cmd));
+    if (r == 0) attr->ringcnt = static_cast<unsigned short>(ringcnt);
+    return done(r);
 }
 }

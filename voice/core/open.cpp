@@ -169,17 +169,22 @@ int vc_open(const char *name, int oflags) {
     // The bind carries at most 32 bytes of name with its NUL.
     if (!name || std::strlen(name) >= 32) {
         tr_error(0, "vc_open: device name missing or too long");
+        tr_exit(0, "vc_open", -1);
         errno = EINVAL;
         return -1;
     }
     if (ensure_xferbufs() != 0) {
+        tr_exit(0, "vc_open", -1);
         errno = ENOMEM;
         return -1;
     }
 
     std::unique_lock<std::mutex> lk(open_mutex());
     if (vc_gblctl.vc_opencnt == 0 && setup_stream() != 0) {
-        tr_error(0, "vc_open: driver stream %s unavailable, errno %d", gendev_name, errno);
+        int e = errno;
+        tr_error(0, "vc_open: driver stream %s unavailable, errno %d", gendev_name, e);
+        tr_exit(0, "vc_open", -1);
+        errno = e;
         return -1;
     }
     OpenState st;

@@ -8,8 +8,6 @@
 namespace vcx {
 namespace {
 
-using Handler = void (*)(const Reply &);
-
 void post_ident(const Reply &r) { r.post(r.m.ident()); }
 
 void firmware(const Reply &r) {
@@ -60,12 +58,7 @@ void ringcnt_reply(const Reply &r) {
     r.post(MC_RINGCNT);
 }
 
-struct Row {
-    unsigned ident;
-    Handler fn;
-};
-
-const Row kRows[] = {
+const ReplyRow kRows[] = {
     {MC_CHCMD, firmware},
     {MC_BDMSG, firmware},
     {MC_UNBIND, post_ident},
@@ -106,13 +99,7 @@ void *_vc_mt_reply(struct strbuf *ctl, struct strbuf *data) {
     r.ddd = r.entry->vc_ddd;
     if (!r.devp) return nullptr;
     unsigned ident = r.m.ident();
-    for (const Row &row : kRows) {
-        if (row.ident == ident) {
-            row.fn(r);
-            return nullptr;
-        }
-    }
-    tr_error(r.ddd, "reply with bad identifier 0x%x", ident);
+    if (!run_row(kRows, ident, r)) tr_error(r.ddd, "reply with bad identifier 0x%x", ident);
     return nullptr;
 }
 

@@ -21,6 +21,28 @@ struct Reply {
     }
 };
 
+// One row of a decoding table: the key (identifier or kv_cmd) and its handler.
+using ReplyFn = void (*)(const Reply &);
+struct ReplyRow {
+    unsigned key;
+    ReplyFn fn;
+};
+
+// Runs the handler of key's row; false when the table has none.
+template <std::size_t N>
+bool run_row(const ReplyRow (&rows)[N], unsigned key, const Reply &r) {
+    for (const ReplyRow &row : rows)
+        if (row.key == key) {
+            row.fn(r);
+            return true;
+        }
+    return false;
+}
+
+// The attribute record of a reply that stores into the digit buffer, or null
+// (traced) when the device has no digit buffer.
+VC_EXTATTR *digbuf_attr(const Reply &r, const char *what);
+
 void reply_channel(const Reply &r);   // firmware reply, fw_protocol not 1
 void reply_board(const Reply &r);     // firmware reply, fw_protocol 1
 void reply_play_done(const Reply &r);

@@ -7,8 +7,6 @@
 namespace vcx {
 namespace {
 
-using Handler = void (*)(const Reply &);
-
 // Post with the 4 reply bytes 2-5 (data, bcnt) as event data.
 void post_reply4(const Reply &r, long evt) { r.post(evt, 4, r.m.reply() + KVR_DATA); }
 
@@ -273,12 +271,7 @@ void resources(const Reply &r) {
     }
 }
 
-struct Row {
-    unsigned cmd;
-    Handler fn;
-};
-
-const Row kRows[] = {
+const ReplyRow kRows[] = {
     {1, tone_family},      {SH_VC_CMD, switching}, {SH_AG_CMD, switching}, {SH_ASYNC_ERR, async_error},
     {QT77_ID, mf_board},   {FLN_ID, daughterboard}, {20, pbx_board},       {21, pbx_board},
     {22, pbx_board},       {48, routing},           {VCXX_BD_ID, board_parm}, {VC_RSC_ID, resources},
@@ -288,12 +281,7 @@ const Row kRows[] = {
 
 void reply_board(const Reply &r) {
     unsigned cmd = r.m.rcmd();
-    for (const Row &row : kRows)
-        if (row.cmd == cmd) {
-            row.fn(r);
-            return;
-        }
-    tr_error(r.ddd, "board reply type %u without handling", cmd);
+    if (!run_row(kRows, cmd, r)) tr_error(r.ddd, "board reply type %u without handling", cmd);
 }
 
 }  // namespace vcx

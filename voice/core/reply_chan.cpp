@@ -6,8 +6,6 @@
 namespace vcx {
 namespace {
 
-using Handler = void (*)(const Reply &);
-
 constexpr int kCarSize = 28;
 
 void dial_done(const Reply &r) {
@@ -20,11 +18,8 @@ void ack(const Reply &r) { r.post(KV_ACK); }
 
 // Digit pairs (value, type) of the data part into the collection's buffer.
 void digits(const Reply &r) {
-    VC_EXTATTR *a = r.attr;
-    if (!a || !a->digbufp) {
-        tr_error(r.ddd, "digits reply without a digit buffer");
-        return;
-    }
+    VC_EXTATTR *a = digbuf_attr(r, "digits");
+    if (!a) return;
     const Msg &m = r.m;
     if (a->digbuftype == TYPE_DV_DIGIT) {
         DV_DIGIT *d = static_cast<DV_DIGIT *>(a->digbufp);
@@ -107,11 +102,8 @@ void data_checked(const Reply &r) {
 void wink_done(const Reply &r) { r.post(VCEV_WINK); }
 
 void r2_signals(const Reply &r) {
-    VC_EXTATTR *a = r.attr;
-    if (!a || !a->digbufp) {
-        tr_error(r.ddd, "R2 reply without a buffer");
-        return;
-    }
+    VC_EXTATTR *a = digbuf_attr(r, "R2");
+    if (!a) return;
     if (r.m.len != 0) {
         std::size_t n = static_cast<std::size_t>(r.m.len);
         if (n > r.devp->dv_trcount) n = r.devp->dv_trcount;
@@ -146,12 +138,7 @@ void callp_done(const Reply &r) {
     r.post(VCEV_CALLP);
 }
 
-struct Row {
-    unsigned cmd;
-    Handler fn;
-};
-
-const Row kRows[] = {
+const ReplyRow kRows[] = {
     {KV_DIAL, dial_done}, {KV_ACK, ack},         {KV_DIGITS, digits},     {19, parm_read},
     {KV_RPTBUF, rptbuf},  {22, data_checked},    {31, data_checked},      {33, data_checked},
     {KV_WINK, wink_done}, {27, r2_signals},      {32, count32},           {KV_OFFHOOKC, hook_done},
@@ -160,14 +147,15 @@ const Row kRows[] = {
 
 }  // namespace
 
+VC_EXTATTR *digbuf_attr(const Reply &r, const char *what) {
+    if (r.attr && r.attr->digbufp) return r.attr;
+    tr_error(r.ddd, "%s reply without a digit buffer", what);
+    return nullptr;
+}
+
 void reply_channel(const Reply &r) {
     unsigned cmd = r.m.rcmd();
-    for (const Row &row : kRows)
-        if (row.cmd == cmd) {
-            row.fn(r);
-            return;
-        }
-    tr_error(r.ddd, "channel reply type %u without handling", cmd);
+    if (!run_row(kRows, cmd, r)) tr_error(r.ddd, "channel reply type %u without handling", cmd);
 }
 
 }  // namespace vcx

@@ -112,4 +112,16 @@ void free_evdata(EV_EBLK *eb) {
     if (eb->ev_len > 8 && eb->ev_datap) std::free(eb->ev_datap);
     eb->ev_datap = nullptr;
 }
+
+int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt, long timeout,
+              EV_EBLK *keep) {
+    EV_EBLK local;
+    EV_EBLK *eb = keep ? keep : &local;
+    if (_vc_send_sync(stream_fd(), cmd, KV_DRVCMD_SZ, data, data ? datasz : 0, dev, 1, waitevt, errevt, timeout, eb,
+                      data ? 1 : 0, 0) != 0)
+        return -1;
+    bool done = eb->ev_event == static_cast<unsigned>(waitevt);
+    if (!keep || !done) free_evdata(eb);
+    return done ? 0 : -1;
+}
 }  // namespace vcx

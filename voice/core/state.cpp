@@ -14,39 +14,24 @@ extern "C" {
 
 int _vc_state(int dev, unsigned short idlestate, unsigned short newstate, unsigned short *prevstatep) {
     if (vc_set_lasterr(dev, EVC_SYSTEM) != 0) return -1;
-    unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
-    if (!devp) {
-        errno = EINVAL;
-        return -1;
-    }
-    unsigned char *data = vcx::udata(h);
-    if (!data || !vcx::cmdbuf(h, 2)) {
-        errno = ENOMEM;
-        return -1;
-    }
-    unsigned char *cmd = vc_getfreestatecmd(MT_DRVCMD, MC_STATE, h, 0, 0);
-    // The state request travels in its own buffer so a state query can be
+    int h = vcx::claim_bufs(dev, 2, true);
+    if (h == -1) return -1;
+    unsigned u = static_cast<unsigned>(h);
+    VC_DEVSTRUCT *devp = vc_handle[u].vc_devp;
+    // The state request travels in the state buffer so a state query can be
     // built while a command of the device is outstanding.
-    unsigned char req[kStateDataSz] = {};
-    vcx::put_u16le(req, 0, idlestate);
-    vcx::put_u16le(req, 2, newstate);
-    std::memcpy(data, req, sizeof req);
+    unsigned char *cmd = vc_getfreestatecmd(MT_DRVCMD, MC_STATE, u, 0, 0);
+    unsigned char *data = vcx::udata(u);
+    std::memset(data, 0, kStateDataSz);
+    vcx::put_u16le(data, 0, idlestate);
+    vcx::put_u16le(data, 2, newstate);
     _vc_setparmdest(devp, prevstatep, sizeof *prevstatep);
-    EV_EBLK eb;
-    // Awaits the error event the decoder posts for this command, so a refusal
-    // ends the claim at once with the driver's code.
-    long errevt = vc_error_type(cmd);
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kStateDataSz, dev, 1, MC_STATE, errevt, -1, &eb,
-                          1, 0);
+    // The board-level error event only: a query made while another operation
+    // of the channel runs (the stop's polling) must not take that
+    // operation's channel error event.
+    int r = vcx::await_cmd(dev, cmd, data, kStateDataSz, MC_STATE, VCEV_BDERROR);
     _vc_clrparmdest(devp);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        if (eb.ev_event == MC_STATE)
-            vc_set_lasterr(dev, 0);
-        else
-            r = -1;
-    }
+    if (r == 0) vc_set_lasterr(dev, 0);
     return r;
 }
 
@@ -78,32 +63,17 @@ int _vc_setidlestate(int dev, unsigned short state) {
 
 int _vc_getopencnt(int dev, unsigned int *countp) {
     if (vc_set_lasterr(dev, EVC_SYSTEM) != 0) return -1;
-    unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
-    if (!devp) {
-        errno = EINVAL;
-        return -1;
-    }
-    unsigned char *data = vcx::udata(h);
-    if (!data || !vcx::cmdbuf(h, 0)) {
-        errno = ENOMEM;
-        return -1;
-    }
-    unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_OPENCNT, h, 1, 0);
+    int h = vcx::claim_bufs(dev, 0, true);
+    if (h == -1) return -1;
+    unsigned u = static_cast<unsigned>(h);
+    VC_DEVSTRUCT *devp = vc_handle[u].vc_devp;
+    unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_OPENCNT, u, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_OPENCNT, 0);
     long errevt = vc_error_type(cmd);
     _vc_setparmdest(devp, countp, sizeof *countp);
-    EV_EBLK eb;
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kOpenCntDataSz, dev, 1, MC_OPENCNT, errevt, -1,
-                          &eb, 1, 0);
+    int r = vcx::await_cmd(dev, cmd, vcx::udata(u), kOpenCntDataSz, MC_OPENCNT, errevt);
     _vc_clrparmdest(devp);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        if (eb.ev_event == MC_OPENCNT)
-            vc_set_lasterr(dev, 0);
-        else
-            r = -1;
-    }
+    if (r == 0) vc_set_lasterr(dev, 0);
     return r;
 }
 }

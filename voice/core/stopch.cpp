@@ -85,15 +85,8 @@ int vc_stopch(int dev, unsigned short mode) {
 }
 
 int vc_flush(int dev) {
-    int h = kq_claimdev(dev);
-    if (h == -1) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (!vcx::cmdbuf(static_cast<unsigned>(h), 0)) {
-        errno = ENOMEM;
-        return -1;
-    }
+    int h = vcx::claim_bufs(dev, 0, false);
+    if (h == -1) return -1;
     // Sent from the runtime's thread after a completion: built on the stack.
     unsigned char cmd[KV_DRVCMD_SZ];
     vcx::clear_header(cmd, MT_DRVCMD, MC_FLUSH, static_cast<unsigned>(h), 0, 0);
@@ -104,15 +97,8 @@ int vc_flush(int dev) {
 
 int vc_initdigbuf(int dev, int digflag) {
     vc_set_lasterr(dev, EVC_SYSTEM);
-    int h = kq_claimdev(dev);
-    if (h == -1) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (!vcx::cmdbuf(static_cast<unsigned>(h), 0)) {
-        errno = ENOMEM;
-        return -1;
-    }
+    int h = vcx::claim_bufs(dev, 0, false);
+    if (h == -1) return -1;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 0, 0);
     cmd[KVD_CMD] = 16;
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(digflag);

@@ -93,6 +93,21 @@ inline void lasterr(int dev, int code) { vc_set_lasterr(dev, code); }
 // Frees event data longer than 8 bytes that _vc_sync copied.
 void free_evdata(EV_EBLK *eb);
 
+// The driver handle of a descriptor (kq_claimdev), or -1 with errno EINVAL.
+int claim(int dev);
+// The same, also requiring the device's command buffer `which` (0 command,
+// 1 stop, 2 state) and, with need_data, its user-data buffer: -1 with errno
+// ENOMEM when one is missing.
+int claim_bufs(int dev, int which, bool need_data);
+
+// Sends a command with its data part (none when data is null) on the stream
+// and waits, atomically, for waitevt or errevt on dev (timeout in ms, -1 the
+// default sync_tmout). 0 when waitevt arrived; -1 on a failed send or wait or
+// on the error event. The event block goes to keep when given (the caller then
+// frees its data with free_evdata), else its data is freed here.
+int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt,
+              long timeout = -1, EV_EBLK *keep = nullptr);
+
 // Sleep honouring KVRN_TIMESCALE.
 void msleep(long ms);
 

@@ -62,13 +62,7 @@ int send_bulk_words(unsigned handle, int ddd, int bufnum) {
     cmd = vc_getfreecmd(MT_DRVCMD, MC_SETBULKPRM, handle, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_SETBULKPRM, 0);
     for (int i = 0; i < 8; ++i) vcx::put_u32le(data, static_cast<std::size_t>(4 * i), _vc_xfrbuf_data[bufnum][3 + i]);
-    long errevt = vc_error_type(cmd);
-    EV_EBLK eb;
-    if (_vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, VC_BULKPRM_SZ, ddd, 1, MC_SETBULKPRM, errevt, -1,
-                      &eb, 1, 0) != 0)
-        return -1;
-    vcx::free_evdata(&eb);
-    return eb.ev_event == MC_SETBULKPRM ? 0 : -1;
+    return vcx::await_cmd(ddd, cmd, data, VC_BULKPRM_SZ, MC_SETBULKPRM, vc_error_type(cmd));
 }
 }  // namespace
 
@@ -120,6 +114,7 @@ int vc_getbulkparm(unsigned short handle) {
     unsigned char *data = vcx::udata(handle);
     if (!e || !cmd || !data) {
         errno = ENOMEM;
+        vcx::tr_exit(0, "vc_getbulkparm", -1);
         return -1;
     }
     int ddd = e->vc_ddd;
@@ -127,15 +122,8 @@ int vc_getbulkparm(unsigned short handle) {
     _vc_setparmdest(e->vc_devp, words, sizeof words);
     cmd = vc_getfreecmd(MT_DRVCMD, MC_GETBULKPRM, handle, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_GETBULKPRM, 0);
-    long errevt = vc_error_type(cmd);
-    EV_EBLK eb;
-    int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, VC_BULKPRM_SZ, ddd, 1, MC_GETBULKPRM, errevt,
-                          -1, &eb, 1, 0);
+    int r = vcx::await_cmd(ddd, cmd, data, VC_BULKPRM_SZ, MC_GETBULKPRM, vc_error_type(cmd));
     _vc_clrparmdest(e->vc_devp);
-    if (r == 0) {
-        vcx::free_evdata(&eb);
-        r = eb.ev_event == MC_GETBULKPRM ? 0 : -1;
-    }
     vcx::tr_exit(ddd, "vc_getbulkparm", r);
     return r;
 }
@@ -152,8 +140,7 @@ int vc_setchxfercnt(int chdev, int bufnum) {
     int handle = -1;
     if (bufnum < 0 || bufnum >= MAX_NUMBUFS || !is_chan(chdev)) {
         vc_set_lasterr(chdev, EVC_BADPARM);
-    } else if ((handle = kq_claimdev(chdev)) == -1) {
-        errno = EINVAL;
+    } else if ((handle = vcx::claim(chdev)) == -1) {
     } else if (send_bulk_words(static_cast<unsigned>(handle), chdev, bufnum) == 0) {
         // Play data per message never exceeds the user-data buffers that hold it.
         unsigned play = _vc_xfrbuf_data[bufnum][2];

@@ -109,8 +109,10 @@ void setup(World &w, Chan &c, const uint8_t *s) {
         a->digbufp = &w.digitex;
         a->digbuftype = TYPE_DV_DIGITEX;
     } else if (s[0] & 0x40) {
-        // An R2 collection: the buffer and its length in dv_trcount.
+        // An R2 collection: the buffer and its length in dv_trcount. The
+        // channel is claimed by the collection, so nothing plays or records.
         a->digbufp = w.dest;
+        d->dv_flags = VC_SEND_IDLE | VC_RCV_IDLE;
         if (d->dv_trcount > sizeof w.dest) d->dv_trcount = sizeof w.dest;
     }
     if (s[1] & 4) _vc_setparmdest(d, w.dest, 1 + u16(s + 4) % sizeof w.dest);

@@ -78,9 +78,13 @@ bool trim_tail(const Reply &r) {
 void reply_play_done(const Reply &r) {
     VC_DEVSTRUCT *devp = r.devp;
     VC_EXTATTR *a = r.attr;
+    // Only a play that is running takes the driver's final count: on an idle
+    // send side dv_trcount belongs to another operation (an R2 collection
+    // keeps its caller's buffer length there).
+    const bool playing = (devp->dv_flags & (VC_SENDING | VC_SEND_LAST)) != 0;
     devp->dv_flags = (devp->dv_flags & ~kSendBits) | VC_SEND_IDLE;
     std::uint32_t played = get_u32le(r.m.reply(), KVR_PLAYCNT);
-    if (devp->dv_trcount != 0 && played != 0) devp->dv_trcount = played;
+    if (playing && devp->dv_trcount != 0 && played != 0) devp->dv_trcount = played;
     unsigned term = r.m.term();
     long evt;
     long code = 0;

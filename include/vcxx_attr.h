@@ -103,7 +103,7 @@ typedef struct VC_EXTATTR {
     char chnames[VC_MAXCHNAMES][32];
     unsigned short numchan;             /* channels of a board; 0 for a channel */
     void *digbufp;                      /* digit buffer of a running collection */
-    unsigned int digbuftype;            /* TYPE_DV_DIGIT or TYPE_DV_DIGITEX */
+    unsigned int digbuftype;            /* TYPE_DV_DIGIT or TYPE_DV_DIGITEX; 0 for an R2 buffer */
     char bdnamep[32];                   /* name of the device's board */
     unsigned int termtype;              /* termination bits of the last completed function */
     unsigned int chno;                  /* channel number; 0 for a board */

@@ -237,6 +237,13 @@ const Row kRows[] = {
      [](Ctx &c) {
          EXPECT_EQ(Bytes(c.r2, c.r2 + 5), (Bytes{1, 2, 3, 4, 0xEE}));
      }},
+    {"R2 signals never land in a digit collection's record", chan(27), seq(200), {},
+     both(digits(TYPE_DV_DIGIT), [](Ctx &c) { c.devp->dv_trcount = 4096; }),
+     [](Ctx &c) {
+         const unsigned char *p = reinterpret_cast<const unsigned char *>(&c.digit);
+         EXPECT_EQ(Bytes(p, p + sizeof c.digit), Bytes(sizeof c.digit, 0x11)) << "the digit record is untouched";
+         EXPECT_EQ(Bytes(c.exval, c.exval + sizeof c.exval), Bytes(sizeof c.exval, 0x11));
+     }},
     {"R2 after an error", chan(27), seq(2), {{VCEV_ERROR, EVC_TIMEOUT}},
      [](Ctx &c) {
          c.attr->digbufp = c.r2;

@@ -104,6 +104,13 @@ void wink_done(const Reply &r) { r.post(VCEV_WINK); }
 void r2_signals(const Reply &r) {
     VC_EXTATTR *a = digbuf_attr(r, "R2");
     if (!a) return;
+    // A digit collection's record is no R2 buffer: its size is not the
+    // length in dv_trcount, so nothing is copied into it. (An R2 collection
+    // clears digbuftype when it sets its buffer.)
+    if (a->digbuftype == TYPE_DV_DIGIT || a->digbuftype == TYPE_DV_DIGITEX) {
+        tr_error(r.ddd, "R2 reply while a digit collection holds the buffer");
+        return;
+    }
     if (r.m.len != 0) {
         std::size_t n = static_cast<std::size_t>(r.m.len);
         if (n > r.devp->dv_trcount) n = r.devp->dv_trcount;

@@ -30,8 +30,11 @@
 namespace kvos {
 namespace {
 
-std::shared_mutex g_table_mu;
-std::vector<std::shared_ptr<Node>> g_table;  // indexed by descriptor
+// The table outlives static destruction: a runtime thread may still be in
+// getmsg on a node while the process exits, and destroying the table under
+// it would free the node twice.
+std::shared_mutex &g_table_mu = *new std::shared_mutex;
+std::vector<std::shared_ptr<Node>> &g_table = *new std::vector<std::shared_ptr<Node>>;  // indexed by descriptor
 
 // The simulator's path for a node path, or empty when the path is not mapped.
 // Names with a ".." component are never mapped, so a name cannot leave the root.

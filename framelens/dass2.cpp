@@ -178,13 +178,6 @@ void run_field(Session &s, Field f) {
     }
 }
 
-void put_hex_paren(Session &s, const char *text, unsigned v) {
-    s.out.put(text);
-    s.out.put("(0x");
-    s.out.hex2(v);
-    s.out.put(")\n");
-}
-
 } // namespace
 
 void ds2_layer2(Session &s) {

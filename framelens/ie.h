@@ -27,6 +27,12 @@ inline bool in(int swit, std::initializer_list<int> set) {
 // The basic-rate variants 129 to 134.
 inline bool basic_rate_variant(int swit) { return swit >= 129 && swit <= 134; }
 
+// The extension-bit lines of octets 3 and 4.
+inline constexpr const char *kExt3 = "  3:  1------- Extension Bit";
+inline constexpr const char *kExt4 = "  4:  1------- Extension Bit";
+
+// "<text>(0xNN)\n".
+void put_hex_paren(Session &s, std::string_view text, unsigned v);
 // "  1:           NAME(0xII)\n"; the dispatch has written the indentation.
 void head_line(Session &s, std::string_view name);
 // Reads the length octet into ielength and writes the length line.
@@ -46,6 +52,13 @@ void value_text(Session &s, std::string_view before, unsigned v, std::string_vie
 
 // Every remaining octet of the element as a character, for digits and texts.
 void rest_as_characters(Session &s);
+
+// Every remaining octet as a numbered value line "  N<between>0xNN<label>",
+// N counting from `first`.
+void numbered_values(Session &s, int first, std::string_view between, std::string_view label,
+                     unsigned mask = 0xFF);
+// Every remaining octet as a value line "<before>0xNN<label>".
+void plain_values(Session &s, std::string_view before, std::string_view label, unsigned mask = 0xFF);
 
 // The decoders of the element table.
 void BlockChanId(Session &s);

@@ -5,11 +5,6 @@
 
 namespace framelens {
 
-namespace {
-constexpr const char *kExt3 = "  3:  1------- Extension Bit";
-constexpr const char *kExt4 = "  4:  1------- Extension Bit";
-} // namespace
-
 void BlockChanId(Session &s) {
     head_line(s, "BLOCKING CHANNEL ID");
     length_line(s);
@@ -39,6 +34,13 @@ void BlockChanId(Session &s) {
 
 namespace {
 
+// Stop bits, data bits and parity of a layer-1 octet 5c.
+void stop_data_parity(Session &s, unsigned c) {
+    s.field(c, 7, 6, " Number of stop bits");
+    s.field(c, 5, 4, " Number of data bits");
+    s.field(c, 3, 1, " Parity");
+}
+
 void bearer_layer1_5bcd(Session &s, unsigned p) {
     if (p == 1) {
         const unsigned o = octet(s);
@@ -62,9 +64,7 @@ void bearer_layer1_5bcd(Session &s, unsigned p) {
     }
     const unsigned c = octet(s);
     ext_line(s, "  5c: 1------- Extension Bit", c, Ext::ByBit8);
-    s.field(c, 7, 6, " Number of stop bits");
-    s.field(c, 5, 4, " Number of data bits");
-    s.field(c, 3, 1, " Parity");
+    stop_data_parity(s, c);
     const unsigned d = octet(s);
     ext_line(s, "  5d: 1------- Extension Bit", d, Ext::Fixed);
     s.field(d, 7, 7, " Duplex mode");
@@ -206,12 +206,7 @@ void fun_cause(Session &s) {
         }
     }
 
-    for (int number = 5; remains(s); ++number) {
-        const unsigned o = octet(s);
-        s.out.put("  ");
-        s.out.dec(number);
-        value_text(s, ":      ", o, " Diagnostic");
-    }
+    numbered_values(s, 5, ":      ", " Diagnostic");
 }
 
 void channel_identification(Session &s) {
@@ -291,7 +286,7 @@ void network_specific_fac(Session &s) {
     value_text(s, "  3:     ", n, "  Length Of Network ID");
 
     if (v == 9) {
-        while (remains(s)) value_text(s, "          ", octet(s), "  Facility specification");
+        plain_values(s, "          ", "  Facility specification");
         return;
     }
     if (v == 12) {
@@ -299,7 +294,7 @@ void network_specific_fac(Session &s) {
         s.field(octet(s), 8, 1, " Service");
         if (remains(s)) {
             s.field(octet(s), 8, 1, " Additional Info.");
-            while (remains(s)) value_text(s, "          ", octet(s), "  Parameter Field");
+            plain_values(s, "          ", "  Parameter Field");
         }
         return;
     }
@@ -436,9 +431,7 @@ void low_layer_compat(Session &s) {
             if (!(last & 0x80)) {
                 const unsigned c = octet(s);
                 ext_line(s, " 5c:  1------- Extension Bit", c, Ext::ByBit8);
-                s.field(c, 7, 6, " Number of stop bits");
-                s.field(c, 5, 4, " Number of data bits");
-                s.field(c, 3, 1, " Parity");
+                stop_data_parity(s, c);
                 if (!(c & 0x80)) {
                     const unsigned d = octet(s);
                     ext_line(s, " 5d:  1------- Extension Bit", d, Ext::Fixed);

@@ -16,20 +16,22 @@ void Session::bitwise(unsigned octet, int high, int low) {
     out.put(std::string_view(pattern, 8));
 }
 
+void put_hex_paren(Session &s, std::string_view text, unsigned v) {
+    s.out.put(text);
+    s.out.put("(0x");
+    s.out.hex2(v);
+    s.out.put(")\n");
+}
+
 void head_line(Session &s, std::string_view name) {
     s.out.put("  1:           ");
-    s.out.put(name);
-    s.out.put("(0x");
-    s.out.hex2(static_cast<unsigned>(s.ie_identifier));
-    s.out.put(")\n");
+    put_hex_paren(s, name, static_cast<unsigned>(s.ie_identifier));
 }
 
 void length_line(Session &s) {
     s.ielength = s.input();
     s.indent();
-    s.out.put("  2:           IE Length(0x");
-    s.out.hex2(static_cast<unsigned>(s.ielength));
-    s.out.put(")\n");
+    put_hex_paren(s, "  2:           IE Length", static_cast<unsigned>(s.ielength));
 }
 
 uint8_t octet_quiet(Session &s) {
@@ -69,6 +71,19 @@ void value_text(Session &s, std::string_view before, unsigned v, std::string_vie
 
 void rest_as_characters(Session &s) {
     while (remains(s)) s.out.put(static_cast<char>(octet_quiet(s)));
+}
+
+void numbered_values(Session &s, int first, std::string_view between, std::string_view label, unsigned mask) {
+    for (int number = first; remains(s); ++number) {
+        const unsigned o = octet(s);
+        s.out.put("  ");
+        s.out.dec(number);
+        value_text(s, between, o & mask, label);
+    }
+}
+
+void plain_values(Session &s, std::string_view before, std::string_view label, unsigned mask) {
+    while (remains(s)) value_text(s, before, octet(s) & mask, label);
 }
 
 } // namespace framelens

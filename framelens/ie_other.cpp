@@ -7,9 +7,6 @@
 namespace framelens {
 
 namespace {
-constexpr const char *kExt3 = "  3:  1------- Extension Bit";
-constexpr const char *kExt4 = "  4:  1------- Extension Bit";
-
 // The variants whose numbers carry the full head name.
 bool full_number_variant(int v) {
     return in(v, {2, 7, 9, 11, 16, 17, 25}) || basic_rate_variant(v);
@@ -30,18 +27,20 @@ void digits_line(Session &s, std::string_view label) {
     s.out.put('\n');
 }
 
-void numbered_values(Session &s, int first, std::string_view between, std::string_view label,
-                     unsigned mask = 0xFF) {
-    for (int number = first; remains(s); ++number) {
-        const unsigned o = octet(s);
-        s.out.put("  ");
-        s.out.dec(number);
-        value_text(s, between, o & mask, label);
-    }
+// Octet 3a when bit 8 of octet 3 is clear: its extension line and one
+// seven-bit field.
+void octet_3a_field(Session &s, unsigned o3, std::string_view label) {
+    if (o3 & 0x80) return;
+    const unsigned a = octet(s);
+    ext_line(s, " 3a:  1------- Extension Bit", a, Ext::Fixed);
+    s.field(a, 7, 1, label);
 }
 
-void plain_values(Session &s, std::string_view before, std::string_view label, unsigned mask = 0xFF) {
-    while (remains(s)) value_text(s, before, octet(s) & mask, label);
+// Presentation and screening indicators of a number's octet 3a.
+void presentation_screening(Session &s, unsigned a) {
+    s.field(a, 7, 6, " Presentation Indicator");
+    s.fixed_line("      ---000-- Spare");
+    s.field(a, 2, 1, " Screening Indicator");
 }
 } // namespace
 
@@ -82,9 +81,7 @@ void connected_number(Session &s) {
     if (s.swit == 7 && !(o & 0x80)) {
         const unsigned a = octet(s);
         ext_line(s, "3.1:  1------- Extension Bit", a, Ext::Fixed);
-        s.field(a, 7, 6, " Presentation Indicator");
-        s.fixed_line("      ---000-- Spare");
-        s.field(a, 2, 1, " Screening Indicator");
+        presentation_screening(s, a);
     }
     numbered_values(s, 4, ":        ", " Number Digit(s)", 0x7F);
 }
@@ -115,11 +112,7 @@ void facility(Session &s) {
     ext_line(s, kExt3, o, Ext::ByBit8);
     s.fixed_line("      -00----- Spare");
     s.field(o, 5, 1, " Service Discriminator");
-    if (!(o & 0x80)) {
-        const unsigned a = octet(s);
-        ext_line(s, " 3a:  1------- Extension Bit", a, Ext::Fixed);
-        s.field(a, 7, 1, " Service Identifier");
-    }
+    octet_3a_field(s, o, " Service Identifier");
     numbered_values(s, 4, ":      ", " User Data");
 }
 
@@ -182,11 +175,7 @@ void information_req(Session &s) {
     ext_line(s, kExt3, o, Ext::ByBit8);
     s.field(o, 7, 7, " Info. Req. Ind.");
     s.field(o, 6, 1, " Type of Information");
-    if (!(o & 0x80)) {
-        const unsigned a = octet(s);
-        ext_line(s, " 3a:  1------- Extension Bit", a, Ext::Fixed);
-        s.field(a, 7, 1, " Information Spec.");
-    }
+    octet_3a_field(s, o, " Information Spec.");
 }
 
 void signal_fun(Session &s) {
@@ -201,11 +190,7 @@ void feature_indication(Session &s) {
     const unsigned o = octet(s);
     ext_line(s, kExt3, o, Ext::ByBit8);
     s.field(o, 7, 1, " Feature Id. #");
-    if (!(o & 0x80)) {
-        const unsigned a = octet(s);
-        ext_line(s, " 3a:  1------- Extension Bit", a, Ext::Fixed);
-        s.field(a, 7, 1, " Feature Id. #(cont)");
-    }
+    octet_3a_field(s, o, " Feature Id. #(cont)");
     const unsigned o4 = octet(s);
     s.out.put("  4:  0000---- Spare\n");
     s.field(o4, 4, 1, " Status Ind.");
@@ -326,9 +311,7 @@ void original_called_num(Session &s) {
     if (!(o & 0x80)) {
         const unsigned a = octet(s);
         ext_line(s, " 3a:  1------- Extension Bit", a, Ext::ByBit8);
-        s.field(a, 7, 6, " Presentation Indicator");
-        s.fixed_line("      ---000-- Spare");
-        s.field(a, 2, 1, " Screening Indicator");
+        presentation_screening(s, a);
         if (!(a & 0x80)) {
             const unsigned b = octet(s);
             ext_line(s, " 3b:  1------- Extension Bit", b, Ext::ByBit8);
@@ -356,9 +339,7 @@ void redirecting_number(Session &s) {
     if (!(o & 0x80)) {
         const unsigned a = octet(s);
         ext_line(s, " 3a:  1-------  Extension Bit", a, Ext::ByBit8);
-        s.field(a, 7, 6, " Presentation Indicator");
-        s.fixed_line("      ---000-- Spare");
-        s.field(a, 2, 1, " Screening Indicator");
+        presentation_screening(s, a);
         if (!(a & 0x80)) {
             const unsigned b = octet(s);
             ext_line(s, " 3b:  1------- Extension Bit", b, Ext::Fixed);

@@ -154,13 +154,6 @@ const IeRow *find_element(const Session &s, int id) {
     return nullptr;
 }
 
-void put_hex_paren(Session &s, const char *text, unsigned v) {
-    s.out.put(text);
-    s.out.put("(0x");
-    s.out.hex2(v);
-    s.out.put(")\n");
-}
-
 void tei_management(Session &s) {
     s.indent();
     value_text(s, "    ", s.input(), "  Layer ME ID");

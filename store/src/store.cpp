@@ -47,10 +47,10 @@ CofferReturnCode run_locked(Store &st, const char *label, Body body) {
     return rc;
 }
 
-// A type searched in the whole tree: found, `missing` with its text, or damaged.
-CofferReturnCode find_type(const Store &st, const char *label, const char *name, uint32_t *off,
-                           CofferReturnCode missing, const char *text) {
-    switch (FindType(st.seg, name, st.root_type, off)) {
+// The answer to a look-up that must find its entry: found, `missing` with its
+// text, or damaged.
+CofferReturnCode must_find(const char *label, Walk walk, CofferReturnCode missing, const char *text) {
+    switch (walk) {
     case Walk::found:
         return COFFER_OK;
     case Walk::none:
@@ -59,6 +59,67 @@ CofferReturnCode find_type(const Store &st, const char *label, const char *name,
         break;
     }
     return damaged(label);
+}
+
+// Whether an operation writes "Input parameters verified" once its arguments
+// have passed.
+enum class Verified { said, unsaid };
+
+// The frame of every operation: "In" and "Out" lines around it, the
+// arguments (`invalid_args` answers invalid parameters), then the body under
+// the lock.
+template <class Body>
+CofferReturnCode operation(Store &st, const char *label, bool invalid_args, Verified say, Body body) {
+    Steps steps(label);
+    if (invalid_args)
+        return invalid(label);
+    if (say == Verified::said)
+        verified(label);
+    return run_locked(st, label, body);
+}
+
+// A type searched in the whole tree.
+CofferReturnCode find_type(const Store &st, const char *label, const char *name, uint32_t *off,
+                           CofferReturnCode missing, const char *text) {
+    return must_find(label, FindType(st.seg, name, st.root_type, off), missing, text);
+}
+
+// An instance by id in a type's list.
+CofferReturnCode find_instance(const Store &st, const char *label, uint32_t type_off, uint32_t id, uint32_t *off,
+                               CofferReturnCode missing, const char *text) {
+    return must_find(label, FindInstance(st.seg, type_off, id, off), missing, text);
+}
+
+// Hands the type at `off` to the caller and moves the type iterator to its
+// next sibling; a damaged entry ends the iteration.
+CofferReturnCode take_type(Store &st, const char *label, uint32_t off, char *child) {
+    if (!type_ok(st.seg, off)) {
+        st.type_iter = 0;
+        return damaged(label);
+    }
+    copy_type_name(st.seg, off, child);
+    st.type_iter = type_field(st.seg, off, kTeNextSibling);
+    return COFFER_OK;
+}
+
+// Hands the first instance of the iterated parent from `from` on to the
+// caller and moves the instance iterator past it; none left, `none_text`, or
+// a damaged list ends the iteration.
+CofferReturnCode take_instance(Store &st, const char *label, uint32_t from, const char *none_text, uint32_t *id) {
+    uint32_t off = 0;
+    switch (FindInstanceOfParent(st.seg, from, st.inst_iter_parent, st.retrieve_all, &off)) {
+    case Walk::found:
+        break;
+    case Walk::none:
+        st.inst_iter = 0;
+        return fail(label, COFFER_ERR_NO_MORE, none_text);
+    case Walk::damaged:
+        st.inst_iter = 0;
+        return damaged(label);
+    }
+    *id = inst_field(st.seg, off, kIeId);
+    st.inst_iter = inst_field(st.seg, off, kIeNext);
+    return COFFER_OK;
 }
 
 // The parent type, the parent instance in its list and the type as its
@@ -70,23 +131,12 @@ CofferReturnCode find_family(const Store &st, const char *label, const char *typ
         find_type(st, label, parent_type, &parent_off, COFFER_ERR_NO_PARENT_TYPE, "Parent type not found");
     if (rc != COFFER_OK)
         return rc;
-    switch (FindInstance(st.seg, parent_off, parent_id, &parent_inst)) {
-    case Walk::found:
-        break;
-    case Walk::none:
-        return fail(label, COFFER_ERR_NO_PARENT_INST, "Parent instance not found");
-    case Walk::damaged:
-        return damaged(label);
-    }
-    switch (FindChildType(st.seg, type, parent_off, type_off)) {
-    case Walk::found:
-        return COFFER_OK;
-    case Walk::none:
-        return fail(label, COFFER_ERR_NO_TYPE, "Type name not found among parent's children");
-    case Walk::damaged:
-        break;
-    }
-    return damaged(label);
+    rc = find_instance(st, label, parent_off, parent_id, &parent_inst, COFFER_ERR_NO_PARENT_INST,
+                       "Parent instance not found");
+    if (rc != COFFER_OK)
+        return rc;
+    return must_find(label, FindChildType(st.seg, type, parent_off, type_off), COFFER_ERR_NO_TYPE,
+                     "Type name not found among parent's children");
 }
 
 }  // namespace
@@ -121,11 +171,7 @@ CofferReturnCode store_attach(Store &st, const Segments &seg, const LockOps &loc
 
 CofferReturnCode store_create_type(Store &st, const char *name, uint32_t data_size, const char *parent) {
     const char *label = "CofferCreateDataType";
-    Steps steps(label);
-    if (!name || !parent)
-        return invalid(label);
-    verified(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
+    return operation(st, label, !name || !parent, Verified::said, [&]() -> CofferReturnCode {
         uint32_t off = 0, parent_off = 0, last = 0;
         switch (FindType(st.seg, name, st.root_type, &off)) {
         case Walk::found:
@@ -156,11 +202,8 @@ CofferReturnCode store_create_type(Store &st, const char *name, uint32_t data_si
 CofferReturnCode store_create_instance(Store &st, const char *type, const void *data, const char *parent_type,
                                        uint32_t parent_id, uint32_t *new_id) {
     const char *label = "CofferCreateInstance";
-    Steps steps(label);
-    if (!type || !parent_type || parent_id == 0 || !new_id)
-        return invalid(label);
-    verified(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
+    return operation(st, label, !type || !parent_type || parent_id == 0 || !new_id, Verified::said,
+                     [&]() -> CofferReturnCode {
         uint32_t type_off = 0, last = 0, top = 0, off = 0;
         CofferReturnCode rc = find_family(st, label, type, parent_type, parent_id, &type_off);
         if (rc != COFFER_OK)
@@ -186,11 +229,7 @@ CofferReturnCode store_create_instance(Store &st, const char *type, const void *
 
 CofferReturnCode store_first_type(Store &st, const char *parent, char *child) {
     const char *label = "CofferGetFirstDataType";
-    Steps steps(label);
-    if (!parent || !child)
-        return invalid(label);
-    verified(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
+    return operation(st, label, !parent || !child, Verified::said, [&]() -> CofferReturnCode {
         uint32_t parent_off = 0;
         st.type_iter = 0;
         CofferReturnCode rc =
@@ -200,93 +239,47 @@ CofferReturnCode store_first_type(Store &st, const char *parent, char *child) {
         uint32_t first = type_field(st.seg, parent_off, kTeFirstChild);
         if (first == 0)
             return fail(label, COFFER_ERR_NO_MORE, "Parent type has no child types");
-        if (!type_ok(st.seg, first))
-            return damaged(label);
-        copy_type_name(st.seg, first, child);
-        st.type_iter = type_field(st.seg, first, kTeNextSibling);
-        return COFFER_OK;
+        return take_type(st, label, first, child);
     });
 }
 
 CofferReturnCode store_next_type(Store &st, char *child) {
     const char *label = "CofferGetNextDataType";
-    Steps steps(label);
-    if (!child)
-        return invalid(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
+    return operation(st, label, !child, Verified::unsaid, [&]() -> CofferReturnCode {
         uint32_t off = st.type_iter;
         if (off == 0)
             return fail(label, COFFER_ERR_NO_MORE, "Parent has no more child types");
-        if (!type_ok(st.seg, off)) {
-            st.type_iter = 0;
-            return damaged(label);
-        }
-        copy_type_name(st.seg, off, child);
-        st.type_iter = type_field(st.seg, off, kTeNextSibling);
-        return COFFER_OK;
+        return take_type(st, label, off, child);
     });
 }
 
 CofferReturnCode store_first_instance(Store &st, const char *type, const char *parent_type, uint32_t parent_id,
                                       uint32_t *id) {
     const char *label = "CofferGetFirstInstance";
-    Steps steps(label);
-    if (!type || !parent_type || parent_id == 0 || !id)
-        return invalid(label);
-    verified(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
-        uint32_t type_off = 0, off = 0;
+    return operation(st, label, !type || !parent_type || parent_id == 0 || !id, Verified::said,
+                     [&]() -> CofferReturnCode {
+        uint32_t type_off = 0;
         st.inst_iter = 0;
         st.inst_iter_parent = parent_id;
         CofferReturnCode rc = find_family(st, label, type, parent_type, parent_id, &type_off);
         if (rc != COFFER_OK)
             return rc;
         uint32_t first = type_field(st.seg, type_off, kTeFirstInstance);
-        switch (FindInstanceOfParent(st.seg, first, parent_id, st.retrieve_all, &off)) {
-        case Walk::found:
-            break;
-        case Walk::none:
-            return fail(label, COFFER_ERR_NO_MORE, "Type has no instances");
-        case Walk::damaged:
-            return damaged(label);
-        }
-        *id = inst_field(st.seg, off, kIeId);
-        st.inst_iter = inst_field(st.seg, off, kIeNext);
-        return COFFER_OK;
+        return take_instance(st, label, first, "Type has no instances", id);
     });
 }
 
 CofferReturnCode store_next_instance(Store &st, uint32_t *id) {
     const char *label = "CofferGetNextInstance";
-    Steps steps(label);
-    if (!id)
-        return invalid(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
-        uint32_t off = 0;
-        switch (FindInstanceOfParent(st.seg, st.inst_iter, st.inst_iter_parent, st.retrieve_all, &off)) {
-        case Walk::found:
-            break;
-        case Walk::none:
-            st.inst_iter = 0;
-            return fail(label, COFFER_ERR_NO_MORE, "Type has no more instances");
-        case Walk::damaged:
-            st.inst_iter = 0;
-            return damaged(label);
-        }
-        *id = inst_field(st.seg, off, kIeId);
-        st.inst_iter = inst_field(st.seg, off, kIeNext);
-        return COFFER_OK;
+    return operation(st, label, !id, Verified::unsaid, [&]() -> CofferReturnCode {
+        return take_instance(st, label, st.inst_iter, "Type has no more instances", id);
     });
 }
 
 CofferReturnCode GetSetDataValue(Store &st, const char *type, uint32_t id, uint32_t offset, uint32_t length,
                                  void *buffer, bool set) {
     const char *label = "GetSetDataValue";
-    Steps steps(label);
-    if (!type || id == 0 || !buffer)
-        return invalid(label);
-    verified(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
+    return operation(st, label, !type || id == 0 || !buffer, Verified::said, [&]() -> CofferReturnCode {
         uint32_t type_off = 0, off = 0;
         CofferReturnCode rc = find_type(st, label, type, &type_off, COFFER_ERR_NO_TYPE, "Type not found");
         if (rc != COFFER_OK)
@@ -294,14 +287,9 @@ CofferReturnCode GetSetDataValue(Store &st, const char *type, uint32_t id, uint3
         uint32_t size = type_field(st.seg, type_off, kTeDataSize);
         if (uint64_t{offset} + length > size)
             return fail(label, COFFER_ERR_PARAM, "Requested offset+length is over type length");
-        switch (FindInstance(st.seg, type_off, id, &off)) {
-        case Walk::found:
-            break;
-        case Walk::none:
-            return fail(label, COFFER_ERR_NO_INST, "Instance not found");
-        case Walk::damaged:
-            return damaged(label);
-        }
+        rc = find_instance(st, label, type_off, id, &off, COFFER_ERR_NO_INST, "Instance not found");
+        if (rc != COFFER_OK)
+            return rc;
         if (!inst_data_ok(st.seg, off, size))
             return damaged(label);
         unsigned char *data = inst_data(st.seg, off) + offset;
@@ -315,23 +303,14 @@ CofferReturnCode GetSetDataValue(Store &st, const char *type, uint32_t id, uint3
 
 CofferReturnCode EnableDisableInstance(Store &st, const char *type, uint32_t id, uint32_t value) {
     const char *label = "EnableDisableInstance";
-    Steps steps(label);
-    if (!type || id == 0)
-        return invalid(label);
-    verified(label);
-    return run_locked(st, label, [&]() -> CofferReturnCode {
+    return operation(st, label, !type || id == 0, Verified::said, [&]() -> CofferReturnCode {
         uint32_t type_off = 0, off = 0;
         CofferReturnCode rc = find_type(st, label, type, &type_off, COFFER_ERR_NO_TYPE, "Type not found");
         if (rc != COFFER_OK)
             return rc;
-        switch (FindInstance(st.seg, type_off, id, &off)) {
-        case Walk::found:
-            break;
-        case Walk::none:
-            return fail(label, COFFER_ERR_NO_INST, "Instance not found");
-        case Walk::damaged:
-            return damaged(label);
-        }
+        rc = find_instance(st, label, type_off, id, &off, COFFER_ERR_NO_INST, "Instance not found");
+        if (rc != COFFER_OK)
+            return rc;
         set_inst_field(st.seg, off, kIeEnabled, value);
         return COFFER_OK;
     });

@@ -10,17 +10,29 @@ function(kvrn_subdir dir)
   endif()
   get_filename_component(area ${dir} NAME)
   if(KVRN_SUBDIRS AND NOT area IN_LIST KVRN_SUBDIRS
-     AND NOT dir MATCHES "^(tests|bench|fuzz)$")
+     AND NOT dir MATCHES "^(tests|bench|fuzz|common)$")
     return()
   endif()
   add_subdirectory(${dir})
 endfunction()
 
 # A shared library of the system: soname, public headers from include/, installed.
+# MAP names its version script: the library is then built with hidden
+# visibility and exports only what its public headers mark (KVRN_API_BEGIN,
+# include/kvrn_api.h) and the script lists.
 function(kvrn_shared_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "MAP" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
+  if(A_MAP)
+    get_filename_component(map ${A_MAP} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_target_properties(${name} PROPERTIES
+      C_VISIBILITY_PRESET hidden
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON
+      LINK_DEPENDS ${map})
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${map}")
+  endif()
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

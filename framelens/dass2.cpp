@@ -3,6 +3,8 @@
 // field lists come from one table with a column per protocol and direction.
 #include <cstring>
 
+#include <kvnames.h>
+
 #include "decoders.h"
 #include "ie.h"
 
@@ -60,12 +62,7 @@ const Ds2Message kMessages[] = {
     {0x46, "Reserved", "Reserved", "Link Maintenance Reject Msg", {Cause, Ind}},
 };
 
-struct Text {
-    int code;
-    const char *text;
-};
-
-const Text kCauses[] = {
+const kvrn::NameRow kCauses[] = {
     {0, "Number Unobtainable"},
     {1, "Address Incomplete"},
     {2, "Network Termination"},
@@ -103,7 +100,7 @@ const Text kCauses[] = {
     {51, "Local Procedure Error"},
 };
 
-const Text kMaintenanceActions[] = {
+const kvrn::NameRow kMaintenanceActions[] = {
     {1, "Back Busy Control"},
     {2, "Loop-Back Control"},
     {3, "Loop-Back Abort"},
@@ -112,7 +109,7 @@ const Text kMaintenanceActions[] = {
     {6, "Non-Looped-Back Test Control"},
 };
 
-const Text kUdcControls[] = {
+const kvrn::NameRow kUdcControls[] = {
     {0, "UUS supplementary service unavailable"},
     {1, "ET temporarily unable to accept UUD/TSUs"},
     {2, "ET is able to accept UUD/TSUs"},
@@ -122,13 +119,6 @@ const Text kUdcControls[] = {
     {6, "Phase 1 NTE encountered"},
     {7, "Invalid SIC"},
 };
-
-template <size_t N>
-const char *text_for(const Text (&table)[N], int code, const char *otherwise) {
-    for (const auto &row : table)
-        if (row.code == code) return row.text;
-    return otherwise;
-}
 
 bool is_dpnss(const Session &s) { return s.swit == 23 || s.swit == 24; }
 
@@ -152,7 +142,7 @@ void text_field(Session &s, const char *heading) {
 }
 
 template <size_t N>
-void coded_field(Session &s, const char *heading, const Text (&table)[N], const char *otherwise) {
+void coded_field(Session &s, const char *heading, const kvrn::NameRow (&table)[N], const char *otherwise) {
     const unsigned o = s.input();
     s.indent();
     s.out.put(heading);
@@ -160,7 +150,7 @@ void coded_field(Session &s, const char *heading, const Text (&table)[N], const 
     s.out.put("0x");
     s.out.hex2(o);
     s.out.put("  ");
-    s.out.put(text_for(table, static_cast<int>(o), otherwise));
+    s.out.put(kvrn::name_of(table, o, otherwise));
     s.out.put('\n');
 }
 

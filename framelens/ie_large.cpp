@@ -3,6 +3,8 @@
 // network-specific facilities, low- and high-layer compatibility.
 #include "ie.h"
 
+#include <kvnames.h>
+
 namespace framelens {
 
 void BlockChanId(Session &s) {
@@ -261,12 +263,8 @@ void channel_identification(Session &s) {
 
 namespace {
 
-struct Service {
-    unsigned code;
-    const char *label;
-};
 // Services of a network-specific facility on 4ESS/5ESS and NI2.
-const Service kServices[] = {
+const kvrn::NameRow kServices[] = {
     {1, " SDN(including GSDN)"}, {2, " MEGACOM 800"},        {3, " MEGACOM"},
     {6, " ACCUNET"},             {8, " Int'l MEGACOM 800"}, {31, " AT&T MultiQuest"},
 };
@@ -326,11 +324,9 @@ void network_specific_fac(Session &s) {
         if (!(o4 & 0x20)) {
             s.out.put(" Fac. Coding Value\n");
         } else {
-            for (const auto &svc : kServices) {
-                if (svc.code == (o4 & 0x1F)) {
-                    s.out.put(svc.label);
-                    s.out.put('\n');
-                }
+            if (const char *label = kvrn::name_of(kServices, o4 & 0x1F, nullptr)) {
+                s.out.put(label);
+                s.out.put('\n');
             }
         }
         while (remains(s)) {

@@ -1,7 +1,7 @@
 // LAPD (Q.921) layer 2 and Q.931 layer 3 of the frames of every trace that is
 // not DASS2 or DPNSS. Message types and element identifiers are looked up in
 // tables; each element decoder is bounded by its element's length.
-#include <iterator>
+#include <kvnames.h>
 
 #include "decoders.h"
 #include "ie.h"
@@ -9,11 +9,6 @@
 namespace framelens {
 
 namespace {
-
-struct Named {
-    int value;
-    const char *text;
-};
 
 // Q.921 control field of supervisory and unnumbered frames, by the whole
 // first control octet.
@@ -44,7 +39,7 @@ const ControlRow kControl[] = {
 };
 
 // Q.931 message types (every discriminator but the maintenance ones).
-const Named kMessages[] = {
+const kvrn::NameRow kMessages[] = {
     {0x01, "ALERTING"},
     {0x02, "CALL PROCEEDING"},
     {0x03, "CALL PROGRESS"},
@@ -69,16 +64,10 @@ const Named kMessages[] = {
     {0x7D, "STATUS"},
 };
 // Maintenance messages (discriminators 0x03 and 0x43).
-const Named kMaintenanceMessages[] = {
+const kvrn::NameRow kMaintenanceMessages[] = {
     {0x07, "SERVICE ACKNOWLEDGE"},
     {0x0F, "SERVICE"},
 };
-
-const char *lookup(const Named *table, size_t n, int v) {
-    for (size_t k = 0; k < n; ++k)
-        if (table[k].value == v) return table[k].text;
-    return nullptr;
-}
 
 void codeset6(Session &s);
 void codeset7(Session &s);
@@ -209,11 +198,11 @@ void message_type(Session &s) {
     const unsigned type = s.input();
     s.indent();
     if (s.prtcol_discr == 0x03 || s.prtcol_discr == 0x43) {
-        if (const char *name = lookup(kMaintenanceMessages, std::size(kMaintenanceMessages), type))
+        if (const char *name = kvrn::name_of(kMaintenanceMessages, type, nullptr))
             put_hex_paren(s, name, type);
         return;
     }
-    if (const char *name = lookup(kMessages, std::size(kMessages), type)) {
+    if (const char *name = kvrn::name_of(kMessages, type, nullptr)) {
         put_hex_paren(s, name, type);
         return;
     }

@@ -1,6 +1,8 @@
 // The record loop, the protocol table, and the debug and time-stamp records.
 #include <ctime>
 
+#include <kvnames.h>
+
 #include "decoders.h"
 #include "reader.h"
 
@@ -8,13 +10,8 @@ namespace framelens {
 
 namespace {
 
-struct ProtocolRow {
-    int32_t code;
-    Protocol p;
-};
-
 // Primary-rate codes below 128, basic-rate codes from 128 on.
-const ProtocolRow kProtocols[] = {
+const kvrn::Row<int32_t, Protocol> kProtocols[] = {
     {0, {"UNSPECIFIED PROTOCOL", "UNSPECIFIED PROTOCOL", 0}},
     {2, {"4ESS/5ESS", "4ESS/5ESS", 2}},
     {3, {"4ESS/5ESS", "4ESS/5ESS", 2}},
@@ -154,9 +151,7 @@ void pass_dass2(Session &s) {
 } // namespace
 
 Protocol protocol_for(int32_t code) {
-    for (const auto &row : kProtocols)
-        if (row.code == code) return row.p;
-    return {"UNKNOWN PROTOCOL", "UNKNOWN PROTOCOL", 0};
+    return kvrn::lookup(kProtocols, code, Protocol{"UNKNOWN PROTOCOL", "UNKNOWN PROTOCOL", 0});
 }
 
 void record_loop(Session &s) {

@@ -1,24 +1,14 @@
-// Encoding and checking of the node packet header (see wire.h).
-#include "wire.h"
+// Encoding and checking of the node packet header (see kvwire.h).
+#include <kvwire.h>
+
+#include <kvbytes.h>
 
 namespace kvwire {
 
-void put_u16le(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_u32le(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint16_t get_u16le(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t get_u32le(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using kvrn::get_u16le;
+using kvrn::get_u32le;
+using kvrn::put_u16le;
+using kvrn::put_u32le;
 
 void encode_header(const Header &h, uint8_t out[kHeaderSize]) {
     put_u16le(out + 0, h.kind);

@@ -1,4 +1,5 @@
-// The packet format between libkvos and the simulated driver.
+// The packet format between libkvos and the simulated driver: declared here
+// for both ends (libkvos and kvsim), not installed.
 //
 // Every packet on a node connection (SOCK_SEQPACKET, one packet per message)
 // starts with a 32-byte little-endian header, followed by the control bytes
@@ -44,11 +45,6 @@ struct Header {
     int32_t b = 0;
     int32_t c = 0;
 };
-
-void put_u16le(uint8_t *p, uint16_t v);
-void put_u32le(uint8_t *p, uint32_t v);
-uint16_t get_u16le(const uint8_t *p);
-uint32_t get_u32le(const uint8_t *p);
 
 void encode_header(const Header &h, uint8_t out[kHeaderSize]);
 

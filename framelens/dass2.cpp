@@ -120,8 +120,6 @@ const kvrn::NameRow kUdcControls[] = {
     {7, "Invalid SIC"},
 };
 
-bool is_dpnss(const Session &s) { return s.swit == 23 || s.swit == 24; }
-
 void service_ind_code(Session &s) {
     s.indent();
     s.out.put("  Service Indicator Code\n");
@@ -170,38 +168,38 @@ void run_field(Session &s, Field f) {
 
 } // namespace
 
-void ds2_layer2(Session &s) {
-    const unsigned type = s.input_data();
-    if (type == 'D') {
-        s.flag = 1;
-        s.indent();
-        s.out.put("DEBUG: ");
-        s.msglen = s.input_data();
-        for (int k = 0; s.msglen > 0; ++k) {
-            const unsigned b = s.input();
-            if (k < 4) {
-                s.out.hex2_upper(b);
-                s.out.put(' ');
-            } else {
-                s.out.put(static_cast<char>(b));
-            }
+void ds2_debug_record(Session &s) {
+    s.flag = 1;
+    s.indent();
+    s.out.put("DEBUG: ");
+    s.msglen = s.input_data();
+    for (int k = 0; s.msglen > 0; ++k) {
+        const unsigned b = s.input();
+        if (k < 4) {
+            s.out.hex2_upper(b);
+            s.out.put(' ');
+        } else {
+            s.out.put(static_cast<char>(b));
         }
-        s.out.put('\n');
-        return;
     }
-    if (type != 'R' && type != 'T') {
-        s.out.put("Invalid Tx/Rx value: 0x");
-        s.out.hex2(type);
-        s.out.put('\n');
-        throw RunStop{1};
-    }
+    s.out.put('\n');
+}
+
+void ds2_invalid_record(Session &s, unsigned type) {
+    s.out.put("Invalid Tx/Rx value: 0x");
+    s.out.hex2(type);
+    s.out.put('\n');
+    throw RunStop{1};
+}
+
+void ds2_layer2(Session &s, unsigned type) {
     s.flag = type == 'R' ? 1 : 0;
     s.indent();
     s.out.put(type == 'R' ? "RECEIVE\n" : "TRANSMIT\n");
     s.msglen = s.input_data();
 
     const unsigned o1 = s.input();
-    const int command = (o1 & 0x02) || s.swit == 23 ? s.flag : 1 - s.flag;
+    const int command = (o1 & 0x02) || s.variant == Variant::DpnssA ? s.flag : 1 - s.flag;
 
     const unsigned o2 = s.input();
     s.indent();
@@ -241,7 +239,7 @@ void ds2_layer3(Session &s) {
         put_hex_paren(s, "Unknown Message Type", type);
         return;
     }
-    const char *name = is_dpnss(s) ? msg->dpnss : s.flag ? msg->dass2_rx : msg->dass2_tx;
+    const char *name = kDpnss.has(s.variant) ? msg->dpnss : s.flag ? msg->dass2_rx : msg->dass2_tx;
     put_hex_paren(s, name, type);
     if (std::strcmp(name, "RESERVED") == 0 || std::strcmp(name, "Reserved") == 0) return;
     for (Field f : msg->fields) run_field(s, f);

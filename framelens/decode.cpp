@@ -40,8 +40,8 @@ int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *co
         if (console) std::fprintf(console, "%s\n", p.text);
         out.put(p.listing_text);
         out.put('\n');
-        s.swit = p.swit;
-        s.dass2 = s.swit == 20 || s.swit == 23 || s.swit == 24;
+        s.variant = p.variant;
+        s.dass2 = kDass2Family.has(s.variant);
 
         if (!read_value(s, s.ticks_resolution)) {
             out.put("\n    ERROR ABORT ");

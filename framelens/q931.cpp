@@ -73,10 +73,13 @@ void codeset6(Session &s);
 void codeset7(Session &s);
 void non_locking_shift(Session &s);
 
+// The variants whose element 0x01 is the change status.
+constexpr VariantSet kChangeStatus = {Variant::Ess, Variant::Dms100, Variant::Net5, Variant::Ni2};
+
 bool any(const Session &) { return true; }
-bool swit12(const Session &s) { return s.swit == 12; }
-bool swit11(const Session &s) { return s.swit == 11; }
-bool change_status_variant(const Session &s) { return in(s.swit, {2, 7, 17, 25}); }
+bool tr6(const Session &s) { return s.variant == Variant::Tr6; }
+bool ntt(const Session &s) { return s.variant == Variant::Ntt; }
+bool change_status_variant(const Session &s) { return kChangeStatus.has(s.variant); }
 bool basic_rate(const Session &s) { return s.bri; }
 
 // Codeset 0 element identifiers. The first row whose identifier and
@@ -87,11 +90,11 @@ struct IeRow {
     IeDecoder decode;
 };
 const IeRow kElements[] = {
-    {0x01, swit12, service_indicator},
+    {0x01, tr6, service_indicator},
     {0x01, change_status_variant, changestatus},
-    {0x01, swit11, AdviceOfCharge},
+    {0x01, ntt, AdviceOfCharge},
     {0x01, any, nullptr},
-    {0x03, swit12, datetime},
+    {0x03, tr6, datetime},
     {0x03, any, BlockChanId},
     {0x04, any, bearer_capability},
     {0x08, any, fun_cause},
@@ -276,7 +279,7 @@ void codeset6(Session &s) {
 }
 
 void codeset7(Session &s) {
-    if (s.swit == 2 || s.swit == 25)
+    if (kEssNi2.has(s.variant))
         put_hex_paren(s, "  1:           CODESET 7", static_cast<unsigned>(s.ie_identifier));
 }
 
@@ -293,9 +296,7 @@ void non_locking_shift(Session &s) {
 
 } // namespace
 
-void layer_2(Session &s) {
-    const unsigned type = s.input_data();
-    s.value = static_cast<int32_t>(type);
+void layer_2(Session &s, unsigned type) {
     if (type == 'R' || type == 'T') {
         s.flag = type == 'R' ? 1 : 0;
         s.indent();
@@ -321,12 +322,6 @@ void layer_2(Session &s) {
             s.out.put(cr ? "Response=1   SAPI=0x" : "Command=0    SAPI=0x");
         s.out.hex2(static_cast<unsigned>(s.sapi));
         s.out.put('\n');
-    } else if (type == 'D') {
-        s.debug_msg = true;
-        return;
-    } else if (type == 'P') {
-        s.time_stamp_msg = true;
-        return;
     } else {
         value_text(s, "Invalid Number: ", type, "");
     }

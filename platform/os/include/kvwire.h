@@ -32,6 +32,17 @@ inline constexpr size_t kMaxPacket = kHeaderSize + 2 * static_cast<size_t>(kMaxP
 inline constexpr uint32_t kMagic = 0x3157564Bu;  // "KVW1"
 inline constexpr size_t kTokenSize = 8;
 
+// Offsets of the header fields.
+inline constexpr size_t kOffKind = 0;
+inline constexpr size_t kOffFlags = 2;
+inline constexpr size_t kOffCtlLen = 4;
+inline constexpr size_t kOffDataLen = 8;
+inline constexpr size_t kOffSeq = 12;
+inline constexpr size_t kOffA = 16;
+inline constexpr size_t kOffB = 20;
+inline constexpr size_t kOffC = 24;
+inline constexpr size_t kOffMagic = 28;
+
 enum Kind : uint16_t { MSG = 1, IOCTL = 2, IOCTL_ANSWER = 3, HELLO = 4 };
 enum Role : uint16_t { ROLE_MSG = 0, ROLE_IOCTL = 1 };
 

@@ -10,6 +10,17 @@ namespace framelens {
 
 namespace {
 
+// The layer-2 address of TEI management: SAPI 63, the group TEI 127.
+constexpr int kManagementSapi = 63;
+constexpr int kGroupTei = 127;
+// Protocol discriminators of the maintenance messages.
+constexpr int kMaintenanceDiscriminators[] = {0x03, 0x43};
+bool is_maintenance(int discriminator) {
+    for (int d : kMaintenanceDiscriminators)
+        if (d == discriminator) return true;
+    return false;
+}
+
 // Q.921 control field of supervisory and unnumbered frames, by the whole
 // first control octet.
 enum class Ctl { TwoOctet, Single, Ui };
@@ -170,7 +181,7 @@ void con_fld_com_rep(Session &s, unsigned c1) {
             value_text(s, "", s.input(), row.text);
         } else {
             value_text(s, "    ", c1, row.text);
-            if (row.kind == Ctl::Ui && s.tei == 127 && s.sapi == 63) tei_management(s);
+            if (row.kind == Ctl::Ui && s.tei == kGroupTei && s.sapi == kManagementSapi) tei_management(s);
         }
         return;
     }
@@ -200,7 +211,7 @@ void call_reference(Session &s) {
 void message_type(Session &s) {
     const unsigned type = s.input();
     s.indent();
-    if (s.prtcol_discr == 0x03 || s.prtcol_discr == 0x43) {
+    if (is_maintenance(s.prtcol_discr)) {
         if (const char *name = kvrn::name_of(kMaintenanceMessages, type, nullptr))
             put_hex_paren(s, name, type);
         return;

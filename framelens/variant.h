@@ -54,13 +54,29 @@ private:
     uint32_t bits_ = 0;
 };
 
-inline constexpr VariantSet kAllVariants = {
-    Variant::Unspecified, Variant::Ess,     Variant::Dms100, Variant::Vn3,     Variant::Ntt,
-    Variant::Tr6,         Variant::Tph1856, Variant::Net5,   Variant::Dass2,   Variant::DpnssA,
-    Variant::DpnssB,      Variant::Ni2,     Variant::Bri5ess, Variant::BriDms100, Variant::BriNtt,
-    Variant::BriNet3,     Variant::BriNi1,  Variant::BriNi2};
 inline constexpr VariantSet kBasicRate = {Variant::Bri5ess, Variant::BriDms100, Variant::BriNtt,
                                           Variant::BriNet3, Variant::BriNi1,    Variant::BriNi2};
+inline constexpr Variant kVariants[] = {
+    Variant::Unspecified, Variant::Ess,     Variant::Dms100,    Variant::Vn3,    Variant::Ntt,     Variant::Tr6,
+    Variant::Tph1856,     Variant::Net5,    Variant::Dass2,     Variant::DpnssA, Variant::DpnssB,  Variant::Ni2,
+    Variant::Bri5ess,     Variant::BriDms100, Variant::BriNtt,  Variant::BriNet3, Variant::BriNi1, Variant::BriNi2};
+
+constexpr VariantSet every_variant() {
+    VariantSet all{};
+    for (Variant v : kVariants) all = all | VariantSet{v};
+    return all;
+}
+inline constexpr VariantSet kAllVariants = every_variant();
+
+// Each variant has a bit of its own, so no set holds a variant it does not name.
+constexpr bool bits_are_distinct() {
+    for (Variant a : kVariants)
+        for (Variant b : kVariants)
+            if (VariantSet{a}.has(b) != (a == b)) return false;
+    return true;
+}
+static_assert(bits_are_distinct());
+
 // Traces of the DASS2/DPNSS decoder; every other variant is Q.931.
 inline constexpr VariantSet kDass2Family = {Variant::Dass2, Variant::DpnssA, Variant::DpnssB};
 inline constexpr VariantSet kDpnss = {Variant::DpnssA, Variant::DpnssB};

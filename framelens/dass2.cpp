@@ -3,6 +3,8 @@
 // field lists come from one table with a column per protocol and direction.
 #include <cstring>
 
+#include <kvnames.h>
+
 #include "decoders.h"
 #include "ie.h"
 
@@ -60,12 +62,7 @@ const Ds2Message kMessages[] = {
     {0x46, "Reserved", "Reserved", "Link Maintenance Reject Msg", {Cause, Ind}},
 };
 
-struct Text {
-    int code;
-    const char *text;
-};
-
-const Text kCauses[] = {
+const kvrn::NameRow kCauses[] = {
     {0, "Number Unobtainable"},
     {1, "Address Incomplete"},
     {2, "Network Termination"},
@@ -103,7 +100,7 @@ const Text kCauses[] = {
     {51, "Local Procedure Error"},
 };
 
-const Text kMaintenanceActions[] = {
+const kvrn::NameRow kMaintenanceActions[] = {
     {1, "Back Busy Control"},
     {2, "Loop-Back Control"},
     {3, "Loop-Back Abort"},
@@ -112,7 +109,7 @@ const Text kMaintenanceActions[] = {
     {6, "Non-Looped-Back Test Control"},
 };
 
-const Text kUdcControls[] = {
+const kvrn::NameRow kUdcControls[] = {
     {0, "UUS supplementary service unavailable"},
     {1, "ET temporarily unable to accept UUD/TSUs"},
     {2, "ET is able to accept UUD/TSUs"},
@@ -122,15 +119,6 @@ const Text kUdcControls[] = {
     {6, "Phase 1 NTE encountered"},
     {7, "Invalid SIC"},
 };
-
-template <size_t N>
-const char *text_for(const Text (&table)[N], int code, const char *otherwise) {
-    for (const auto &row : table)
-        if (row.code == code) return row.text;
-    return otherwise;
-}
-
-bool is_dpnss(const Session &s) { return s.swit == 23 || s.swit == 24; }
 
 void service_ind_code(Session &s) {
     s.indent();
@@ -152,7 +140,7 @@ void text_field(Session &s, const char *heading) {
 }
 
 template <size_t N>
-void coded_field(Session &s, const char *heading, const Text (&table)[N], const char *otherwise) {
+void coded_field(Session &s, const char *heading, const kvrn::NameRow (&table)[N], const char *otherwise) {
     const unsigned o = s.input();
     s.indent();
     s.out.put(heading);
@@ -160,7 +148,7 @@ void coded_field(Session &s, const char *heading, const Text (&table)[N], const 
     s.out.put("0x");
     s.out.hex2(o);
     s.out.put("  ");
-    s.out.put(text_for(table, static_cast<int>(o), otherwise));
+    s.out.put(kvrn::name_of(table, o, otherwise));
     s.out.put('\n');
 }
 
@@ -180,38 +168,38 @@ void run_field(Session &s, Field f) {
 
 } // namespace
 
-void ds2_layer2(Session &s) {
-    const unsigned type = s.input_data();
-    if (type == 'D') {
-        s.flag = 1;
-        s.indent();
-        s.out.put("DEBUG: ");
-        s.msglen = s.input_data();
-        for (int k = 0; s.msglen > 0; ++k) {
-            const unsigned b = s.input();
-            if (k < 4) {
-                s.out.hex2_upper(b);
-                s.out.put(' ');
-            } else {
-                s.out.put(static_cast<char>(b));
-            }
+void ds2_debug_record(Session &s) {
+    s.flag = 1;
+    s.indent();
+    s.out.put("DEBUG: ");
+    s.msglen = s.input_data();
+    for (int k = 0; s.msglen > 0; ++k) {
+        const unsigned b = s.input();
+        if (k < 4) {
+            s.out.hex2_upper(b);
+            s.out.put(' ');
+        } else {
+            s.out.put(static_cast<char>(b));
         }
-        s.out.put('\n');
-        return;
     }
-    if (type != 'R' && type != 'T') {
-        s.out.put("Invalid Tx/Rx value: 0x");
-        s.out.hex2(type);
-        s.out.put('\n');
-        throw RunStop{1};
-    }
+    s.out.put('\n');
+}
+
+void ds2_invalid_record(Session &s, unsigned type) {
+    s.out.put("Invalid Tx/Rx value: 0x");
+    s.out.hex2(type);
+    s.out.put('\n');
+    throw RunStop{1};
+}
+
+void ds2_layer2(Session &s, unsigned type) {
     s.flag = type == 'R' ? 1 : 0;
     s.indent();
     s.out.put(type == 'R' ? "RECEIVE\n" : "TRANSMIT\n");
     s.msglen = s.input_data();
 
     const unsigned o1 = s.input();
-    const int command = (o1 & 0x02) || s.swit == 23 ? s.flag : 1 - s.flag;
+    const int command = (o1 & 0x02) || s.variant == Variant::DpnssA ? s.flag : 1 - s.flag;
 
     const unsigned o2 = s.input();
     s.indent();
@@ -251,7 +239,7 @@ void ds2_layer3(Session &s) {
         put_hex_paren(s, "Unknown Message Type", type);
         return;
     }
-    const char *name = is_dpnss(s) ? msg->dpnss : s.flag ? msg->dass2_rx : msg->dass2_tx;
+    const char *name = kDpnss.has(s.variant) ? msg->dpnss : s.flag ? msg->dass2_rx : msg->dass2_tx;
     put_hex_paren(s, name, type);
     if (std::strcmp(name, "RESERVED") == 0 || std::strcmp(name, "Reserved") == 0) return;
     for (Field f : msg->fields) run_field(s, f);

@@ -2,22 +2,17 @@
 
 #include <ctime>
 
+#include <kvbytes.h>
+
 #include "reader.h"
 #include "session.h"
 
 namespace framelens {
 
-namespace {
-uint32_t get_u32le(const uint8_t *p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t get_u16le(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-} // namespace
-
 StartTime parse_header(const uint8_t *bytes, size_t count) {
     uint8_t h[kHeaderSize] = {};
     for (size_t k = 0; k < count && k < kHeaderSize; ++k) h[k] = bytes[k];
-    return {get_u32le(h + 0), get_u16le(h + 4)};
+    return {kvrn::get_u32le(h, 0), static_cast<uint16_t>(kvrn::get_u16le(h, 4))};
 }
 
 int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *console) {
@@ -45,8 +40,8 @@ int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *co
         if (console) std::fprintf(console, "%s\n", p.text);
         out.put(p.listing_text);
         out.put('\n');
-        s.swit = p.swit;
-        s.dass2 = s.swit == 20 || s.swit == 23 || s.swit == 24;
+        s.variant = p.variant;
+        s.dass2 = kDass2Family.has(s.variant);
 
         if (!read_value(s, s.ticks_resolution)) {
             out.put("\n    ERROR ABORT ");

@@ -1,12 +1,13 @@
 // Line tools of the information-element decoders: the head and length lines,
 // element octets with their indentation, extension-bit lines, and the
-// protocol-variant sets the decoders test.
+// octet layouts (field tables) the decoders write.
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "session.h"
+#include "variant.h"
 
 namespace framelens {
 
@@ -19,13 +20,38 @@ enum class Ext {
     Fixed,   // '1' text whatever bit 8 says
 };
 
-inline bool in(int swit, std::initializer_list<int> set) {
-    for (int v : set)
-        if (v == swit) return true;
-    return false;
-}
-// The basic-rate variants 129 to 134.
-inline bool basic_rate_variant(int swit) { return swit >= 129 && swit <= 134; }
+// One line of an octet's layout: bits high..low with their label. A row whose
+// high bit is 0 is a fixed line (spare bits, an indent) written as it stands.
+struct BitField {
+    int high;
+    int low;
+    std::string_view label;
+};
+
+// The layout of one octet: its extension-bit line (none when ext is empty)
+// and its fields, top bit first.
+struct OctetLayout {
+    std::string_view ext;
+    Ext mode;
+    std::span<const BitField> fields;
+};
+
+// The layout an octet has under the variants of a set.
+struct VariantLayout {
+    VariantSet when;
+    OctetLayout layout;
+};
+
+// Type of network id and its plan (network-specific facilities and transit
+// network selection).
+inline constexpr BitField kNetworkIdFields[] = {{7, 5, " Type Of Network ID"}, {4, 1, " Network ID Plan"}};
+
+// Coding standard and location, with the spare bits between them (cause and
+// progress indicator).
+inline constexpr BitField kCodingLocation4[] = {
+    {7, 6, " Coding Standard"}, {0, 0, "      ---0---- Spare"}, {4, 1, " Location"}};
+inline constexpr BitField kCodingLocation3[] = {
+    {7, 6, " Coding Standard"}, {0, 0, "      ---00--- Spare"}, {3, 1, " Location"}};
 
 // The extension-bit lines of octets 3 and 4.
 inline constexpr const char *kExt3 = "  3:  1------- Extension Bit";
@@ -47,6 +73,15 @@ inline bool remains(const Session &s) { return s.ielength > 0; }
 // An extension-bit line such as "  3:  1------- Extension Bit"; the read's
 // indentation stands before it.
 void ext_line(Session &s, std::string_view label, unsigned octet, Ext mode);
+// The field lines of an octet (the read's indentation stands before the first).
+void show_fields(Session &s, unsigned octet, std::span<const BitField> fields);
+// The extension-bit line and the field lines of an octet already read.
+void show_octet(Session &s, unsigned octet, const OctetLayout &layout);
+// Reads the next octet of the element and writes it by its layout.
+unsigned layout_octet(Session &s, const OctetLayout &layout);
+// The layout of the first row whose set holds the variant, or null.
+const OctetLayout *layout_for(Variant v, std::span<const VariantLayout> rows);
+
 // A value line "<text-before>0xNN<text-after>\n" without its own indentation.
 void value_text(Session &s, std::string_view before, unsigned v, std::string_view after);
 

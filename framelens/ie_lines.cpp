@@ -1,3 +1,4 @@
+// The line tools of the element decoders (see ie.h).
 #include <string>
 
 #include "ie.h"
@@ -59,6 +60,32 @@ void ext_line(Session &s, std::string_view label, unsigned octet, Ext mode) {
         s.out.put(label);
     }
     s.out.put('\n');
+}
+
+void show_fields(Session &s, unsigned octet, std::span<const BitField> fields) {
+    for (const BitField &f : fields) {
+        if (f.high == 0)
+            s.fixed_line(f.label);
+        else
+            s.field(octet, f.high, f.low, f.label);
+    }
+}
+
+void show_octet(Session &s, unsigned octet, const OctetLayout &layout) {
+    if (!layout.ext.empty()) ext_line(s, layout.ext, octet, layout.mode);
+    show_fields(s, octet, layout.fields);
+}
+
+unsigned layout_octet(Session &s, const OctetLayout &layout) {
+    const unsigned o = octet(s);
+    show_octet(s, o, layout);
+    return o;
+}
+
+const OctetLayout *layout_for(Variant v, std::span<const VariantLayout> rows) {
+    for (const VariantLayout &row : rows)
+        if (row.when.has(v)) return &row.layout;
+    return nullptr;
 }
 
 void value_text(Session &s, std::string_view before, unsigned v, std::string_view after) {

@@ -1,7 +1,7 @@
 // LAPD (Q.921) layer 2 and Q.931 layer 3 of the frames of every trace that is
 // not DASS2 or DPNSS. Message types and element identifiers are looked up in
 // tables; each element decoder is bounded by its element's length.
-#include <iterator>
+#include <kvnames.h>
 
 #include "decoders.h"
 #include "ie.h"
@@ -10,10 +10,16 @@ namespace framelens {
 
 namespace {
 
-struct Named {
-    int value;
-    const char *text;
-};
+// The layer-2 address of TEI management: SAPI 63, the group TEI 127.
+constexpr int kManagementSapi = 63;
+constexpr int kGroupTei = 127;
+// Protocol discriminators of the maintenance messages.
+constexpr int kMaintenanceDiscriminators[] = {0x03, 0x43};
+bool is_maintenance(int discriminator) {
+    for (int d : kMaintenanceDiscriminators)
+        if (d == discriminator) return true;
+    return false;
+}
 
 // Q.921 control field of supervisory and unnumbered frames, by the whole
 // first control octet.
@@ -44,7 +50,7 @@ const ControlRow kControl[] = {
 };
 
 // Q.931 message types (every discriminator but the maintenance ones).
-const Named kMessages[] = {
+const kvrn::NameRow kMessages[] = {
     {0x01, "ALERTING"},
     {0x02, "CALL PROCEEDING"},
     {0x03, "CALL PROGRESS"},
@@ -69,25 +75,22 @@ const Named kMessages[] = {
     {0x7D, "STATUS"},
 };
 // Maintenance messages (discriminators 0x03 and 0x43).
-const Named kMaintenanceMessages[] = {
+const kvrn::NameRow kMaintenanceMessages[] = {
     {0x07, "SERVICE ACKNOWLEDGE"},
     {0x0F, "SERVICE"},
 };
-
-const char *lookup(const Named *table, size_t n, int v) {
-    for (size_t k = 0; k < n; ++k)
-        if (table[k].value == v) return table[k].text;
-    return nullptr;
-}
 
 void codeset6(Session &s);
 void codeset7(Session &s);
 void non_locking_shift(Session &s);
 
+// The variants whose element 0x01 is the change status.
+constexpr VariantSet kChangeStatus = {Variant::Ess, Variant::Dms100, Variant::Net5, Variant::Ni2};
+
 bool any(const Session &) { return true; }
-bool swit12(const Session &s) { return s.swit == 12; }
-bool swit11(const Session &s) { return s.swit == 11; }
-bool change_status_variant(const Session &s) { return in(s.swit, {2, 7, 17, 25}); }
+bool tr6(const Session &s) { return s.variant == Variant::Tr6; }
+bool ntt(const Session &s) { return s.variant == Variant::Ntt; }
+bool change_status_variant(const Session &s) { return kChangeStatus.has(s.variant); }
 bool basic_rate(const Session &s) { return s.bri; }
 
 // Codeset 0 element identifiers. The first row whose identifier and
@@ -98,11 +101,11 @@ struct IeRow {
     IeDecoder decode;
 };
 const IeRow kElements[] = {
-    {0x01, swit12, service_indicator},
+    {0x01, tr6, service_indicator},
     {0x01, change_status_variant, changestatus},
-    {0x01, swit11, AdviceOfCharge},
+    {0x01, ntt, AdviceOfCharge},
     {0x01, any, nullptr},
-    {0x03, swit12, datetime},
+    {0x03, tr6, datetime},
     {0x03, any, BlockChanId},
     {0x04, any, bearer_capability},
     {0x08, any, fun_cause},
@@ -178,7 +181,7 @@ void con_fld_com_rep(Session &s, unsigned c1) {
             value_text(s, "", s.input(), row.text);
         } else {
             value_text(s, "    ", c1, row.text);
-            if (row.kind == Ctl::Ui && s.tei == 127 && s.sapi == 63) tei_management(s);
+            if (row.kind == Ctl::Ui && s.tei == kGroupTei && s.sapi == kManagementSapi) tei_management(s);
         }
         return;
     }
@@ -208,12 +211,12 @@ void call_reference(Session &s) {
 void message_type(Session &s) {
     const unsigned type = s.input();
     s.indent();
-    if (s.prtcol_discr == 0x03 || s.prtcol_discr == 0x43) {
-        if (const char *name = lookup(kMaintenanceMessages, std::size(kMaintenanceMessages), type))
+    if (is_maintenance(s.prtcol_discr)) {
+        if (const char *name = kvrn::name_of(kMaintenanceMessages, type, nullptr))
             put_hex_paren(s, name, type);
         return;
     }
-    if (const char *name = lookup(kMessages, std::size(kMessages), type)) {
+    if (const char *name = kvrn::name_of(kMessages, type, nullptr)) {
         put_hex_paren(s, name, type);
         return;
     }
@@ -287,7 +290,7 @@ void codeset6(Session &s) {
 }
 
 void codeset7(Session &s) {
-    if (s.swit == 2 || s.swit == 25)
+    if (kEssNi2.has(s.variant))
         put_hex_paren(s, "  1:           CODESET 7", static_cast<unsigned>(s.ie_identifier));
 }
 
@@ -304,9 +307,7 @@ void non_locking_shift(Session &s) {
 
 } // namespace
 
-void layer_2(Session &s) {
-    const unsigned type = s.input_data();
-    s.value = static_cast<int32_t>(type);
+void layer_2(Session &s, unsigned type) {
     if (type == 'R' || type == 'T') {
         s.flag = type == 'R' ? 1 : 0;
         s.indent();
@@ -332,12 +333,6 @@ void layer_2(Session &s) {
             s.out.put(cr ? "Response=1   SAPI=0x" : "Command=0    SAPI=0x");
         s.out.hex2(static_cast<unsigned>(s.sapi));
         s.out.put('\n');
-    } else if (type == 'D') {
-        s.debug_msg = true;
-        return;
-    } else if (type == 'P') {
-        s.time_stamp_msg = true;
-        return;
     } else {
         value_text(s, "Invalid Number: ", type, "");
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "session.h"
+#include "variant.h"
 
 namespace framelens {
 
@@ -16,7 +17,7 @@ bool read_value(Session &s, int32_t &v);
 struct Protocol {
     const char *text;          // console text
     const char *listing_text;  // listing text (differs for two codes)
-    int swit;
+    Variant variant;
 };
 Protocol protocol_for(int32_t code);
 

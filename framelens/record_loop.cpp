@@ -1,5 +1,8 @@
 // The record loop, the protocol table, and the debug and time-stamp records.
 #include <ctime>
+#include <span>
+
+#include <kvnames.h>
 
 #include "decoders.h"
 #include "reader.h"
@@ -8,34 +11,29 @@ namespace framelens {
 
 namespace {
 
-struct ProtocolRow {
-    int32_t code;
-    Protocol p;
-};
-
 // Primary-rate codes below 128, basic-rate codes from 128 on.
-const ProtocolRow kProtocols[] = {
-    {0, {"UNSPECIFIED PROTOCOL", "UNSPECIFIED PROTOCOL", 0}},
-    {2, {"4ESS/5ESS", "4ESS/5ESS", 2}},
-    {3, {"4ESS/5ESS", "4ESS/5ESS", 2}},
-    {7, {"DMS100", "DMS100", 7}},
-    {9, {"VN3", "VN3", 9}},
-    {11, {"NTT", "NTT", 11}},
-    {12, {"1TR6", "1TR6", 12}},
-    {14, {"UNSPECIFIED PROTOCOL", "UNSPECIFIED PROTOCOL", 0}},
-    {16, {"TPH1856", "TPH1856", 16}},
-    {17, {"NET5", "NET5", 17}},
-    {20, {"DASS2", "DASS2", 20}},
-    {23, {"DPNSS A-End", "DPNSS A-End", 23}},
-    {24, {"DPNSS B-End", "DPNSS B-End", 24}},
-    {25, {"NI2", "NI2", 25}},
-    {128, {"INVALID PROTOCOL", "INVALID PROTOCOL", 0}},
-    {129, {"5ESS", "5ESS", 129}},
-    {130, {"DMS100", "DMS100 ", 130}},
-    {131, {"NTT", "NTT", 131}},
-    {132, {"NET3", "NET3 ", 132}},
-    {133, {"NI1", "NI1", 133}},
-    {134, {"NI2", "NI2", 134}},
+const kvrn::Row<int32_t, Protocol> kProtocols[] = {
+    {0, {"UNSPECIFIED PROTOCOL", "UNSPECIFIED PROTOCOL", Variant::Unspecified}},
+    {2, {"4ESS/5ESS", "4ESS/5ESS", Variant::Ess}},
+    {3, {"4ESS/5ESS", "4ESS/5ESS", Variant::Ess}},
+    {7, {"DMS100", "DMS100", Variant::Dms100}},
+    {9, {"VN3", "VN3", Variant::Vn3}},
+    {11, {"NTT", "NTT", Variant::Ntt}},
+    {12, {"1TR6", "1TR6", Variant::Tr6}},
+    {14, {"UNSPECIFIED PROTOCOL", "UNSPECIFIED PROTOCOL", Variant::Unspecified}},
+    {16, {"TPH1856", "TPH1856", Variant::Tph1856}},
+    {17, {"NET5", "NET5", Variant::Net5}},
+    {20, {"DASS2", "DASS2", Variant::Dass2}},
+    {23, {"DPNSS A-End", "DPNSS A-End", Variant::DpnssA}},
+    {24, {"DPNSS B-End", "DPNSS B-End", Variant::DpnssB}},
+    {25, {"NI2", "NI2", Variant::Ni2}},
+    {128, {"INVALID PROTOCOL", "INVALID PROTOCOL", Variant::Unspecified}},
+    {129, {"5ESS", "5ESS", Variant::Bri5ess}},
+    {130, {"DMS100", "DMS100 ", Variant::BriDms100}},
+    {131, {"NTT", "NTT", Variant::BriNtt}},
+    {132, {"NET3", "NET3 ", Variant::BriNet3}},
+    {133, {"NI1", "NI1", Variant::BriNi1}},
+    {134, {"NI2", "NI2", Variant::BriNi2}},
 };
 
 void bri_drop_dsl(Session &s) {
@@ -120,55 +118,70 @@ void frame_overrun(Session &s) {
     s.out.end_partial_line();
 }
 
-void pass_q931(Session &s) {
-    try {
-        layer_2(s);
-        if (s.msglen > 0) layer_3(s);
-    } catch (const FrameOverrun &) {
-        frame_overrun(s);
-    }
-    if (s.msglen < 0) s.out.put("ERROR: Invalid value(s)\n");
-    if (s.debug_msg) {
-        debug_record(s);
-        s.debug_msg = false;
-    }
-    if (s.time_stamp_msg) {
-        time_stamp_record(s);
-        s.time_stamp_msg = false;
-    }
-    // A frame's error belongs to its own record; the next starts afresh.
-    s.msglen = 0;
+void q931_frame(Session &s, unsigned type) {
+    layer_2(s, type);
+    if (s.msglen > 0) layer_3(s);
 }
 
-void pass_dass2(Session &s) {
+void dass2_frame(Session &s, unsigned type) {
+    ds2_layer2(s, type);
+    if (s.msglen > 0) ds2_layer3(s);
+}
+
+void q931_debug(Session &s, unsigned) { debug_record(s); }
+void q931_time_stamp(Session &s, unsigned) { time_stamp_record(s); }
+void dass2_debug(Session &s, unsigned) { ds2_debug_record(s); }
+
+// What a record's type byte selects, for the rest of the record.
+using RecordPass = void (*)(Session &, unsigned type);
+struct RecordTable {
+    std::span<const kvrn::Row<unsigned, RecordPass>> rows;
+    RecordPass otherwise;
+};
+
+const kvrn::Row<unsigned, RecordPass> kQ931Records[] = {
+    {'R', q931_frame},
+    {'T', q931_frame},
+    {'D', q931_debug},
+    {'P', q931_time_stamp},
+};
+const kvrn::Row<unsigned, RecordPass> kDass2Records[] = {
+    {'R', dass2_frame},
+    {'T', dass2_frame},
+    {'D', dass2_debug},
+};
+
+// One record: its type byte, then the pass that type selects. A record whose
+// decoders run past its end is listed as invalid.
+void pass_record(Session &s, const RecordTable &table) {
     try {
-        ds2_layer2(s);
-        if (s.msglen > 0) ds2_layer3(s);
+        const unsigned type = s.input_data();
+        kvrn::lookup(table.rows.data(), table.rows.size(), type, table.otherwise)(s, type);
     } catch (const FrameOverrun &) {
         frame_overrun(s);
     }
     if (s.msglen < 0) s.out.put("ERROR: Invalid value(s)\n");
+    // A frame's error belongs to its own record; the next starts afresh.
     s.msglen = 0;
 }
 
 } // namespace
 
 Protocol protocol_for(int32_t code) {
-    for (const auto &row : kProtocols)
-        if (row.code == code) return row.p;
-    return {"UNKNOWN PROTOCOL", "UNKNOWN PROTOCOL", 0};
+    return kvrn::lookup(kProtocols, code, Protocol{"UNKNOWN PROTOCOL", "UNKNOWN PROTOCOL", Variant::Unspecified});
 }
 
 void record_loop(Session &s) {
+    // A type the table lacks: a Q.931 trace lists it as an invalid number and
+    // reads the frame on; a DASS2/DPNSS trace stops.
+    const RecordTable table = s.dass2 ? RecordTable{kDass2Records, ds2_invalid_record}
+                                      : RecordTable{kQ931Records, q931_frame};
     while (!s.src.ended()) {
         if (!get_block(s)) {
             s.out.put("\n    ERROR ABORT ");
             throw RunStop{1};
         }
-        if (s.dass2)
-            pass_dass2(s);
-        else
-            pass_q931(s);
+        pass_record(s, table);
         // The next pass starts at the next record: bytes of this one that no
         // decoder took are not read as the start of another record.
         while (s.block_size > 0) s.record_byte();

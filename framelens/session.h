@@ -14,6 +14,7 @@
 
 #include "listing.h"
 #include "source.h"
+#include "variant.h"
 
 namespace framelens {
 
@@ -51,13 +52,12 @@ struct Session {
     // Protocol and run state.
     int32_t protocol = 0;
     bool bri = false;
-    int swit = 0;
+    Variant variant = Variant::Unspecified;
     int32_t ticks_resolution = 0;
     bool dass2 = false;
 
     int32_t value = 0;
     int32_t msglen = 0;
-    bool debug_msg = false, time_stamp_msg = false;
     bool first_msg = false;
     uint32_t base_tick = 0;
     std::string time_stamp; // latest "Time Stamp : ..." line, empty at start

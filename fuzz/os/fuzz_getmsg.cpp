@@ -2,7 +2,7 @@
 // buffers of fuzzed sizes until the message is drained. The first two bytes
 // choose the control and data maxlen; the rest is the packet as received.
 #include "../../platform/os/src/node.h"
-#include "../../platform/os/src/wire.h"
+#include <kvwire.h>
 #include "kvos.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <coffer.h>
+#include <kvbytes.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -61,15 +62,9 @@ constexpr uint64_t inst_entry_length(uint32_t data_size) {
     return kInstHeaderSize + ((uint64_t{data_size} + 3) & ~uint64_t{3});
 }
 
-inline uint32_t get_u32le(const unsigned char *p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-inline void put_u32le(unsigned char *p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
+// The segments' words are little-endian 32-bit words (the system's byte
+// helpers).
+using kvrn::get_u32le;
+using kvrn::put_u32le;
 
 }  // namespace coffer

@@ -4,7 +4,7 @@
 #ifndef KVRN_TESTS_OS_RAW_PEER_H
 #define KVRN_TESTS_OS_RAW_PEER_H
 
-#include "../../platform/os/src/wire.h"
+#include <kvwire.h>
 
 #include <gtest/gtest.h>
 

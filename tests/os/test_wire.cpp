@@ -1,5 +1,5 @@
 // The node packet header: what decode_packet accepts and refuses.
-#include "../../platform/os/src/wire.h"
+#include <kvwire.h>
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,13 @@
 // The runtime's own last error, kept per thread, and its texts.
 #include "runtime.h"
 
+#include <kvnames.h>
+
 namespace kql {
 
 namespace {
 
-struct ErrText {
-    long code;
-    const char *text;
-};
-
-const ErrText kErrTexts[] = {
+const kvrn::NameRow kErrTexts[] = {
     {E_NONE, "No error"},
     {E_BADARG, "Invalid argument"},
     {E_BADDEV, "Device not registered"},
@@ -35,10 +32,7 @@ long get_err() {
 }
 
 const char *err_text(long code) {
-    for (const ErrText &e : kErrTexts)
-        if (e.code == code)
-            return e.text;
-    return "Unknown error";
+    return kvrn::name_of(kErrTexts, code, "Unknown error");
 }
 
 }  // namespace kql

@@ -10,7 +10,7 @@
 // that are not nodes go to the system's ioctl.
 #include "kvos.h"
 #include "node.h"
-#include "wire.h"
+#include <kvwire.h>
 
 #include <cerrno>
 #include <chrono>

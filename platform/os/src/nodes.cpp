@@ -10,7 +10,7 @@
 // to the system calls.
 #include "kvos.h"
 #include "node.h"
-#include "wire.h"
+#include <kvwire.h>
 
 #include <atomic>
 #include <cerrno>

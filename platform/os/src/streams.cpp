@@ -1,6 +1,6 @@
 // putmsg and getmsg on node descriptors.
 //
-// One STREAMS message is one packet (wire.h). putmsg sends the header and the
+// One STREAMS message is one packet (kvwire.h). putmsg sends the header and the
 // parts in a single sendmsg, so concurrent writers never interleave. getmsg
 // reads one packet; a part longer than the caller's maxlen is truncated and
 // MORECTL/MOREDATA returned, and, as on STREAMS, what was not delivered stays
@@ -15,7 +15,7 @@
 // *flagsp = RS_HIPRI.
 #include "kvos.h"
 #include "node.h"
-#include "wire.h"
+#include <kvwire.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,48 +1,38 @@
-// Encoding and checking of the node packet header (see wire.h).
-#include "wire.h"
+// Encoding and checking of the node packet header (see kvwire.h).
+#include <kvwire.h>
+
+#include <kvbytes.h>
 
 namespace kvwire {
 
-void put_u16le(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_u32le(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint16_t get_u16le(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t get_u32le(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using kvrn::get_u16le;
+using kvrn::get_u32le;
+using kvrn::put_u16le;
+using kvrn::put_u32le;
 
 void encode_header(const Header &h, uint8_t out[kHeaderSize]) {
-    put_u16le(out + 0, h.kind);
-    put_u16le(out + 2, h.flags);
-    put_u32le(out + 4, static_cast<uint32_t>(h.ctl_len));
-    put_u32le(out + 8, static_cast<uint32_t>(h.data_len));
-    put_u32le(out + 12, h.seq);
-    put_u32le(out + 16, static_cast<uint32_t>(h.a));
-    put_u32le(out + 20, static_cast<uint32_t>(h.b));
-    put_u32le(out + 24, static_cast<uint32_t>(h.c));
-    put_u32le(out + 28, kMagic);
+    put_u16le(out, kOffKind, h.kind);
+    put_u16le(out, kOffFlags, h.flags);
+    put_u32le(out, kOffCtlLen, static_cast<uint32_t>(h.ctl_len));
+    put_u32le(out, kOffDataLen, static_cast<uint32_t>(h.data_len));
+    put_u32le(out, kOffSeq, h.seq);
+    put_u32le(out, kOffA, static_cast<uint32_t>(h.a));
+    put_u32le(out, kOffB, static_cast<uint32_t>(h.b));
+    put_u32le(out, kOffC, static_cast<uint32_t>(h.c));
+    put_u32le(out, kOffMagic, kMagic);
 }
 
 bool decode_packet(const uint8_t *p, size_t n, Header &h) {
-    if (!p || n < kHeaderSize || get_u32le(p + 28) != kMagic)
+    if (!p || n < kHeaderSize || get_u32le(p, kOffMagic) != kMagic)
         return false;
-    h.kind = get_u16le(p + 0);
-    h.flags = get_u16le(p + 2);
-    h.ctl_len = static_cast<int32_t>(get_u32le(p + 4));
-    h.data_len = static_cast<int32_t>(get_u32le(p + 8));
-    h.seq = get_u32le(p + 12);
-    h.a = static_cast<int32_t>(get_u32le(p + 16));
-    h.b = static_cast<int32_t>(get_u32le(p + 20));
-    h.c = static_cast<int32_t>(get_u32le(p + 24));
+    h.kind = get_u16le(p, kOffKind);
+    h.flags = get_u16le(p, kOffFlags);
+    h.ctl_len = static_cast<int32_t>(get_u32le(p, kOffCtlLen));
+    h.data_len = static_cast<int32_t>(get_u32le(p, kOffDataLen));
+    h.seq = get_u32le(p, kOffSeq);
+    h.a = static_cast<int32_t>(get_u32le(p, kOffA));
+    h.b = static_cast<int32_t>(get_u32le(p, kOffB));
+    h.c = static_cast<int32_t>(get_u32le(p, kOffC));
     if (h.kind < MSG || h.kind > HELLO)
         return false;
     if (h.ctl_len < -1 || h.ctl_len > kMaxPart || h.data_len < -1 || h.data_len > kMaxPart)

@@ -122,7 +122,7 @@ void chan_cmd(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     Bytes area(8, 0);
     switch (m.kv_cmd()) {
     case 7:   // event-enable word
-        s.ienable = static_cast<uint16_t>(m.cmd_byte(1) | (m.cmd_byte(2) << 8));
+        s.ienable = kvsim::get_u16le(*m.ctl, kvsim::kOffCmd + 1);
         return;
     case 16:  // digit-buffer mode
         s.digflag = m.cmd_byte(3);

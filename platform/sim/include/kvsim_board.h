@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include <kvbytes.h>
+
 namespace kvsim {
 
 using Bytes = std::vector<uint8_t>;
@@ -88,14 +90,14 @@ inline constexpr uint16_t KVSIM_ERR_BADCMD = 6;   // message no board answers
 inline constexpr uint16_t KVSIM_ERR_BADPARM = 7;  // malformed message
 
 /* Little-endian helpers, bounded: a read beyond the end gives 0, a write
- * beyond the end grows the buffer. */
-void put_u8(Bytes &b, size_t off, uint8_t v);
-void put_u16le(Bytes &b, size_t off, uint16_t v);
-void put_u32le(Bytes &b, size_t off, uint32_t v);
-void put_bytes(Bytes &b, size_t off, const void *p, size_t n);
-uint8_t get_u8(const Bytes &b, size_t off);
-uint16_t get_u16le(const Bytes &b, size_t off);
-uint32_t get_u32le(const Bytes &b, size_t off);
+ * beyond the end grows the buffer (the system's byte helpers). */
+using kvrn::get_u16le;
+using kvrn::get_u32le;
+using kvrn::get_u8;
+using kvrn::put_bytes;
+using kvrn::put_u16le;
+using kvrn::put_u32le;
+using kvrn::put_u8;
 
 /* A fresh zeroed 204-byte control part with the header fields written. */
 Bytes make_ctl(uint32_t handle, uint16_t msg_type, uint16_t ident, uint16_t nreplies = 0,

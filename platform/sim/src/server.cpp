@@ -1,7 +1,7 @@
 // Node sockets of the simulated driver (see server.h).
 #include "server.h"
 
-#include "../../os/src/wire.h"
+#include <kvwire.h>
 
 #include <cerrno>
 #include <cstring>

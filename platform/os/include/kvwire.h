@@ -1,4 +1,5 @@
-// The packet format between libkvos and the simulated driver.
+// The packet format between libkvos and the simulated driver: declared here
+// for both ends (libkvos and kvsim), not installed.
 //
 // Every packet on a node connection (SOCK_SEQPACKET, one packet per message)
 // starts with a 32-byte little-endian header, followed by the control bytes
@@ -31,6 +32,17 @@ inline constexpr size_t kMaxPacket = kHeaderSize + 2 * static_cast<size_t>(kMaxP
 inline constexpr uint32_t kMagic = 0x3157564Bu;  // "KVW1"
 inline constexpr size_t kTokenSize = 8;
 
+// Offsets of the header fields.
+inline constexpr size_t kOffKind = 0;
+inline constexpr size_t kOffFlags = 2;
+inline constexpr size_t kOffCtlLen = 4;
+inline constexpr size_t kOffDataLen = 8;
+inline constexpr size_t kOffSeq = 12;
+inline constexpr size_t kOffA = 16;
+inline constexpr size_t kOffB = 20;
+inline constexpr size_t kOffC = 24;
+inline constexpr size_t kOffMagic = 28;
+
 enum Kind : uint16_t { MSG = 1, IOCTL = 2, IOCTL_ANSWER = 3, HELLO = 4 };
 enum Role : uint16_t { ROLE_MSG = 0, ROLE_IOCTL = 1 };
 
@@ -44,11 +56,6 @@ struct Header {
     int32_t b = 0;
     int32_t c = 0;
 };
-
-void put_u16le(uint8_t *p, uint16_t v);
-void put_u32le(uint8_t *p, uint32_t v);
-uint16_t get_u16le(const uint8_t *p);
-uint32_t get_u32le(const uint8_t *p);
 
 void encode_header(const Header &h, uint8_t out[kHeaderSize]);
 

@@ -220,6 +220,9 @@ TEST_F(Streams, RetrieverMayDeregisterItsOwnStream) {
     ASSERT_EQ(kq_getevtlen(), static_cast<long>(sizeof after));
     std::memcpy(&after, kq_getevtdatap(), sizeof after);
     EXPECT_EQ(after, sv_[0]) << "resolvable until the retriever has returned";
+    // The event may arrive before the retriever has returned: give it time.
+    for (int i = 0; i < 1000 && _kq_getstreamfd(id_) != -1; ++i)
+        sleep_ms(1);
     EXPECT_EQ(_kq_getstreamfd(id_), -1) << "and no longer once it has";
     sleep_ms(30);
     EXPECT_EQ(recorder().size(), 1u) << "no call after the stream went";

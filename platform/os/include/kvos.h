@@ -5,11 +5,10 @@
  * the simulated driver) when KVRN_DEVROOT is set, and only there: a node the
  * root does not hold is missing, never the real device. Without the variable
  * the real path is used. With no such node the open fails as for a missing
- * file (ENOENT). Other
- * paths go straight to the system calls. An opened node is a pollable
- * SOCK_SEQPACKET connection carrying one packet per STREAMS message; ioctls
- * travel on a second connection of the same node, so their answers never mix
- * with the messages read by getmsg.
+ * file (ENOENT). Other paths go straight to the system calls. An opened node
+ * is a pollable SOCK_SEQPACKET connection carrying one packet per STREAMS
+ * message; ioctls travel on a second connection of the same node, so their
+ * answers never mix with the messages read by getmsg.
  *
  * Details of this layer:
  * - With KVRN_DEVROOT set (an empty value included), kv_open and kv_access of

@@ -1,5 +1,7 @@
 # Helpers shared by every folder of the tree.
 
+include(${CMAKE_CURRENT_LIST_DIR}/KvrnRunpath.cmake)
+
 # Configure a folder when it exists and is not filtered out by KVRN_SUBDIRS.
 # KVRN_SUBDIRS names areas by their last path component ("kql;store" takes
 # platform/kql, tests/kql, bench/kql, store, tests/store ...); the containers
@@ -38,6 +40,7 @@ function(kvrn_shared_library name)
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  kvrn_final_runpath(${name} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
 # A GoogleTest program registered with CTest, case by case.

@@ -62,9 +62,13 @@ EV_EBLK *test_retriever(int id) {
         sleep_ms(60);
         g_slow_done = true;
         return nullptr;
-    case DEREG_SELF:
+    case DEREG_SELF: {
         _kq_putevt(g_dev, 602, 0, nullptr, _kq_streamdereg(id));
+        // Until this call returns, the stream still answers its descriptor.
+        int after = _kq_getstreamfd(id);
+        _kq_putevt(g_dev, 604, sizeof after, &after, 0);
         return nullptr;
+    }
     }
     return nullptr;
 }
@@ -157,6 +161,52 @@ TEST_F(Streams, DeregistrationWaitsForTheCallInProgressAndStopsTheRetriever) {
     EXPECT_EQ(_kq_getstreamfd(-1), -1);
 }
 
+// A retriever that, like the voice library's, asks for its descriptor only
+// once it runs, and is held back until another thread's deregistration has
+// started and is waiting for it.
+struct LateRetriever {
+    std::atomic<bool> called{false};
+    std::atomic<bool> dereg_started{false};
+    std::atomic<bool> dereg_returned{false};
+    std::atomic<int> fd_seen{-2};
+    std::atomic<long> bytes_read{-2};
+    std::atomic<bool> dereg_returned_during_call{false};
+};
+LateRetriever g_late;
+
+EV_EBLK *late_retriever(int id) {
+    g_late.called = true;
+    while (!g_late.dereg_started)
+        sleep_ms(1);
+    sleep_ms(40);  // the deregistration has taken the stream out by now
+    int fd = _kq_getstreamfd(id);
+    g_late.fd_seen = fd;
+    unsigned char msg[16];
+    g_late.bytes_read = fd >= 0 ? recv(fd, msg, sizeof msg, MSG_DONTWAIT) : -1;
+    g_late.dereg_returned_during_call = g_late.dereg_returned.load();
+    return nullptr;
+}
+
+TEST_F(Streams, StreamStaysResolvableUntilTheRetrieverCallReturns) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+    int id = _kq_streamreg(sv[0], sv[0], late_retriever);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(send(sv[1], "m", 1, 0), 1);
+    while (!g_late.called)
+        sleep_ms(1);
+    g_late.dereg_started = true;
+    EXPECT_EQ(_kq_streamdereg(id), 0);
+    g_late.dereg_returned = true;
+    EXPECT_EQ(g_late.fd_seen.load(), sv[0]) << "the retriever could not find its descriptor";
+    EXPECT_EQ(g_late.bytes_read.load(), 1) << "the message it was called for stayed unread";
+    EXPECT_FALSE(g_late.dereg_returned_during_call.load()) << "deregistration did not wait for the call";
+    EXPECT_EQ(_kq_getstreamfd(id), -1) << "gone once the call has returned";
+    EXPECT_EQ(_kq_streamdereg(id), -1) << "a second deregistration finds nothing";
+    close(sv[0]);
+    close(sv[1]);
+}
+
 TEST_F(Streams, RetrieverMayDeregisterItsOwnStream) {
     int id = _kq_addatomicmatchpair(g_dev, 602, 602);
     send_msg({DEREG_SELF});
@@ -164,6 +214,16 @@ TEST_F(Streams, RetrieverMayDeregisterItsOwnStream) {
     long pairs[] = {1, g_dev, 602};
     ASSERT_GE(_kq_oredscanevt(pairs, kLong), 0);
     EXPECT_EQ(kq_getevterr(), 0) << "deregistration from inside the retriever succeeds";
+    long fd_pairs[] = {1, g_dev, 604};
+    ASSERT_GE(_kq_oredscanevt(fd_pairs, kLong), 0);
+    int after = -2;
+    ASSERT_EQ(kq_getevtlen(), static_cast<long>(sizeof after));
+    std::memcpy(&after, kq_getevtdatap(), sizeof after);
+    EXPECT_EQ(after, sv_[0]) << "resolvable until the retriever has returned";
+    // The event may arrive before the retriever has returned: give it time.
+    for (int i = 0; i < 1000 && _kq_getstreamfd(id_) != -1; ++i)
+        sleep_ms(1);
+    EXPECT_EQ(_kq_getstreamfd(id_), -1) << "and no longer once it has";
     sleep_ms(30);
     EXPECT_EQ(recorder().size(), 1u) << "no call after the stream went";
     EXPECT_EQ(_kq_streamdereg(id_), -1);

@@ -64,17 +64,51 @@ TEST(Nodes, SocketNobodyServesIsAMissingNode) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST(Nodes, OtherPathsGoToTheSystem) {
-    Peer peer;
-    // /dev/null is not under the root: the real node.
+TEST(Nodes, WithARootSetRealNodesAreNeverReached) {
+    EnvGuard g("KVRN_DEVROOT");
+    // Nodes that exist on every host but not under the root: an empty root,
+    // the root of a simulator that died and took its folder with it, and an
+    // empty value. None of them may lead to the real device.
+    char tmpl[] = "/tmp/kvos-empty-XXXXXX";
+    std::string empty = ::mkdtemp(tmpl);
+    std::string gone = empty + "/gone";
+    for (const std::string &root : {empty, gone, std::string()}) {
+        ::setenv("KVRN_DEVROOT", root.c_str(), 1);
+        for (const char *node : {"/dev/null", "/dev/zero", "/dev/kvln"}) {
+            SCOPED_TRACE(std::string(node) + " under \"" + root + "\"");
+            errno = 0;
+            int fd = kv_open(node, O_RDWR);
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, ENOENT);
+            if (fd >= 0)
+                kv_close(fd);
+            errno = 0;
+            EXPECT_EQ(kv_access(node, F_OK), -1);
+            EXPECT_EQ(errno, ENOENT);
+            errno = 0;
+            fd = kv_open(node, O_RDWR | O_CREAT, 0600);
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, ENOENT);
+            if (fd >= 0)
+                kv_close(fd);
+        }
+    }
+    EXPECT_EQ(::rmdir(empty.c_str()), 0) << "nothing was created under the root";
+    // Without the variable the real node is used.
+    ::unsetenv("KVRN_DEVROOT");
+    EXPECT_EQ(kv_access("/dev/null", W_OK), 0);
     int fd = kv_open("/dev/null", O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::write(fd, "x", 1), 1);
     EXPECT_EQ(kv_close(fd), 0);
+}
+
+TEST(Nodes, OtherPathsGoToTheSystem) {
+    Peer peer;
     // A regular file under the root stands for its node.
     std::string file = peer.dir() + "/gpioDRV";
     { std::ofstream(file) << "abc"; }
-    fd = kv_open("/dev/gpioDRV", O_RDONLY);
+    int fd = kv_open("/dev/gpioDRV", O_RDONLY);
     ASSERT_GE(fd, 0);
     char buf[4] = {};
     EXPECT_EQ(::read(fd, buf, 3), 3);

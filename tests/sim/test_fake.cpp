@@ -6,8 +6,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +226,53 @@ TEST(Fake, SetsAndRestoresTheDeviceRoot) {
     EXPECT_STREQ(std::getenv("KVRN_DEVROOT"), "/nowhere");
     EXPECT_FALSE(std::filesystem::exists(root));
     ::unsetenv("KVRN_DEVROOT");
+}
+
+// A child process makes a fake it never destroys and ends by exit() or by
+// abort(); the child's root must not outlive it, and the parent's own root
+// (alive across the fork) must survive the child's exit.
+TEST(Fake, RootsOfEndedProcessesAreRemoved) {
+    struct Case {
+        const char *name;
+        bool aborts;
+    };
+    for (const Case &c : {Case{"exit", false}, Case{"abort", true}}) {
+        SCOPED_TRACE(c.name);
+        FakeDriver mine;
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            auto *leaked = new FakeDriver;
+            std::string root = leaked->devroot() + "\n";
+            if (::write(fds[1], root.data(), root.size()) != static_cast<ssize_t>(root.size()))
+                ::_exit(3);
+            if (c.aborts) {
+                ::signal(SIGABRT, SIG_DFL);
+                std::abort();
+            }
+            std::exit(0);
+        }
+        ::close(fds[1]);
+        std::string child_root;
+        char ch;
+        while (::read(fds[0], &ch, 1) == 1 && ch != '\n')
+            child_root += ch;
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(child_root.empty());
+        EXPECT_NE(child_root, mine.devroot());
+        EXPECT_TRUE(std::filesystem::exists(mine.devroot() + "/kvln")) << "the child removed its parent's root";
+        if (c.aborts) {
+            FakeDriver next;  // a new fake clears what the dead process left
+            EXPECT_FALSE(std::filesystem::exists(child_root));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(child_root)) << "not removed at exit";
+        }
+    }
 }
 
 TEST(Fake, HexHelpers) {

@@ -5,7 +5,10 @@
 // here. In mode 1 the thread also runs the handlers of queued events.
 // The per-message path takes no lock of the runtime's own besides the post
 // the retriever makes: the stream's state word decides, lock-free, whether a
-// call may start, and deregistration waits on it.
+// call may start, and deregistration waits on it. A stream deregistered while
+// its retriever runs stays resolvable (_kq_getstreamfd answers) until that
+// call has returned: the retriever asks for its descriptor to read the
+// message it was called for.
 #include "runtime.h"
 
 #include <algorithm>
@@ -16,12 +19,19 @@
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kql {
 
 namespace {
 
 constexpr int kDispatchBatch = 64;
+
+// Streams deregistered during a retriever call that has not yet returned, by
+// id; guarded by streams_mu. It outlives static destruction, as the runtime
+// thread may still end a call while the process exits.
+std::unordered_map<int, std::shared_ptr<Stream>> &g_leaving =
+    *new std::unordered_map<int, std::shared_ptr<Stream>>;
 
 struct PollSet {
     std::uint64_t gen = ~std::uint64_t{0};
@@ -119,6 +129,7 @@ void call_retriever(Stream &s, short revents) {
         {
             std::lock_guard<std::mutex> lk(r.streams_mu);
             s.state.store(Stream::Removed);
+            g_leaving.erase(s.id);
         }
         r.stream_idle.notify_all();
     }
@@ -286,6 +297,13 @@ extern "C" int _kq_streamdereg(int streamid) {
         if (st != Stream::Idle && st != Stream::Busy)
             break;
     }
+    if (busy) {
+        try {
+            g_leaving.emplace(streamid, s);
+        } catch (...) {
+            // Without room the stream is merely unresolvable a little early.
+        }
+    }
     lk.unlock();
     wake_runtime();
     // From inside a retriever on the runtime thread the call in progress is
@@ -301,11 +319,13 @@ extern "C" int _kq_getstreamfd(int streamid) {
     Runtime &r = rt();
     std::lock_guard<std::mutex> lk(r.streams_mu);
     auto it = r.streams.find(streamid);
-    if (it == r.streams.end()) {
-        set_err(E_NOTFOUND);
-        return -1;
-    }
-    return it->second->rfd;
+    if (it != r.streams.end())
+        return it->second->rfd;
+    auto left = g_leaving.find(streamid);
+    if (left != g_leaving.end())
+        return left->second->rfd;
+    set_err(E_NOTFOUND);
+    return -1;
 }
 
 extern "C" EV_EBLK *ev_getblk(int flags) {

@@ -2,17 +2,20 @@
  * libkvos: device nodes and STREAMS messages on Linux, fixed paths and sleeps.
  *
  * A node path /dev/NAME maps to $KVRN_DEVROOT/NAME (a Unix socket served by
- * the simulated driver) when KVRN_DEVROOT is set; otherwise the real path is
- * used, and with no such node the open fails as for a missing file. Other
- * paths go straight to the system calls. An opened node is a pollable
- * SOCK_SEQPACKET connection carrying one packet per STREAMS message; ioctls
- * travel on a second connection of the same node, so their answers never mix
- * with the messages read by getmsg.
+ * the simulated driver) when KVRN_DEVROOT is set, and only there: a node the
+ * root does not hold is missing, never the real device. Without the variable
+ * the real path is used. With no such node the open fails as for a missing
+ * file (ENOENT). Other paths go straight to the system calls. An opened node
+ * is a pollable SOCK_SEQPACKET connection carrying one packet per STREAMS
+ * message; ioctls travel on a second connection of the same node, so their
+ * answers never mix with the messages read by getmsg.
  *
  * Details of this layer:
- * - /dev/NAME is mapped only when $KVRN_DEVROOT/NAME exists and NAME has no
- *   ".." component; a socket there that nobody serves is a missing node
- *   (ENOENT); a regular file there is opened as it is.
+ * - With KVRN_DEVROOT set (an empty value included), kv_open and kv_access of
+ *   /dev/NAME fail with ENOENT unless $KVRN_DEVROOT/NAME exists and NAME has
+ *   no ".." component; they never fall back to the real /dev/NAME. A socket
+ *   there that nobody serves is a missing node (ENOENT); a regular file there
+ *   is opened as it is.
  * - putmsg: a part is absent when its strbuf is NULL or its len is -1; with
  *   both absent nothing is sent. Flags 0 or RS_HIPRI (which needs a control
  *   part), else EINVAL; a part over 65536 bytes gives ERANGE; a descriptor

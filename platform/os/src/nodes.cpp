@@ -1,8 +1,10 @@
 // Opening, testing and closing device nodes.
 //
-// /dev/NAME is looked up as $KVRN_DEVROOT/NAME when the variable is set and
-// that entry exists; otherwise the real path is used. A Unix socket there is a
-// node of the simulated driver: the open makes two SOCK_SEQPACKET connections,
+// With KVRN_DEVROOT set (even to an empty value), /dev/NAME is looked up as
+// $KVRN_DEVROOT/NAME only: when that entry is missing the node is missing
+// (ENOENT), so a run whose simulator has gone never reaches a real device.
+// Without the variable the real path is used. A Unix socket there is a node
+// of the simulated driver: the open makes two SOCK_SEQPACKET connections,
 // the message connection (the descriptor returned, pollable) and the ioctl
 // connection, and introduces both with a HELLO packet carrying one random
 // token so the driver knows they belong to the same open. A socket nobody
@@ -36,31 +38,38 @@ namespace {
 std::shared_mutex &g_table_mu = *new std::shared_mutex;
 std::vector<std::shared_ptr<Node>> &g_table = *new std::vector<std::shared_ptr<Node>>;  // indexed by descriptor
 
-// The simulator's path for a node path, or empty when the path is not mapped.
-// Names with a ".." component are never mapped, so a name cannot leave the root.
-std::string mapped_path(const char *path) {
-    if (!path || std::strncmp(path, "/dev/", 5) != 0 || path[5] == '\0')
-        return {};
+// Maps a node path under $KVRN_DEVROOT into out. Returns the path the system
+// call is to use: the path itself when it is no node path or the variable is
+// unset, else the entry under the root; nullptr (errno ENOENT) when the root
+// does not hold that entry. Names with a ".." component are never mapped, so
+// a name cannot leave the root: they are missing nodes.
+const char *map_path(const char *path, std::string &out) {
+    if (std::strncmp(path, "/dev/", 5) != 0 || path[5] == '\0')
+        return path;
     const char *root = std::getenv("KVRN_DEVROOT");
-    if (!root || !*root)
-        return {};
+    if (!root)
+        return path;
     std::string rest(path + 5);
     size_t start = 0;
     while (start <= rest.size()) {
         size_t end = rest.find('/', start);
         if (end == std::string::npos)
             end = rest.size();
-        if (rest.compare(start, end - start, "..") == 0)
-            return {};
+        if (rest.compare(start, end - start, "..") == 0) {
+            errno = ENOENT;
+            return nullptr;
+        }
         start = end + 1;
     }
-    std::string out(root);
+    out = root;
     out += '/';
     out += rest;
     struct stat st {};
-    if (::stat(out.c_str(), &st) != 0)
-        return {};
-    return out;
+    if (!*root || ::stat(out.c_str(), &st) != 0) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return out.c_str();
 }
 
 bool is_socket(const std::string &p) {
@@ -183,13 +192,13 @@ extern "C" int kv_open(const char *path, int flags, ...) {
         errno = EFAULT;
         return -1;
     }
-    std::string p = kvos::mapped_path(path);
-    if (!p.empty()) {
-        if (kvos::is_socket(p))
-            return kvos::open_node(p, flags);
-        return ::open(p.c_str(), flags, mode);
-    }
-    return ::open(path, flags, mode);
+    std::string mapped;
+    const char *p = kvos::map_path(path, mapped);
+    if (!p)
+        return -1;
+    if (p != path && kvos::is_socket(mapped))
+        return kvos::open_node(mapped, flags);
+    return ::open(p, flags, mode);
 }
 
 extern "C" int kv_access(const char *path, int mode) {
@@ -197,8 +206,9 @@ extern "C" int kv_access(const char *path, int mode) {
         errno = EFAULT;
         return -1;
     }
-    std::string p = kvos::mapped_path(path);
-    return ::access(p.empty() ? path : p.c_str(), mode);
+    std::string mapped;
+    const char *p = kvos::map_path(path, mapped);
+    return p ? ::access(p, mode) : -1;
 }
 
 extern "C" int kv_close(int fd) {

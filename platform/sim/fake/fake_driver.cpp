@@ -4,6 +4,7 @@
 #include "kvfake.h"
 
 #include "../src/server.h"
+#include "fake_root.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -38,14 +38,6 @@ std::string describe(const Message &m) {
     return s;
 }
 
-std::string make_dir() {
-    std::string tmpl = "/tmp/kvfake-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data()))
-        return {};
-    return buf.data();
-}
 }  // namespace
 
 struct FakeDriver::Impl {
@@ -193,7 +185,7 @@ struct FakeDriver::Impl {
 
 FakeDriver::FakeDriver(std::vector<std::string> nodes) : impl_(std::make_unique<Impl>()) {
     Impl &d = *impl_;
-    d.dir = make_dir();
+    d.dir = root::make();
     if (d.dir.empty()) {
         ADD_FAILURE() << "kvfake: cannot make a temporary folder";
         return;
@@ -242,8 +234,7 @@ FakeDriver::~FakeDriver() {
     if (d.server)
         d.server->stop();
     if (!d.dir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(d.dir, ec);
+        root::drop(d.dir);
         if (d.had_env)
             ::setenv("KVRN_DEVROOT", d.old_env.c_str(), 1);
         else

@@ -6,6 +6,23 @@
  * life of the object (the previous value comes back, the folder is removed).
  * The library under test opens /dev/kvln through libkvos as usual.
  *
+ * Rules (on_message, on_ioctl) run on the fake's thread, not the test's, from
+ * the moment they are added until the fake is destroyed: everything a rule
+ * captures by reference (locals, other fakes, counters) must outlive the
+ * fake, so declare it before the FakeDriver. Share state with a rule under a
+ * lock or through atomics.
+ *
+ * The temporary folder is /tmp/kvfake-<pid>-XXXXXX. It is removed when the
+ * fake is destroyed, at process exit when it never is, and, when the process
+ * ends without either (an abort, a signal), by the next fake any process of
+ * the same user makes; a forked child never removes its parent's folders.
+ *
+ * Traces: a test that captures the trace facility's lines (TlgTestCapture in
+ * tlg.h) reads each as "module|dev|label|text"; a free-text line
+ * (TlgTraceMessageVarg) has an empty module and label and device -1, so it
+ * reads "|-1||text". The text keeps no trailing line end; inner line ends
+ * become spaces.
+ *
  * Every message a client puts is recorded in order with its exact control and
  * data parts (an absent part is nullopt, distinct from an empty one). A
  * message that a rule matches is answered by the rule; any other message waits

@@ -1,6 +1,7 @@
 // The scriptable fake: what a test sees of each message and ioctl, rules by
 // pattern and by callback, injected events, and the unexpected-message check.
 #include "client.h"
+#include "isolated.h"
 #include "kvfake.h"
 
 #include <gtest/gtest-spi.h>
@@ -231,38 +232,41 @@ TEST(Fake, SetsAndRestoresTheDeviceRoot) {
 // A child process makes a fake it never destroys and ends by exit() or by
 // abort(); the child's root must not outlive it, and the parent's own root
 // (alive across the fork) must survive the child's exit.
+// The child's side of the next test: a fake that its process never destroys,
+// ended by exit or abort as KVFAKE_CHILD_END says. Run only from that test.
+TEST(FakeChild, DISABLED_LeavesItsRoot) {
+    static FakeDriver *kept = new FakeDriver;  // reachable, so no leak report
+    std::printf("ROOT=%s\n", kept->devroot().c_str());
+    std::fflush(stdout);
+    const char *end = std::getenv("KVFAKE_CHILD_END");
+    if (end && std::string(end) == "abort") {
+        ::signal(SIGABRT, SIG_DFL);
+        std::abort();
+    }
+    std::exit(0);
+}
+
+// The child runs as a fresh program (fork and exec): a fork alone, taken while
+// this process's fake thread runs, can leave the child's allocator locked.
 TEST(Fake, RootsOfEndedProcessesAreRemoved) {
     struct Case {
         const char *name;
         bool aborts;
     };
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    std::string exe(self, static_cast<size_t>(n));
     for (const Case &c : {Case{"exit", false}, Case{"abort", true}}) {
         SCOPED_TRACE(c.name);
         FakeDriver mine;
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            auto *leaked = new FakeDriver;
-            std::string root = leaked->devroot() + "\n";
-            if (::write(fds[1], root.data(), root.size()) != static_cast<ssize_t>(root.size()))
-                ::_exit(3);
-            if (c.aborts) {
-                ::signal(SIGABRT, SIG_DFL);
-                std::abort();
-            }
-            std::exit(0);
-        }
-        ::close(fds[1]);
-        std::string child_root;
-        char ch;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n')
-            child_root += ch;
-        ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        kvrn::test::ChildResult r = kvrn::test::run_with_env(
+            {exe, "--gtest_filter=FakeChild.DISABLED_LeavesItsRoot", "--gtest_also_run_disabled_tests",
+             "--gtest_color=no"},
+            {std::string("KVFAKE_CHILD_END=") + (c.aborts ? "abort" : "exit"), "GTEST_OUTPUT"});
+        std::size_t at = r.output.find("ROOT=");
+        ASSERT_NE(at, std::string::npos) << r.describe();
+        std::string child_root = r.output.substr(at + 5, r.output.find('\n', at) - at - 5);
         ASSERT_FALSE(child_root.empty());
         EXPECT_NE(child_root, mine.devroot());
         EXPECT_TRUE(std::filesystem::exists(mine.devroot() + "/kvln")) << "the child removed its parent's root";
@@ -274,6 +278,22 @@ TEST(Fake, RootsOfEndedProcessesAreRemoved) {
         }
     }
 }
+
+#ifndef __SANITIZE_ADDRESS__
+// A forked child that exits runs the exit clean-up with its parent's roots
+// in its copy of the table: it must leave them. (Not under the address
+// sanitizer, whose exit check can deadlock in a child forked beside a thread.)
+TEST(Fake, AForkedChildLeavesItsParentsRoot) {
+    FakeDriver mine;
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        std::exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(std::filesystem::exists(mine.devroot() + "/kvln"));
+}
+#endif
 
 TEST(Fake, HexHelpers) {
     EXPECT_EQ(kvfake::hex("01 0a FF"), (Bytes{1, 10, 255}));

@@ -8,7 +8,7 @@
  * to the run-time loaded second-generation library (see vcxx_qn5.h).
  *
  * Commands travel as KV_DRVCMD control parts (204 bytes, little-endian, laid
- * out by the KVD_* offsets below) with an optional data part. Replies and
+ * out by the KVD_* offsets of kvdrvcmd.h) with an optional data part. Replies and
  * events come back on the same stream, are decoded on the event runtime's
  * thread and reach the application as events (VCEV_*), error events carrying
  * an EVC_* code (vcxx_attr.h).
@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "kql.h"
+#include "kvdrvcmd.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -173,26 +174,7 @@ typedef struct VC_DEVSTRUCT {
 
 #define VC_CHAN_IENABLE 295        /* event-enable word of a newly opened channel */
 
-/* ---- KV_DRVCMD framing (byte offsets, little-endian) ---- */
-
-#define KV_DRVCMD_SZ 204           /* control part as sent */
-#define KV_DRVCMD_INMAX 252        /* largest inbound control part read */
-#define KVD_HANDLE 0               /* u32 driver handle */
-#define KVD_MSGTYPE 8              /* u16 cm_msg_type */
-#define KVD_WORD10 10              /* u16: 1, or 2 for long-running commands */
-#define KVD_TIMEOUT 12             /* u32 */
-#define KVD_NREPLIES 18            /* u16 cm_nreplies */
-#define KVD_REPLIES 20             /* reply list, KVD_REPLY_SZ bytes per entry */
-#define KVD_REPLY_SZ 8
-#define KVD_MAXREPLIES 12
-#define KVD_FWPROTO 118            /* u16 fw_protocol */
-#define KVD_FWIDENT 120            /* u16 fw_msg_ident */
-#define KVD_FWERR 122              /* u16 fw_errcode, inbound only */
-#define KVD_BODY 124               /* 40 bytes of message body */
-#define KVD_CMD 164                /* VC_CMD: kv_cmd, kv_sub, six data bytes */
-#define KVD_CMD_SUB2 170           /* sub-command byte of kv_cmd 1 */
-#define KVD_RPY 172                /* VC_REPLY, 32 bytes */
-#define KVD_RPY_SZ 32
+/* ---- Voice firmware reply record (KVD_RPY of kvdrvcmd.h) ---- */
 
 /* VC_REPLY fields, relative to KVD_RPY */
 #define KVR_CMD 0                  /* u8 kv_cmd */
@@ -203,30 +185,7 @@ typedef struct VC_DEVSTRUCT {
 #define KVR_TERM 6
 #define KVR_PLAYCNT 12             /* u32 final byte count of a play */
 
-#define KVD_TMO_VALUE 30000
-#define KV_BADHANDLE 0xFFFFFFFFu
-
-/* cm_msg_type */
-#define MT_DRVCMD 1
-#define MT_FWCMD 2
-#define MT_BULK 3
-#define MT_VIRTEVENT 4
-#define MT_EVENT 5
-#define MT_REPLY 6
-#define MT_ERRORREPLY 7
-
-/* Reply-list kinds */
-#define RL_KIND 0x20
-#define RL_KIND_LONG 0xA0
-#define RL_MATCHED 0x01
-
-/* fw_msg_ident of driver commands */
-#define MC_BIND 0x1001
-#define MC_UNBIND 0x1002
-#define MC_EVTMASK 0x1003
-#define MC_GETEVTMASK 0x1004
-#define MC_STATE 0x1005
-#define MC_IDLESTATE 0x1006
+/* fw_msg_ident of the voice driver commands (the generic ones are in kvdrvcmd.h) */
 #define MC_SETBULKPRM 0x1007
 #define MC_GETBULKPRM 0x1008
 #define MC_PLAY 0x1009
@@ -235,15 +194,7 @@ typedef struct VC_DEVSTRUCT {
 #define MC_LASTDATA 0x100C
 #define MC_BUFFMT 0x100D
 #define MC_FLUSH 0x100F
-#define MC_SENDEVT 0x1010
-#define MC_IPCEVENT 0x1011
-#define MC_STOP 0x2001
-#define MC_BDMSG 0x2002
-#define MC_DEVINFO 0x2003
 #define MC_LINESTAT 0x2004
-#define MC_OPENCNT 0x2005
-#define MC_BDRESET 0x2006
-#define MC_SETSTOP 0x2007
 #define MC_RINGCNT 0x2008
 #define MC_CHCMD 7                 /* firmware channel command */
 

@@ -3,6 +3,7 @@
 // operation use. Entries are read without a lock: an entry's records are
 // attached before VCH_BOUND is set and cleared only after the unbind.
 #include <cerrno>
+#include <mutex>
 
 #include "vc_core.h"
 
@@ -89,16 +90,25 @@ void post_error(int ddd, const Msg &m, long err, long len, const void *data) {
 
 void msleep(long ms) { kvrn_sleep_ms(ms); }
 
-Msg make_msg(struct strbuf *ctl, struct strbuf *data, unsigned char *padded) {
-    std::memset(padded, 0, VC_CMDBUF_SZ);
-    int n = ctl && ctl->len > 0 ? ctl->len : 0;
-    if (n > KV_DRVCMD_INMAX) n = KV_DRVCMD_INMAX;
-    if (n > 0) std::memcpy(padded, ctl->buf, static_cast<std::size_t>(n));
-    Msg m;
-    m.ctl = padded;
-    m.len = (data && data->len > 0) ? data->len : 0;
-    m.data = m.len ? reinterpret_cast<const unsigned char *>(data->buf) : nullptr;
-    return m;
+namespace {
+std::mutex put_lock;
+
+void record_fault(int dev, drvmsg::Fault f) {
+    vc_set_lasterr(dev, f == drvmsg::Fault::NoMemory ? EVC_SYSTEM : EVC_TIMEOUT);
 }
+}  // namespace
+
+const drvmsg::Context &drv() {
+    static thread_local drvmsg::Context ctx;
+    ctx.strfd = vc_gblctl.vc_strfd;
+    ctx.strid = vc_gblctl.vc_strid;
+    ctx.put_lock = &put_lock;
+    ctx.timeout = sync_tmout;
+    ctx.unit = drvmsg::TimeUnit::ms;
+    ctx.bad_handle = KV_BADHANDLE;
+    ctx.fault = record_fault;
+    return ctx;
+}
+
 
 }  // namespace vcx

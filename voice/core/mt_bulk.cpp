@@ -41,7 +41,7 @@ unsigned play_size() {
 
 int send_data(VC_DEVSTRUCT *devp, unsigned ident, const unsigned char *data, int n) {
     PlayBufs &b = playbufs();
-    vcx::clear_header(b.ctl, MT_BULK, static_cast<int>(ident), devp->dv_handle, 0, 0);
+    vcx::drvmsg::put_header(b.ctl, MT_BULK, static_cast<int>(ident), devp->dv_handle, 0, 0);
     return vc_send2drvr(vcx::stream_fd(), b.ctl, KV_DRVCMD_SZ, data, n);
 }
 

@@ -104,25 +104,11 @@ EV_EBLK *_vc_evtretriever(int id) {
     std::memset(ctlbuf.data(), 0, ctlbuf.size());
     struct strbuf c {KV_DRVCMD_INMAX, 0, reinterpret_cast<char *>(ctlbuf.data())};
     struct strbuf d {static_cast<int>(_vc_max_databuf_sz), 0, reinterpret_cast<char *>(databuf.data())};
-    int fd = _kq_getstreamfd(id);
-    int flags = 0;
-    int rc = fd < 0 ? -1 : str_getmsg(fd, &c, &d, &flags);
-    if (rc < 0) {
-        generic_error(id, ctlbuf.data());
-        return nullptr;
-    }
-    if (rc > 0) {
-        // A message larger than the buffers: read and drop the rest of it and
-        // report the message as unreadable.
-        unsigned char scratch[512];
-        struct strbuf sc {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
-        struct strbuf sd {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
-        int guard = 0;
-        while (rc > 0 && guard++ < 1 << 16) {
-            int f = 0;
-            rc = str_getmsg(fd, (rc & MORECTL) ? &sc : nullptr, (rc & MOREDATA) ? &sd : nullptr, &f);
-        }
-        tr_error(0, "oversized message from the driver dropped");
+    drvmsg::ReadResult rr = drvmsg::read_one(_kq_getstreamfd(id), &c, &d);
+    if (rr != drvmsg::ReadResult::Message) {
+        // A message larger than the buffers was read to its end and dropped:
+        // it is reported as unreadable, like a failed read.
+        if (rr == drvmsg::ReadResult::Dropped) tr_error(0, "oversized message from the driver dropped");
         generic_error(id, ctlbuf.data());
         return nullptr;
     }

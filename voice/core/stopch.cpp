@@ -89,7 +89,7 @@ int vc_flush(int dev) {
     if (h == -1) return -1;
     // Sent from the runtime's thread after a completion: built on the stack.
     unsigned char cmd[KV_DRVCMD_SZ];
-    vcx::clear_header(cmd, MT_DRVCMD, MC_FLUSH, static_cast<unsigned>(h), 0, 0);
+    vcx::drvmsg::put_header(cmd, MT_DRVCMD, MC_FLUSH, static_cast<unsigned>(h), 0, 0);
     unsigned char data[4];
     vcx::put_u32le(data, 0, kFlushArg);
     return vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, sizeof data) == -1 ? -1 : 0;

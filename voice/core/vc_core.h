@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kvbytes.h"
+#include "kvdrvmsg.h"
 #include "kvos.h"
 #include "kql.h"
 #include "tlg.h"
@@ -13,48 +15,35 @@
 
 namespace vcx {
 
-// ---- little-endian wire access ----
-inline void put_u8(unsigned char *p, std::size_t off, unsigned v) { p[off] = static_cast<unsigned char>(v); }
-inline void put_u16le(unsigned char *p, std::size_t off, unsigned v) {
-    p[off] = static_cast<unsigned char>(v);
-    p[off + 1] = static_cast<unsigned char>(v >> 8);
-}
-inline void put_u32le(unsigned char *p, std::size_t off, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-inline unsigned get_u8(const unsigned char *p, std::size_t off) { return p[off]; }
-inline unsigned get_u16le(const unsigned char *p, std::size_t off) {
-    return static_cast<unsigned>(p[off]) | (static_cast<unsigned>(p[off + 1]) << 8);
-}
-inline std::uint32_t get_u32le(const unsigned char *p, std::size_t off) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[off + i];
-    return v;
-}
+// ---- wire access and the inbound message view (common/drvmsg) ----
+using kvrn::get_u16le;
+using kvrn::get_u32le;
+using kvrn::get_u8;
+using kvrn::put_u16le;
+using kvrn::put_u32le;
+using kvrn::put_u8;
+namespace drvmsg = kvrn::drvmsg;
 
-// ---- inbound message view: a control part of at least KV_DRVCMD_SZ bytes
-// (shorter ones are zero-padded by the retriever) and a bounded data part ----
-struct Msg {
-    const unsigned char *ctl;      // KV_DRVCMD_SZ readable bytes
-    const unsigned char *data;     // may be null when len is 0
-    int len;                       // data bytes received (0 when absent)
-    unsigned handle() const { return get_u32le(ctl, KVD_HANDLE); }
-    unsigned msgtype() const { return get_u16le(ctl, KVD_MSGTYPE); }
-    unsigned ident() const { return get_u16le(ctl, KVD_FWIDENT); }
-    unsigned proto() const { return get_u16le(ctl, KVD_FWPROTO); }
-    unsigned fwerr() const { return get_u16le(ctl, KVD_FWERR); }
-    const unsigned char *reply() const { return ctl + KVD_RPY; }
-    unsigned rcmd() const { return ctl[KVD_RPY + KVR_CMD]; }
-    unsigned lstat() const { return ctl[KVD_RPY + KVR_LSTAT]; }
-    unsigned rdata() const { return get_u16le(ctl, KVD_RPY + KVR_DATA); }
-    unsigned bcnt() const { return get_u16le(ctl, KVD_RPY + KVR_BCNT); }
-    unsigned sub() const { return ctl[KVD_RPY + KVR_SUB]; }
-    unsigned term() const { return get_u16le(ctl, KVD_RPY + KVR_TERM); }
-    // Data byte i, or 0 past what was received.
-    unsigned byte(int i) const { return (i >= 0 && i < len) ? data[i] : 0u; }
+static_assert(VC_CMDBUF_SZ == KV_DRVCMD_BUFSZ, "a command buffer holds one inbound control part");
+
+// An inbound message with the fields of the voice reply record.
+struct Msg : drvmsg::View {
+    unsigned rcmd() const { return reply_u8(KVR_CMD); }
+    unsigned lstat() const { return reply_u8(KVR_LSTAT); }
+    unsigned rdata() const { return reply_u16(KVR_DATA); }
+    unsigned bcnt() const { return reply_u16(KVR_BCNT); }
+    unsigned sub() const { return reply_u8(KVR_SUB); }
+    unsigned term() const { return reply_u16(KVR_TERM); }
 };
 
-struct Msg make_msg(struct strbuf *ctl, struct strbuf *data, unsigned char *padded);
+// The library's framing context: its stream (from vc_gblctl), put lock,
+// retry policy and default wait (sync_tmout, in ms), refreshed on each call.
+const drvmsg::Context &drv();
+
+// The view of an inbound message; padded holds VC_CMDBUF_SZ bytes.
+inline Msg make_msg(struct strbuf *ctl, struct strbuf *data, unsigned char *padded) {
+    return Msg{drvmsg::make_view(ctl, data, padded)};
+}
 
 // ---- device table ----
 inline bool handle_ok(unsigned h) { return h < VC_MAX_DEVICES; }
@@ -67,11 +56,6 @@ VC_EXTATTR *attr_of(VC_DEVSTRUCT *devp);
 // Buffers of a device (null when the handle has none).
 unsigned char *cmdbuf(unsigned handle, int which);   // 0 command, 1 stop, 2 state
 unsigned char *udata(unsigned handle);
-void clear_header(unsigned char *cmd, int msgtype, int fwident, unsigned handle, int nreplies, int fwproto);
-
-// putmsg/getmsg of the node layer (streams_calls.cpp).
-int str_putmsg(int fd, const struct strbuf *ctl, const struct strbuf *data, int flags);
-int str_getmsg(int fd, struct strbuf *ctl, struct strbuf *data, int *flagsp);
 
 // The stream's fd (vc_gblctl).
 int stream_fd();
@@ -91,7 +75,7 @@ void post_error(int ddd, const Msg &m, long err, long len = 0, const void *data 
 inline void lasterr(int dev, int code) { vc_set_lasterr(dev, code); }
 
 // Frees event data longer than 8 bytes that _vc_sync copied.
-void free_evdata(EV_EBLK *eb);
+using drvmsg::free_evdata;
 
 // The driver handle of a descriptor (kq_claimdev), or -1 with errno EINVAL.
 int claim(int dev);
@@ -107,6 +91,11 @@ int claim_bufs(int dev, int which, bool need_data);
 // frees its data with free_evdata), else its data is freed here.
 int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt,
               long timeout = -1, EV_EBLK *keep = nullptr);
+
+// Traces the refused tries of a put; after_send also gives a command's
+// buffers back (data null: no data buffer).
+void trace_refusals(int put_errors);
+void after_send(int put_errors, unsigned char *ctl, unsigned char *data);
 
 // Sleep honouring KVRN_TIMESCALE.
 void msleep(long ms);

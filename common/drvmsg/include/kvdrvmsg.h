@@ -101,8 +101,9 @@ View make_view(const struct strbuf *ctl, const struct strbuf *data, unsigned cha
 // The bind ioctl of name on ctx.strfd through io (left with ic_dp null),
 // with the event runtime held meanwhile. The driver handle, or -1 with errno:
 // EINVAL name too long, ENOMEM, ENODEV the driver knows no such device, EIO
-// a malformed answer, else the ioctl's own.
-long bind(const Context &ctx, struct strioctl *io, const char *name);
+// a malformed answer, else the ioctl's own. fwerr, when given, receives the
+// driver's error code of the answer (0 when none came).
+long bind(const Context &ctx, struct strioctl *io, const char *name, unsigned *fwerr = nullptr);
 // Sends an unbind of handle without waiting for its answer; putmsg's result.
 int unbind_nowait(const Context &ctx, std::uint32_t handle);
 

@@ -9,8 +9,10 @@
 
 namespace kvrn::drvmsg {
 
-long bind(const Context &ctx, struct strioctl *io, const char *name)
+long bind(const Context &ctx, struct strioctl *io, const char *name, unsigned *fwerr)
 {
+    if (fwerr)
+        *fwerr = 0;
     std::size_t n = std::strlen(name) + 1;
     if (n > static_cast<std::size_t>(KVD_BIND_LEN - KVD_BIND_NAME)) {
         errno = EINVAL;
@@ -44,6 +46,8 @@ long bind(const Context &ctx, struct strioctl *io, const char *name)
     if (rc != 0) {
         errno = saved ? saved : EINVAL;
     } else if (get_u16le(msg, KVD_FWERR) != 0) {
+        if (fwerr)
+            *fwerr = get_u16le(msg, KVD_FWERR);
         errno = ENODEV;
     } else if (get_u16le(msg, KVD_FWIDENT) == MC_BIND) {
         result = static_cast<long>(get_u32le(msg, KVD_BIND_HANDLE));

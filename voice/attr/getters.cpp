@@ -4,7 +4,7 @@
 // for the pointer getters, without a record). They set no last error.
 #include "../qn5/qn5_trace.h"
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 

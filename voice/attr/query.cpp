@@ -7,7 +7,7 @@
 
 #include "../qn5/qn5_trace.h"
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "../core/vc_core.h"
 #include "../qn5/qn5_trace.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 

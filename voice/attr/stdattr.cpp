@@ -3,7 +3,7 @@
 // AT_FAILURE (NULL for the name) without one, and sets no last error.
 #include "../qn5/qn5_trace.h"
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 

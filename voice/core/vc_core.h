@@ -11,7 +11,7 @@
 #include "kvos.h"
 #include "kql.h"
 #include "tlg.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace vcx {
 

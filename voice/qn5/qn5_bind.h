@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "qn5_trace.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace vcb {
 

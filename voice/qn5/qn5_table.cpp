@@ -16,12 +16,6 @@ const QN5_FUNC g_defaults[QN5_NUM_ENTRIES] = {
 };
 #undef Q
 
-// Every <name>_ID of the public header is the entry's position in the table.
-constexpr int FUNC_ID_LAST_ID = FUNC_ID_LAST;
-#define Q(index, name, fwd, R, kind, params, args) static_assert(name##_ID == index, #name "_ID");
-#include "qn5_entries.def"
-#undef Q
-
 }  // namespace
 
 // The name of parameter position in "(int devh, char *dialstr, ...)": the

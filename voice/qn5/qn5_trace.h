@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "tlg.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace vcb {
 

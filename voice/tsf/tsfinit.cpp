@@ -19,7 +19,7 @@
 
 #include "../qn5/qn5_trace.h"
 #include "../sync/critsect.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 extern "C" {
 unsigned char CalledTonebank = 0;

@@ -49,6 +49,8 @@ typedef struct VC_GBLCTL {
 #define VC_RECEIVING 32
 #define VC_RCV_LAST 64
 #define VC_DIRECT_EOD 128
+#define VC_SEND_MASK (VC_SEND_IDLE | VC_SENDING | VC_SEND_LAST)   /* the send state */
+#define VC_RCV_MASK (VC_RCV_IDLE | VC_RECEIVING | VC_RCV_LAST)    /* the receive state */
 
 typedef struct VC_DEVSTRUCT {
     unsigned int dv_flags;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "kvnames.h"
 #include "vc_core.h"
 
 extern "C" {
@@ -89,6 +90,24 @@ void post_error(int ddd, const Msg &m, long err, long len, const void *data) {
 }
 
 void msleep(long ms) { kvrn_sleep_ms(ms); }
+
+namespace {
+const kvrn::NameRow kIoStates[] = {
+    {0, "none"},
+    {VC_SEND_IDLE, "send idle"}, {VC_SENDING, "sending"}, {VC_SEND_LAST, "last sent"},
+    {VC_RCV_IDLE, "receive idle"}, {VC_RECEIVING, "receiving"}, {VC_RCV_LAST, "last received"},
+};
+
+void set_state(VC_DEVSTRUCT *devp, unsigned mask, unsigned state, const char *side) {
+    unsigned old = devp->dv_flags & mask;
+    devp->dv_flags = (devp->dv_flags & ~mask) | (state & mask);
+    tr_internal("handle %u: %s state %s -> %s", devp->dv_handle, side, kvrn::name_of(kIoStates, old, "mixed"),
+                kvrn::name_of(kIoStates, state & mask, "mixed"));
+}
+}  // namespace
+
+void set_send_state(VC_DEVSTRUCT *devp, unsigned state) { set_state(devp, VC_SEND_MASK, state, "send"); }
+void set_rcv_state(VC_DEVSTRUCT *devp, unsigned state) { set_state(devp, VC_RCV_MASK, state, "receive"); }
 
 namespace {
 std::mutex put_lock;

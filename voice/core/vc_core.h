@@ -2,6 +2,7 @@
 // event posting and trace lines. Every file of voice/core includes this.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,12 @@ void parm_reset(unsigned handle);
 void post(int ddd, long evt, long len, const void *data, long err);
 void post_error(int ddd, const Msg &m, long err, long len = 0, const void *data = nullptr);
 
+// The send state (VC_SEND_IDLE, VC_SENDING, VC_SEND_LAST) and the receive
+// state (VC_RCV_IDLE, VC_RECEIVING, VC_RCV_LAST) of a device's dv_flags; the
+// other bits stay. Each change is traced with the old and the new state.
+void set_send_state(VC_DEVSTRUCT *devp, unsigned state);
+void set_rcv_state(VC_DEVSTRUCT *devp, unsigned state);
+
 // Last error of a device (no-op without a record).
 inline void lasterr(int dev, int code) { vc_set_lasterr(dev, code); }
 
@@ -106,6 +113,57 @@ void tr_exit(int dev, const char *fn, long result);
 void tr_error(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void tr_info(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void tr_internal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The frame of an entry point: traces its entry when made and its exit, with
+// the result given to ret() or fail(), when it goes out of scope.
+//   EntryGuard g(dev, "vc_comtest");
+//   if (g.forward(QN5_vc_comtest)) return g.result();   // second generation
+//   if (bad) return g.fail(EVC_BADPARM);                // last error, -1
+//   return g.ret(r);
+class EntryGuard {
+public:
+    EntryGuard(int dev, const char *fn) : dev_(dev), fn_(fn) { tr_enter(dev, fn); }
+    ~EntryGuard() { leave(); }
+    EntryGuard(const EntryGuard &) = delete;
+    EntryGuard &operator=(const EntryGuard &) = delete;
+
+    int ret(int r) {
+        result_ = r;
+        return r;
+    }
+    // Sets the device's last error to code and fails with -1.
+    int fail(int code) {
+        vc_set_lasterr(dev_, code);
+        return ret(-1);
+    }
+    // Fails with -1, the last error left as it is.
+    int fail() { return ret(-1); }
+    // The device the exit is traced for, when the entry learns it later.
+    void exit_dev(int dev) { dev_ = dev; }
+    int result() const { return static_cast<int>(result_); }
+    // Traces the exit now (once), for work that must follow it.
+    void leave() {
+        if (!fn_) return;
+        int e = errno;   // the exit trace keeps the caller's errno
+        tr_exit(dev_, fn_, result_);
+        errno = e;
+        fn_ = nullptr;
+    }
+
+    // For a second-generation device: calls fn(dev, args...), keeps its
+    // result and answers true; false for every other device.
+    template <class F, class... A>
+    bool forward(F fn, A... args) {
+        if (!_vc_isqn5(dev_)) return false;
+        result_ = fn(dev_, args...);
+        return true;
+    }
+
+private:
+    int dev_;
+    const char *fn_;
+    long result_ = -1;
+};
 
 // Debug decoders of headers and firmware blocks (filled by the debug printers).
 void dbg_header(const unsigned char *ctl);

@@ -146,7 +146,7 @@ typedef struct VC_DEVSTRUCT {
 extern VC_HANDLE vc_handle[VC_MAX_DEVICES];
 extern VC_GBLCTL vc_gblctl;
 extern struct strioctl iocblk;
-extern int sync_tmout;
+extern int sync_tmout;                   /* default wait of a synchronous command, in ms */
 extern unsigned int _vc_max_databuf_sz;
 extern unsigned int _vc_max_udata_sz;
 extern unsigned int _vc_playbuf_sz;
@@ -209,9 +209,9 @@ int vc_putfreebuf(unsigned char *buf);
 void vc_setreply(unsigned char *cmd, int index, int kind, int ident, int word);
 int vc_send2drvr(int fd, const unsigned char *ctl, int ctlsz, const unsigned char *data, int datasz);
 int _vc_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, int datasz,
-                  int dev, int atomic, long waitevt, long errevt, long timeout,
+                  int dev, int atomic, long waitevt, long errevt, long timeout_ms,
                   EV_EBLK *eblk, int freebuf, int syncflag);
-long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout, EV_EBLK *eblk);
+long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout_ms, EV_EBLK *eblk);
 
 /* The destination of a requested value: set before a command, cleared on
  * every exit of the waiting call. The reply decoder stores at most size
@@ -264,7 +264,7 @@ int _vc_getopencnt(int dev, unsigned int *countp);
 int _vc_dbrab(int dev);
 int vc_initdigbuf(int dev, int digflag);
 int vc_flush(int dev);
-int _vc_msleep(int millisec);
+int _vc_msleep(int millisec);            /* sleeps millisec ms, scaled by KVRN_TIMESCALE */
 
 /* ---- Data pumps (filled by the transfer-table code) ---- */
 int vc_getiotdata(VC_DEVSTRUCT *devp, char **dbpp, int dbsz);

@@ -89,7 +89,7 @@ void post_error(int ddd, const Msg &m, long err, long len, const void *data) {
     post(ddd, vc_error_type(m.ctl), len, data, err);
 }
 
-void msleep(long ms) { kvrn_sleep_ms(ms); }
+void msleep(long duration_ms) { kvrn_sleep_ms(duration_ms); }
 
 namespace {
 const kvrn::NameRow kIoStates[] = {

@@ -18,18 +18,18 @@ int vc_send2drvr(int fd, const unsigned char *ctl, int ctlsz, const unsigned cha
     return r.rc;
 }
 
-long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout, EV_EBLK *eblk) {
+long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout_ms, EV_EBLK *eblk) {
     (void)atomic;
-    return vcx::drvmsg::wait(vcx::drv(), dev, waitevt, errevt, timeout, eblk);
+    return vcx::drvmsg::wait(vcx::drv(), dev, waitevt, errevt, timeout_ms, eblk);
 }
 
 int _vc_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, int datasz,
-                  int dev, int atomic, long waitevt, long errevt, long timeout,
+                  int dev, int atomic, long waitevt, long errevt, long timeout_ms,
                   EV_EBLK *eblk, int freebuf, int syncflag) {
     vcx::drvmsg::Context ctx = vcx::drv();
     ctx.strfd = fd;
     vcx::drvmsg::Request r{ctl, ctlsz, data, datasz, dev, waitevt, errevt};
-    r.timeout = (atomic && timeout == -1) ? vcx::drvmsg::kDefaultTimeout : timeout;
+    r.timeout = (atomic && timeout_ms == -1) ? vcx::drvmsg::kDefaultTimeout : timeout_ms;
     r.arm = syncflag == 0;
     r.wait = syncflag != EV_ASYNC;
     int errors = 0;
@@ -52,10 +52,10 @@ void after_send(int put_errors, unsigned char *ctl, unsigned char *data) {
     if (data) vc_putfreebuf(data);
 }
 
-int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt, long timeout,
+int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt, long timeout_ms,
               EV_EBLK *keep) {
     drvmsg::Request r{cmd, KV_DRVCMD_SZ, data, data ? datasz : 0, dev, waitevt, errevt};
-    r.timeout = timeout == -1 ? drvmsg::kDefaultTimeout : timeout;
+    r.timeout = timeout_ms == -1 ? drvmsg::kDefaultTimeout : timeout_ms;
     int errors = 0;
     int rc = drvmsg::await(drv(), r, keep, &errors);
     after_send(errors, cmd, data);

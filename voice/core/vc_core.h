@@ -12,6 +12,7 @@
 #include "kvos.h"
 #include "kql.h"
 #include "tlg.h"
+#include "trace.h"
 #include "vcxx_internal.h"
 
 namespace vcx {
@@ -92,12 +93,12 @@ int claim(int dev);
 int claim_bufs(int dev, int which, bool need_data);
 
 // Sends a command with its data part (none when data is null) on the stream
-// and waits, atomically, for waitevt or errevt on dev (timeout in ms, -1 the
+// and waits, atomically, for waitevt or errevt on dev (timeout_ms, -1 the
 // default sync_tmout). 0 when waitevt arrived; -1 on a failed send or wait or
 // on the error event. The event block goes to keep when given (the caller then
 // frees its data with free_evdata), else its data is freed here.
 int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt,
-              long timeout = -1, EV_EBLK *keep = nullptr);
+              long timeout_ms = -1, EV_EBLK *keep = nullptr);
 
 // Traces the refused tries of a put; after_send also gives a command's
 // buffers back (data null: no data buffer).
@@ -105,14 +106,8 @@ void trace_refusals(int put_errors);
 void after_send(int put_errors, unsigned char *ctl, unsigned char *data);
 
 // Sleep honouring KVRN_TIMESCALE.
-void msleep(long ms);
+void msleep(long duration_ms);
 
-// ---- trace ----
-void tr_enter(int dev, const char *fn);
-void tr_exit(int dev, const char *fn, long result);
-void tr_error(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void tr_info(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void tr_internal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The frame of an entry point: traces its entry when made and its exit, with
 // the result given to ret() or fail(), when it goes out of scope.

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "../qn5/qn5_trace.h"
+#include "../core/trace.h"
 #include "../sync/critsect.h"
 #include "vcxx_internal.h"
 
@@ -73,13 +73,13 @@ void apply_once()
 {
     TonebankLibHandle = dlopen("libtonebank.so", RTLD_NOW | RTLD_GLOBAL);
     if (TonebankLibHandle == nullptr) {
-        vcb::linef(true, 0, vcb::Lbl::Error, "dlopen(libtonebank.so) failed");
+        vcx::linef(true, 0, vcx::Lbl::Error, "dlopen(libtonebank.so) failed");
         set_status(EVC_SYSTEM);
         return;
     }
     auto get = reinterpret_cast<GetTsfFn>(dlsym(TonebankLibHandle, "tsf_GetTSF"));
     if (get == nullptr) {
-        vcb::linef(true, 0, vcb::Lbl::Error, "dlsym(tsf_GetTSF) failed");
+        vcx::linef(true, 0, vcx::Lbl::Error, "dlsym(tsf_GetTSF) failed");
         set_status(EVC_SYSTEM);
     } else {
         TN_TMPLT templates[VC_TSF_NTEMPLATES] = {};
@@ -108,13 +108,13 @@ int vc_TSFInit(void)
         return 0;
     }
     VceTlgInit();
-    vcb::linef(true, 0, vcb::Lbl::InEntry, "vc_TSFInit() Enter");
+    vcx::linef(true, 0, vcx::Lbl::InEntry, "vc_TSFInit() Enter");
     __atomic_store_n(&CalledTonebank, 1, __ATOMIC_RELEASE);
     set_status(EVC_NOERROR);
     apply_once();
     const int code = vc_TSFStatus();
     g_applied.store(true, std::memory_order_release);
-    vcb::linef(true, 0, vcb::Lbl::InExit, "vc_TSFInit() Return %d", code != 0 ? 1 : 0);
+    vcx::linef(true, 0, vcx::Lbl::InExit, "vc_TSFInit() Return %d", code != 0 ? 1 : 0);
     LeaveCriticalSection(lock);
     return code != 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 // message type. Every handler queues its events itself.
 #include <vector>
 
+#include "kvnames.h"
 #include "vc_core.h"
 #include "vc_open.h"
 
@@ -32,12 +33,7 @@ namespace {
 
 using MtHandler = void *(*)(struct strbuf *, struct strbuf *);
 
-struct TypeRow {
-    unsigned type;
-    MtHandler fn;
-};
-
-const TypeRow kTypes[] = {
+const kvrn::Row<unsigned, MtHandler> kTypes[] = {
     {MT_BULK, _vc_mt_bulk},   {MT_VIRTEVENT, _vc_mt_virtevent}, {MT_EVENT, _vc_mt_event},
     {MT_REPLY, _vc_mt_reply}, {MT_ERRORREPLY, _vc_mt_error},
 };
@@ -74,9 +70,7 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
     if (_fx_evtretrieverp) consumed = _fx_evtretrieverp(ctl, data) != 0;
     if (!consumed && _zp7_evtretrieverp) consumed = _zp7_evtretrieverp(ctl, data) != 0;
     if (!consumed) {
-        MtHandler fn = nullptr;
-        for (const TypeRow &r : kTypes)
-            if (r.type == m.msgtype()) fn = r.fn;
+        MtHandler fn = kvrn::lookup(kTypes, m.msgtype(), MtHandler{nullptr});
         if (fn) {
             struct strbuf c = *ctl;
             c.buf = reinterpret_cast<char *>(padded);

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "../core/trace.h"
+#include "kvnames.h"
 #include "../sync/critsect.h"
 #include "vcxx_internal.h"
 
@@ -44,11 +45,7 @@ CRITICAL_SECTION *tone_lock()
 using GetTsfFn = int (*)(TN_TMPLT *templates, int *disconnectp, VC_CAP *capp);
 
 // What the voice library records for a result of tsf_GetTSF.
-struct ResultRow {
-    int result;
-    int code;
-};
-constexpr ResultRow kResultMap[] = {
+const kvrn::CodeRow kResultMap[] = {
     {0, EVC_NOERROR},
     {5, 145}, {10, 145}, {14, 145},   // file missing or not a tone-set file
     {12, 144},                        // value not found
@@ -58,10 +55,8 @@ constexpr ResultRow kResultMap[] = {
 
 int map_result(int result)
 {
-    for (const ResultRow &r : kResultMap) {
-        if (r.result == result)
-            return r.code;
-    }
+    if (const kvrn::CodeRow *r = kvrn::find_row(kResultMap, result))
+        return r->value;
     std::printf("tsf_GetTSF failed at default:%d\n", result);
     std::fflush(stdout);
     return EVC_SYSTEM;

@@ -12,6 +12,10 @@
  * events come back on the same stream, are decoded on the event runtime's
  * thread and reach the application as events (VCEV_*), error events carrying
  * an EVC_* code (vcxx_attr.h).
+ *
+ * This header is the application's; the library's exported internals (device
+ * table, command buffers, transport, retriever, conversions, dumps and the
+ * companion-library hooks) are declared in vcxx_internal.h.
  */
 #ifndef KVRN_VCXX_H
 #define KVRN_VCXX_H

@@ -17,6 +17,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+KVRN_API_BEGIN
 
 /* Voice last-error codes; texts in vc_errtbl. */
 #define EVC_NOERROR 0
@@ -265,6 +266,7 @@ int vc_resetcallp(void);
 int vc_TSFStatus(void);
 int vc_OverwriteTemplates(TN_TMPLT *templates);
 
+KVRN_API_END
 #ifdef __cplusplus
 }
 static_assert(sizeof(VC_CAR) == 28, "VC_CAR is 28 bytes");

@@ -18,6 +18,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+KVRN_API_BEGIN
 
 /* Records passed through by pointer only (some are completed in vcxx_attr.h). */
 typedef struct VC_CAP VC_CAP;
@@ -346,6 +347,7 @@ int Qn5_vc_TxIottData(int devd, VC_IOTT *iotp, DV_TPT *tptp, int wType, void *lp
 int Qn5_vc_RxIottData(int devd, VC_IOTT *iotp, DV_TPT *tptp, int wType, void *lpParams, unsigned short mode);
 int Qn5_vc_TxRxIottData(int devd, VC_IOTT *lpTxIott, DV_TPT *lpTxTerms, VC_IOTT *lpRxIott, DV_TPT *lpRxTerms, int wType, void *lpParams, unsigned short mode);
 
+KVRN_API_END
 #ifdef __cplusplus
 }
 #endif

@@ -5,7 +5,7 @@
 #include "demo.h"
 
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 #include <cerrno>
 #include <chrono>

@@ -18,7 +18,7 @@
 
 #include "kql.h"
 #include "kvos.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 int g_pump = 0;   // what the data pumps answer: 0 all, else that value - 128

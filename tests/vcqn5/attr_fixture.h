@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace vcqn5test {
 

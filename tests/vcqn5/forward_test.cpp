@@ -20,7 +20,7 @@
 #include "qn5_journal.h"
 #include "standin_format.h"
 #include "tlg.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 extern "C" int qn5si_lasterr(int dev);
 

@@ -1,7 +1,8 @@
-/* The public header compiles as C, and a C program can use its records. */
+/* The public headers compile as C, and a C program can use their records. */
 #include <stddef.h>
 
 #include "vcxx.h"
+#include "vcxx_internal.h"
 
 int main(void) {
     VC_DEVSTRUCT d = {0};

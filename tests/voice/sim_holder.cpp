@@ -3,7 +3,7 @@
 // the channel back and closes it.
 #include <cstdio>
 
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 int main(int argc, char **argv) {
     const char *name = argc > 1 ? argv[1] : "vcxxB1C1";

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 extern char **environ;
 

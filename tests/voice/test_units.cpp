@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "isolated.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 

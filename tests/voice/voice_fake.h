@@ -11,7 +11,7 @@
 
 #include "kvfake.h"
 #include "kvos.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace vtest {
 

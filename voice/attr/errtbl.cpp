@@ -3,7 +3,7 @@
 // hooks, the fax library's first, then the PBX-integration library's; when
 // neither serves it the text is "Unknown error".
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 extern "C" {
 

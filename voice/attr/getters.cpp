@@ -2,9 +2,9 @@
 // entry and argument, forwards a second-generation device to its QN5_
 // forwarder, and otherwise answers the record's field (AT_FAILURE, or NULL
 // for the pointer getters, without a record). They set no last error.
-#include "../qn5/qn5_trace.h"
+#include "../core/trace.h"
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 
@@ -13,17 +13,17 @@ VC_EXTATTR *attr_of(int ddd) { return static_cast<VC_EXTATTR *>(_kq_claim(ddd, V
 template <typename F>
 long record_getter(int ddd, const char *fn, long (*fwd)(int), F field)
 {
-    vcb::ext_enter(ddd, fn);
+    vcx::ext_enter(ddd, fn);
     long r;
     if (_vc_isqn5(ddd)) {
         r = fwd(ddd);
     } else if (VC_EXTATTR *a = attr_of(ddd)) {
         r = field(*a);
     } else {
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
+        vcx::linef(false, ddd, vcx::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
         r = AT_FAILURE;
     }
-    vcb::ext_exit(ddd, fn, r);
+    vcx::ext_exit(ddd, fn, r);
     return r;
 }
 
@@ -31,15 +31,15 @@ long record_getter(int ddd, const char *fn, long (*fwd)(int), F field)
 template <typename P, typename F>
 P pointer_getter(int ddd, const char *fn, P (*fwd)(int), F field)
 {
-    vcb::ext_enter(ddd, fn);
+    vcx::ext_enter(ddd, fn);
     P r = nullptr;
     if (_vc_isqn5(ddd))
         r = fwd(ddd);
     else if (VC_EXTATTR *a = attr_of(ddd))
         r = field(*a);
     else
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
-    vcb::ext_exitp(ddd, fn, r);
+        vcx::linef(false, ddd, vcx::Lbl::Error, "(attr == (VC_EXTATTR *) NULL) Success");
+    vcx::ext_exitp(ddd, fn, r);
     return r;
 }
 
@@ -84,16 +84,16 @@ long ATVC_CPTERM(int ddd)
     return record_getter(ddd, "ATVC_CPTERM", QN5_ATVC_CPTERM, [ddd](const VC_EXTATTR &a) -> long {
         if (a.car.cr_termtype != 0)
             return a.car.cr_termtype;
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(cr_termtype == 0) CR_ERROR");
+        vcx::linef(false, ddd, vcx::Lbl::Error, "(cr_termtype == 0) CR_ERROR");
         return CR_ERROR;
     });
 }
 
 long ATVC_EVTCNT(int ddd)
 {
-    vcb::ext_enter(ddd, "ATVC_EVTCNT");
+    vcx::ext_enter(ddd, "ATVC_EVTCNT");
     long r = _vc_isqn5(ddd) ? QN5_ATVC_EVTCNT(ddd) : 0;
-    vcb::ext_exit(ddd, "ATVC_EVTCNT", r);
+    vcx::ext_exit(ddd, "ATVC_EVTCNT", r);
     return r;
 }
 
@@ -111,10 +111,10 @@ char **ATVC_CHNAMES(int ddd)
 long _ATVC_CSTEVT(int ddd)
 {
     VceTlgInit();
-    vcb::linef(false, ddd, vcb::Lbl::InEntry, "_ATVC_CSTEVT() Enter");
+    vcx::linef(false, ddd, vcx::Lbl::InEntry, "_ATVC_CSTEVT() Enter");
     VC_EXTATTR *a = attr_of(ddd);
     long r = a ? static_cast<long>(a->cstevt) : AT_FAILURE;
-    vcb::linef(false, ddd, vcb::Lbl::InExit, "_ATVC_CSTEVT() Return %ld", r);
+    vcx::linef(false, ddd, vcx::Lbl::InExit, "_ATVC_CSTEVT() Return %ld", r);
     return r;
 }
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../qn5/qn5_trace.h"
+#include "../core/trace.h"
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ long ringcnt_query(int ddd)
     free_evdata(eb);
     // The driver refusing the query is a failure, not the count kept before it.
     if (eb.ev_event == VCEV_BDERROR) {
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(ev_event == %d) ring count query refused", VCEV_BDERROR);
+        vcx::linef(false, ddd, vcx::Lbl::Error, "(ev_event == %d) ring count query refused", VCEV_BDERROR);
         return -1;
     }
     return a->ringcnt;
@@ -180,9 +180,9 @@ long trcount_query(int ddd)
 
 long query_getter(int ddd, const char *fn, long (*fwd)(int), long (*query)(int))
 {
-    vcb::ext_enter(ddd, fn);
+    vcx::ext_enter(ddd, fn);
     long r = _vc_isqn5(ddd) ? fwd(ddd) : query(ddd);
-    vcb::ext_exit(ddd, fn, r);
+    vcx::ext_exit(ddd, fn, r);
     return r;
 }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "../core/vc_core.h"
-#include "../qn5/qn5_trace.h"
-#include "vcxx.h"
+#include "../core/trace.h"
+#include "vcxx_internal.h"
 
 namespace {
 
@@ -45,15 +45,15 @@ extern "C" int vc_setstdatr(VC_DEVSTRUCT *devp)
 {
     VceTlgInit();
     const int ddd = devp ? own_descriptor(devp) : -1;
-    vcb::linef(false, ddd, vcb::Lbl::InEntry, "vc_setstdatr() Enter");
+    vcx::linef(false, ddd, vcx::Lbl::InEntry, "vc_setstdatr() Enter");
     VC_EXTATTR *a = devp ? devp->dv_extattr : nullptr;
     if (a == nullptr) {
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(attr == (VC_EXTATTR *) NULL)");
+        vcx::linef(false, ddd, vcx::Lbl::Error, "(attr == (VC_EXTATTR *) NULL)");
         return -1;
     }
     unsigned char inf[VC_DEVINFO_SZ] = {};
     if (vc_gtinf(devp, inf) == -1) {
-        vcb::linef(false, ddd, vcb::Lbl::Error, "(vc_gtinf() == -1)");
+        vcx::linef(false, ddd, vcx::Lbl::Error, "(vc_gtinf() == -1)");
         return -1;
     }
     const unsigned type = get_u32le(inf, INF_TYPE);
@@ -103,6 +103,6 @@ extern "C" int vc_setstdatr(VC_DEVSTRUCT *devp)
             a->dbmask = 0;
         }
     }
-    vcb::linef(false, ddd, vcb::Lbl::InExit, "vc_setstdatr() Return 0");
+    vcx::linef(false, ddd, vcx::Lbl::InExit, "vc_setstdatr() Return 0");
     return 0;
 }

@@ -1,9 +1,9 @@
 // The standard attribute functions that vc_open registers with the event
 // runtime (indexes 0..11 but 3). Each answers from the device's VC_EXTATTR,
 // AT_FAILURE (NULL for the name) without one, and sets no last error.
-#include "../qn5/qn5_trace.h"
+#include "../core/trace.h"
 #include "kql.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 namespace {
 
@@ -13,10 +13,10 @@ template <typename F>
 long answer(int dev, const char *fn, F field)
 {
     VceTlgInit();
-    vcb::linef(false, dev, vcb::Lbl::InEntry, "%s() Enter", fn);
+    vcx::linef(false, dev, vcx::Lbl::InEntry, "%s() Enter", fn);
     VC_EXTATTR *a = attr_of(dev);
     long r = a ? static_cast<long>(field(*a)) : AT_FAILURE;
-    vcb::linef(false, dev, vcb::Lbl::InExit, "%s() Return %ld", fn, r);
+    vcx::linef(false, dev, vcx::Lbl::InExit, "%s() Return %ld", fn, r);
     return r;
 }
 
@@ -27,9 +27,9 @@ extern "C" {
 VC_EXTATTR *_vc_getattr(int dev)
 {
     VceTlgInit();
-    vcb::linef(false, dev, vcb::Lbl::InEntry, "_vc_getattr() Enter");
+    vcx::linef(false, dev, vcx::Lbl::InEntry, "_vc_getattr() Enter");
     VC_EXTATTR *a = attr_of(dev);
-    vcb::linef(false, dev, vcb::Lbl::InExit, "_vc_getattr() Return %p", static_cast<void *>(a));
+    vcx::linef(false, dev, vcx::Lbl::InExit, "_vc_getattr() Return %p", static_cast<void *>(a));
     return a;
 }
 
@@ -50,10 +50,10 @@ long vc_type(int dev)
 char *vc_namep(int dev)
 {
     VceTlgInit();
-    vcb::linef(false, dev, vcb::Lbl::InEntry, "vc_namep() Enter");
+    vcx::linef(false, dev, vcx::Lbl::InEntry, "vc_namep() Enter");
     VC_EXTATTR *a = attr_of(dev);
     char *r = a ? a->devname : nullptr;
-    vcb::linef(false, dev, vcb::Lbl::InExit, "vc_namep() Return %p", static_cast<void *>(r));
+    vcx::linef(false, dev, vcx::Lbl::InExit, "vc_namep() Return %p", static_cast<void *>(r));
     return r;
 }
 

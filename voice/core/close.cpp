@@ -8,12 +8,8 @@
 
 extern "C" int vc_close(int dev) {
     using namespace vcx;
-    tr_enter(dev, "vc_close");
-    if (_vc_isqn5(dev)) {
-        int r = QN5_vc_close(dev);
-        tr_exit(dev, "vc_close", r);
-        return r;
-    }
+    EntryGuard g(dev, "vc_close");
+    if (g.forward(QN5_vc_close)) return g.result();
     void *pair = _kq_claim(dev, VC_KEY_ECPAIR);
     if (pair) vc_close(static_cast<int>(reinterpret_cast<std::intptr_t>(pair)));
 
@@ -21,13 +17,11 @@ extern "C" int vc_close(int dev) {
     if (handle == -1 || !bound_entry(static_cast<unsigned>(handle)) ||
         vc_handle[handle].vc_ddd != dev) {
         errno = EINVAL;
-        tr_exit(dev, "vc_close", -1);
-        return -1;
+        return g.fail();
     }
     if (_vc_unbind(handle) != 0) {
         errno = EINVAL;
-        tr_exit(dev, "vc_close", -1);
-        return -1;
+        return g.fail();
     }
     _kq_deregdev(dev);
     release_entry(static_cast<unsigned>(handle));
@@ -44,6 +38,5 @@ extern "C" int vc_close(int dev) {
         vc_gblctl.vc_opencnt--;
     }
     TlgUnRegisterClient(g_VceTlgModuleHandle, dev);
-    tr_exit(dev, "vc_close", result);
-    return result;
+    return g.ret(result);
 }

@@ -22,22 +22,11 @@ unsigned char *udata(unsigned handle) {
     return vc_handle[handle].vc_udatap;
 }
 
-void clear_header(unsigned char *cmd, int msgtype, int fwident, unsigned handle, int nreplies, int fwproto) {
-    std::memset(cmd, 0, KV_DRVCMD_SZ);
-    put_u32le(cmd, KVD_HANDLE, handle);
-    put_u16le(cmd, KVD_MSGTYPE, static_cast<unsigned>(msgtype));
-    put_u16le(cmd, KVD_WORD10, 1);
-    put_u32le(cmd, KVD_TIMEOUT, KVD_TMO_VALUE);
-    put_u16le(cmd, KVD_NREPLIES, static_cast<unsigned>(nreplies));
-    put_u16le(cmd, KVD_FWPROTO, static_cast<unsigned>(fwproto));
-    put_u16le(cmd, KVD_FWIDENT, static_cast<unsigned>(fwident));
-}
-
 namespace {
 unsigned char *take(int which, int msgtype, int fwident, unsigned handle, int nreplies, int fwproto) {
     unsigned char *b = cmdbuf(handle, which);
     if (!b) b = vc_drvcmd;
-    clear_header(b, msgtype, fwident, handle, nreplies, fwproto);
+    drvmsg::put_header(b, msgtype, fwident, handle, nreplies, fwproto);
     return b;
 }
 }  // namespace
@@ -73,10 +62,6 @@ int vc_putfreebuf(unsigned char *buf) {
 
 // Reply-list entry index: {kind, 0, identifier, word}.
 void vc_setreply(unsigned char *cmd, int index, int kind, int ident, int word) {
-    std::size_t off = KVD_REPLIES + static_cast<std::size_t>(index) * KVD_REPLY_SZ;
-    vcx::put_u16le(cmd, off, static_cast<unsigned>(kind));
-    vcx::put_u16le(cmd, off + 2, 0);
-    vcx::put_u16le(cmd, off + 4, static_cast<unsigned>(ident));
-    vcx::put_u16le(cmd, off + 6, static_cast<unsigned>(word));
+    vcx::drvmsg::set_reply(cmd, index, kind, ident, word);
 }
 }

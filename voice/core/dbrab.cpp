@@ -22,18 +22,11 @@ unsigned short dnldseg = 0;
 }  // namespace
 
 extern "C" int _vc_dbrab(int dev) {
-    vcx::tr_enter(dev, "_vc_dbrab");
-    auto done = [&](int r) {
-        vcx::tr_exit(dev, "_vc_dbrab", r);
-        return r;
-    };
-    if (is_chan(dev)) {
-        vc_set_lasterr(dev, EVC_BADPARM);
-        return done(-1);
-    }
+    vcx::EntryGuard g(dev, "_vc_dbrab");
+    if (is_chan(dev)) return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     int h = vcx::claim(dev);
-    if (h == -1) return done(-1);
+    if (h == -1) return g.fail();
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
     if (attr) attr->errorcode = 0;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, static_cast<unsigned>(h), 2, 1);
@@ -43,7 +36,7 @@ extern "C" int _vc_dbrab(int dev) {
     cmd[KVD_CMD_SUB2] = FLN_QUERY;
     cmd[KVD_CMD + 7] = 255;
     EV_EBLK eb;
-    if (vcx::await_cmd(dev, cmd, nullptr, 0, FLN_QUERY, vc_error_type(cmd), -1, &eb) != 0) return done(-1);
+    if (vcx::await_cmd(dev, cmd, nullptr, 0, FLN_QUERY, vc_error_type(cmd), -1, &eb) != 0) return g.fail();
     const unsigned char *p = eb.ev_len > 8 ? static_cast<const unsigned char *>(eb.ev_datap) : eb.ev_data;
     unsigned n = attr ? attr->errorcode : 0;
     unsigned held = eb.ev_len / kEntrySz;
@@ -58,5 +51,5 @@ extern "C" int _vc_dbrab(int dev) {
     if (attr) attr->errorcode = 0;
     vcx::free_evdata(&eb);
     vc_set_lasterr(dev, 0);
-    return done(static_cast<int>(mask));
+    return g.ret(static_cast<int>(mask));
 }

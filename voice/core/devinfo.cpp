@@ -16,19 +16,16 @@ constexpr int kIdentSz = 6;
 extern "C" {
 
 int vc_gtinf(VC_DEVSTRUCT *devp, void *infp) {
-    vcx::tr_enter(0, "vc_gtinf");
-    if (!devp || !infp) {
-        vcx::tr_exit(0, "vc_gtinf", -1);
-        return -1;
-    }
+    vcx::EntryGuard g(0, "vc_gtinf");
+    if (!devp || !infp) return g.fail();
     unsigned h = devp->dv_handle;
     int dev = vcx::handle_ok(h) ? vc_handle[h].vc_ddd : -1;
+    g.exit_dev(dev);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned char *data = vcx::udata(h);
     if (!data || !vcx::cmdbuf(h, 0) || _vc_max_udata_sz < VC_DEVINFO_SZ) {
         errno = ENOMEM;
-        vcx::tr_exit(dev, "vc_gtinf", -1);
-        return -1;
+        return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_DEVINFO, h, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_DEVINFO, 0);
@@ -42,52 +39,31 @@ int vc_gtinf(VC_DEVSTRUCT *devp, void *infp) {
         unsigned char *b = static_cast<unsigned char *>(infp);
         vcx::put_u32le(b, 0, vcx::get_u32le(b, 0) & 0xFF00u);
     }
-    vcx::tr_exit(dev, "vc_gtinf", r);
-    return r;
+    return g.ret(r);
 }
 
 int vc_gtromsig(int dev, void *bufp) {
-    vcx::tr_enter(dev, "vc_gtromsig");
-    if (_vc_isqn5(dev)) {
-        int r = QN5_vc_gtromsig(dev, bufp);
-        vcx::tr_exit(dev, "vc_gtromsig", r);
-        return r;
-    }
+    vcx::EntryGuard g(dev, "vc_gtromsig");
+    if (g.forward(QN5_vc_gtromsig, bufp)) return g.result();
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
-    if (!attr || is_chan(dev) || !bufp) {
-        vc_set_lasterr(dev, EVC_BADPARM);
-        vcx::tr_exit(dev, "vc_gtromsig", -1);
-        return -1;
-    }
+    if (!attr || is_chan(dev) || !bufp) return g.fail(EVC_BADPARM);
     std::memcpy(bufp, reinterpret_cast<const unsigned char *>(attr->kx8sram) + kRomSigOff, kRomSigSz);
-    vcx::tr_exit(dev, "vc_gtromsig", 0);
-    return 0;
+    return g.ret(0);
 }
 
 int vc_gtsernum(int dev, unsigned int subfcn, void *buffp) {
-    vcx::tr_enter(dev, "vc_gtsernum");
-    if (_vc_isqn5(dev)) {
-        int r = QN5_vc_gtsernum(dev, subfcn, buffp);
-        vcx::tr_exit(dev, "vc_gtsernum", r);
-        return r;
-    }
-    auto done = [&](int r) {
-        vcx::tr_exit(dev, "vc_gtsernum", r);
-        return r;
-    };
-    if (ATVC_STATE(dev) != CS_IDLE) {
-        vc_set_lasterr(dev, EVC_BUSY);
-        return done(-1);
-    }
+    vcx::EntryGuard g(dev, "vc_gtsernum");
+    if (g.forward(QN5_vc_gtsernum, subfcn, buffp)) return g.result();
+    if (ATVC_STATE(dev) != CS_IDLE) return g.fail(EVC_BUSY);
     vc_set_lasterr(dev, EVC_BADPARM);
-    if (subfcn > 1 || !buffp) return done(-1);
-    if (ATVC_DEVTYPE(dev) != DT_VCBD) return done(-1);
+    if (subfcn > 1 || !buffp) return g.ret(-1);
+    if (ATVC_DEVTYPE(dev) != DT_VCBD) return g.ret(-1);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
     if (!devp) {
         errno = EINVAL;
-        return done(-1);
+        return g.ret(-1);
     }
     unsigned char area[2 + 16] = {};
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 1, 1);
@@ -97,18 +73,17 @@ int vc_gtsernum(int dev, unsigned int subfcn, void *buffp) {
     _vc_setparmdest(devp, area, sizeof area);
     int r = vcx::await_cmd(dev, cmd, nullptr, 0, 8, vc_error_type(cmd));
     _vc_clrparmdest(devp);
-    if (r != 0) return done(-1);
+    if (r != 0) return g.ret(-1);
     unsigned count = vcx::get_u16le(area, 0);
     if (subfcn == 0) {
         std::memcpy(buffp, area + 2, kSerialSz);
     } else if (count == 0) {
-        vc_set_lasterr(dev, EVC_BADPROD);
-        return done(-1);
+        return g.fail(EVC_BADPROD);
     } else {
         std::memcpy(buffp, area + 2 + kIdentOff, kIdentSz);
     }
     vc_set_lasterr(dev, 0);
-    return done(0);
+    return g.ret(0);
 }
 
 void vc_dump_devinfo(void *p) {

@@ -3,7 +3,9 @@
 // operation use. Entries are read without a lock: an entry's records are
 // attached before VCH_BOUND is set and cleared only after the unbind.
 #include <cerrno>
+#include <mutex>
 
+#include "kvnames.h"
 #include "vc_core.h"
 
 extern "C" {
@@ -87,18 +89,45 @@ void post_error(int ddd, const Msg &m, long err, long len, const void *data) {
     post(ddd, vc_error_type(m.ctl), len, data, err);
 }
 
-void msleep(long ms) { kvrn_sleep_ms(ms); }
+void msleep(long duration_ms) { kvrn_sleep_ms(duration_ms); }
 
-Msg make_msg(struct strbuf *ctl, struct strbuf *data, unsigned char *padded) {
-    std::memset(padded, 0, VC_CMDBUF_SZ);
-    int n = ctl && ctl->len > 0 ? ctl->len : 0;
-    if (n > KV_DRVCMD_INMAX) n = KV_DRVCMD_INMAX;
-    if (n > 0) std::memcpy(padded, ctl->buf, static_cast<std::size_t>(n));
-    Msg m;
-    m.ctl = padded;
-    m.len = (data && data->len > 0) ? data->len : 0;
-    m.data = m.len ? reinterpret_cast<const unsigned char *>(data->buf) : nullptr;
-    return m;
+namespace {
+const kvrn::NameRow kIoStates[] = {
+    {0, "none"},
+    {VC_SEND_IDLE, "send idle"}, {VC_SENDING, "sending"}, {VC_SEND_LAST, "last sent"},
+    {VC_RCV_IDLE, "receive idle"}, {VC_RECEIVING, "receiving"}, {VC_RCV_LAST, "last received"},
+};
+
+void set_state(VC_DEVSTRUCT *devp, unsigned mask, unsigned state, const char *side) {
+    unsigned old = devp->dv_flags & mask;
+    devp->dv_flags = (devp->dv_flags & ~mask) | (state & mask);
+    tr_internal("handle %u: %s state %s -> %s", devp->dv_handle, side, kvrn::name_of(kIoStates, old, "mixed"),
+                kvrn::name_of(kIoStates, state & mask, "mixed"));
 }
+}  // namespace
+
+void set_send_state(VC_DEVSTRUCT *devp, unsigned state) { set_state(devp, VC_SEND_MASK, state, "send"); }
+void set_rcv_state(VC_DEVSTRUCT *devp, unsigned state) { set_state(devp, VC_RCV_MASK, state, "receive"); }
+
+namespace {
+std::mutex put_lock;
+
+void record_fault(int dev, drvmsg::Fault f) {
+    vc_set_lasterr(dev, f == drvmsg::Fault::NoMemory ? EVC_SYSTEM : EVC_TIMEOUT);
+}
+}  // namespace
+
+const drvmsg::Context &drv() {
+    static thread_local drvmsg::Context ctx;
+    ctx.strfd = vc_gblctl.vc_strfd;
+    ctx.strid = vc_gblctl.vc_strid;
+    ctx.put_lock = &put_lock;
+    ctx.timeout = sync_tmout;
+    ctx.unit = drvmsg::TimeUnit::ms;
+    ctx.bad_handle = KV_BADHANDLE;
+    ctx.fault = record_fault;
+    return ctx;
+}
+
 
 }  // namespace vcx

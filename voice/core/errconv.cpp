@@ -2,21 +2,14 @@
 // board or driver) answers a command, and the translation of driver,
 // tone-detection, speed-and-volume and switching-handler codes into EVC_*
 // codes. Each conversion is a table of {from, to} with one look-up.
+#include "fwcodes.h"
+#include "kvnames.h"
 #include "vc_core.h"
 
 namespace {
 
-struct CodeRow {
-    int from;
-    int to;
-};
-
-template <std::size_t N>
-int lookup(const CodeRow (&rows)[N], int from, int dflt) {
-    for (const CodeRow &r : rows)
-        if (r.from == from) return r.to;
-    return dflt;
-}
+using kvrn::CodeRow;
+using kvrn::lookup;
 
 bool in(const unsigned char *set, std::size_t n, unsigned v) {
     for (std::size_t i = 0; i < n; ++i)
@@ -50,9 +43,9 @@ const CodeRow kToneStatus[] = {
 };
 
 // Resource replies (kv_cmd 80) by sub-command.
-const CodeRow kRscAssign[] = {{0, 0}, {13, 19}, {14, 21}, {17, 20}};
-const CodeRow kRscUnassign[] = {{0, 0}, {14, 21}, {17, 20}};
-const CodeRow kRscSub7[] = {{5, 16}, {6, 17}, {14, 18}};
+const CodeRow kRscAssign[] = {{0, 0}, {13, vcx::EVC_RSC_NONE}, {14, vcx::EVC_RSC_INUSE}, {17, vcx::EVC_RSC_DSP}};
+const CodeRow kRscUnassign[] = {{0, 0}, {14, vcx::EVC_RSC_INUSE}, {17, vcx::EVC_RSC_DSP}};
+const CodeRow kRscError[] = {{5, vcx::EVC_RSC_SUBCMD}, {6, vcx::EVC_RSC_CHANNUM}, {14, vcx::EVC_RSC_ID}};
 
 }  // namespace
 
@@ -93,15 +86,15 @@ unsigned short _vc_sherr(const unsigned char *reply) {
     unsigned bcnt = vcx::get_u16le(reply, KVR_BCNT);
     int code = EVC_FWERROR;
     if (cmd == SH_VC_CMD || cmd == SH_AG_CMD) {
-        if (sub == 7)
+        if (sub == vcx::SH_ERROR)
             code = bcnt == 0 ? EVC_SH_CMDBLOCK : bcnt == 1 ? EVC_SH_BADCMD : EVC_FWERROR;
         else
             code = lstat == 0 ? 0 : static_cast<int>(lstat) + 16;
     } else if (cmd == VC_RSC_ID) {
         // Statuses the tables do not list are reported as firmware errors.
-        if (sub == 2) code = lookup(kRscAssign, static_cast<int>(lstat), EVC_FWERROR);
-        else if (sub == 3) code = lookup(kRscUnassign, static_cast<int>(lstat), EVC_FWERROR);
-        else if (sub == 7) code = lookup(kRscSub7, static_cast<int>(lstat), EVC_FWERROR);
+        if (sub == vcx::RSC_ASSIGN) code = lookup(kRscAssign, static_cast<int>(lstat), EVC_FWERROR);
+        else if (sub == vcx::RSC_UNASSIGN) code = lookup(kRscUnassign, static_cast<int>(lstat), EVC_FWERROR);
+        else if (sub == vcx::RSC_ERROR) code = lookup(kRscError, static_cast<int>(lstat), EVC_FWERROR);
     }
     return static_cast<unsigned short>(code);
 }

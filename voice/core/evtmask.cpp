@@ -12,14 +12,13 @@ constexpr int kMaskBlockSz = 132;
 extern "C" {
 
 int vc_setien(int dev, unsigned short ien) {
-    vcx::tr_enter(dev, "vc_setien");
+    vcx::EntryGuard g(dev, "vc_setien");
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
     if (!devp) {
         errno = EINVAL;
-        vcx::tr_exit(dev, "vc_setien", -1);
-        return -1;
+        return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
     cmd[KVD_CMD] = 7;
@@ -27,24 +26,18 @@ int vc_setien(int dev, unsigned short ien) {
     int r = vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1 ? -1 : 0;
     vc_putfreecmd(cmd);
     if (r == 0) devp->dv_ienable = ien;
-    vcx::tr_exit(dev, "vc_setien", r);
-    return r;
+    return g.ret(r);
 }
 
 int vc_sendmask(int dev, unsigned int mask) {
-    vcx::tr_enter(dev, "vc_sendmask");
+    vcx::EntryGuard g(dev, "vc_sendmask");
     (void)mask;   // the block sent is all zeros whatever the mask
     vc_set_lasterr(dev, EVC_SYSTEM);
     int h = vcx::claim_bufs(dev, 0, true);
-    if (h == -1) {
-        vcx::tr_exit(dev, "vc_sendmask", -1);
-        return -1;
-    }
+    if (h == -1) return g.fail();
     unsigned char *data = vcx::udata(static_cast<unsigned>(h));
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_EVTMASK, static_cast<unsigned>(h), 0, 0);
     std::memset(data, 0, kMaskBlockSz);
-    int r = vcx::await_cmd(dev, cmd, data, kMaskBlockSz, MC_EVTMASK, vc_error_type(cmd));
-    vcx::tr_exit(dev, "vc_sendmask", r);
-    return r;
+    return g.ret(vcx::await_cmd(dev, cmd, data, kMaskBlockSz, MC_EVTMASK, vc_error_type(cmd)));
 }
 }

@@ -13,14 +13,13 @@ constexpr int kRingDataSz = 8;
 extern "C" {
 
 int vc_getlstat(int dev, unsigned int *lstatp) {
-    vcx::tr_enter(dev, "vc_getlstat");
+    vcx::EntryGuard g(dev, "vc_getlstat");
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
     if (!devp) {
         errno = EINVAL;
-        vcx::tr_exit(dev, "vc_getlstat", -1);
-        return -1;
+        return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_LINESTAT, h, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_LINESTAT, 0);
@@ -28,56 +27,33 @@ int vc_getlstat(int dev, unsigned int *lstatp) {
     int r = vcx::await_cmd(dev, cmd, vc_getfreebuf(h), kLstatDataSz, MC_LINESTAT, vc_error_type(cmd));
     _vc_clrparmdest(devp);
     if (r == 0) vc_set_lasterr(dev, 0);
-    vcx::tr_exit(dev, "vc_getlstat", r);
-    return r;
+    return g.ret(r);
 }
 
 int vc_comtest(int dev) {
-    vcx::tr_enter(dev, "vc_comtest");
-    if (_vc_isqn5(dev)) {
-        int r = QN5_vc_comtest(dev);
-        vcx::tr_exit(dev, "vc_comtest", r);
-        return r;
-    }
+    vcx::EntryGuard g(dev, "vc_comtest");
+    if (g.forward(QN5_vc_comtest)) return g.result();
     vc_set_lasterr(dev, EVC_SYSTEM);
     int h = vcx::claim(dev);
-    if (h == -1) {
-        vcx::tr_exit(dev, "vc_comtest", -1);
-        return -1;
-    }
+    if (h == -1) return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 1, 0);
     vc_setreply(cmd, 0, RL_KIND, KV_ACK, 0);
     cmd[KVD_CMD] = KV_ERROR;   // kv_cmd 9: the communication test
     int r = vcx::await_cmd(dev, cmd, nullptr, 0, KV_ACK, vc_error_type(cmd), kComtestTmoMs);
     if (r == 0) vc_set_lasterr(dev, 0);
-    vcx::tr_exit(dev, "vc_comtest", r);
-    return r;
+    return g.ret(r);
 }
 
 int vc_wink(int dev, unsigned short mode) {
-    vcx::tr_enter(dev, "vc_wink");
-    if (_vc_isqn5(dev)) {
-        int r = QN5_vc_wink(dev, mode);
-        vcx::tr_exit(dev, "vc_wink", r);
-        return r;
-    }
-    auto done = [&](int r) {
-        vcx::tr_exit(dev, "vc_wink", r);
-        return r;
-    };
-    if (!is_chan(dev)) {
-        vc_set_lasterr(dev, EVC_BADPARM);
-        return done(-1);
-    }
+    vcx::EntryGuard g(dev, "vc_wink");
+    if (g.forward(QN5_vc_wink, mode)) return g.result();
+    if (!is_chan(dev)) return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     int h = vcx::claim(dev);
-    if (h == -1) return done(-1);
+    if (h == -1) return g.fail();
     unsigned short prev = 0;
-    if (_vc_state(dev, CS_IDLE, CS_WINK, &prev) != 0) return done(-1);
-    if (prev != CS_IDLE) {
-        vc_set_lasterr(dev, EVC_BUSY);
-        return done(-1);
-    }
+    if (_vc_state(dev, CS_IDLE, CS_WINK, &prev) != 0) return g.fail();
+    if (prev != CS_IDLE) return g.fail(EVC_BUSY);
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 2, 0);
     vcx::put_u16le(cmd, KVD_WORD10, 2);
     vc_setreply(cmd, 0, RL_KIND_LONG, KV_WINK, 1);
@@ -94,23 +70,19 @@ int vc_wink(int dev, unsigned short mode) {
     }
     if (r != 0) {
         _vc_setidlestate(dev, CS_IDLE);
-        return done(-1);
+        return g.fail();
     }
     vc_set_lasterr(dev, 0);
-    return done(0);
+    return g.ret(0);
 }
 
 int vc_set_ringcnt(int dev, unsigned int ringcnt) {
-    vcx::tr_enter(dev, "vc_set_ringcnt");
-    auto done = [&](int r) {
-        vcx::tr_exit(dev, "vc_set_ringcnt", r);
-        return r;
-    };
+    vcx::EntryGuard g(dev, "vc_set_ringcnt");
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
-    if (!attr) return done(-1);
-    if (attr->ringcnt == ringcnt) return done(0);
+    if (!attr) return g.fail();
+    if (attr->ringcnt == ringcnt) return g.ret(0);
     int h = vcx::claim(dev);
-    if (h == -1) return done(-1);
+    if (h == -1) return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_RINGCNT, static_cast<unsigned>(h), 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_RINGCNT, 0);
     unsigned char *data = vc_getfreebuf(static_cast<unsigned>(h));
@@ -124,6 +96,6 @@ int vc_set_ringcnt(int dev, unsigned int ringcnt) {
     // count is not kept.
     int r = vcx::await_cmd(dev, cmd, data, kRingDataSz, MC_RINGCNT, vc_error_type(cmd));
     if (r == 0) attr->ringcnt = static_cast<unsigned short>(ringcnt);
-    return done(r);
+    return g.ret(r);
 }
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr unsigned kSendBits = VC_SEND_IDLE | VC_SENDING | VC_SEND_LAST;
-constexpr unsigned kRcvBits = VC_RCV_IDLE | VC_RECEIVING | VC_RCV_LAST;
 
 // The bound device record of a message's handle, or null (traced).
 VC_DEVSTRUCT *target(const vcx::Msg &m) {
@@ -41,11 +39,11 @@ unsigned play_size() {
 
 int send_data(VC_DEVSTRUCT *devp, unsigned ident, const unsigned char *data, int n) {
     PlayBufs &b = playbufs();
-    vcx::clear_header(b.ctl, MT_BULK, static_cast<int>(ident), devp->dv_handle, 0, 0);
+    vcx::drvmsg::put_header(b.ctl, MT_BULK, static_cast<int>(ident), devp->dv_handle, 0, 0);
     return vc_send2drvr(vcx::stream_fd(), b.ctl, KV_DRVCMD_SZ, data, n);
 }
 
-void mark_last_sent(VC_DEVSTRUCT *devp) { devp->dv_flags = (devp->dv_flags & ~kSendBits) | VC_SEND_LAST; }
+void mark_last_sent(VC_DEVSTRUCT *devp) { vcx::set_send_state(devp, VC_SEND_LAST); }
 
 }  // namespace
 
@@ -72,7 +70,7 @@ void *_vc_mt_bulk(struct strbuf *ctl, struct strbuf *data) {
         return nullptr;
     }
     devp->dv_trcount += static_cast<unsigned>(m.len);
-    if (ident == MC_LASTDATA) devp->dv_flags = (devp->dv_flags & ~kRcvBits) | VC_RCV_LAST;
+    if (ident == MC_LASTDATA) vcx::set_rcv_state(devp, VC_RCV_LAST);
     return nullptr;
 }
 

@@ -25,9 +25,8 @@ extern "C" void *_vc_mt_error(struct strbuf *ctl, struct strbuf *data) {
             break;
         case PC_PLAYBACK:
         case PC_RECORD:
-            devp->dv_flags = (devp->dv_flags & ~static_cast<unsigned>(VC_SEND_IDLE | VC_SENDING | VC_SEND_LAST |
-                                                                        VC_RCV_IDLE | VC_RECEIVING | VC_RCV_LAST)) |
-                             VC_SEND_IDLE | VC_RCV_IDLE;
+            vcx::set_send_state(devp, VC_SEND_IDLE);
+            vcx::set_rcv_state(devp, VC_RCV_IDLE);
             [[fallthrough]];
         default:
             code = EVC_SH_BADCMD;

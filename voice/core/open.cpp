@@ -107,7 +107,7 @@ struct OpenState {
     VC_EXTATTR *attr = nullptr;
     int handle = -1;
     bool entry_ours = false;       // the bind found a free entry and we attached to it
-    bool counted = false;          // step 10 added one to the open count
+    bool counted = false;          // the open count includes this device
     int ddd = -1;
 };
 
@@ -157,44 +157,37 @@ int _vc_pushmod(int fd, const char *module) {
 
 int vc_open(const char *name, int oflags) {
     using namespace vcx;
-    tr_enter(0, "vc_open");
+    EntryGuard g(0, "vc_open");
     vc_TSFInit();
     load_qn5_from_open();
     if (name && QN5VcxxLibHandle && QN5_vc_QueryDevice(const_cast<char *>(name)) == 0) {
         int dev = QN5_vc_open(const_cast<char *>(name), oflags);
         if (dev != -1) _kq_deposit(dev, VC_KEY_QN5TAG, const_cast<unsigned int *>(&g_qn5_tag));
-        tr_exit(0, "vc_open", dev);
-        return dev;
+        return g.ret(dev);
     }
     // The bind carries at most 32 bytes of name with its NUL.
     if (!name || std::strlen(name) >= 32) {
         tr_error(0, "vc_open: device name missing or too long");
-        tr_exit(0, "vc_open", -1);
         errno = EINVAL;
-        return -1;
+        return g.fail();
     }
     if (ensure_xferbufs() != 0) {
-        tr_exit(0, "vc_open", -1);
         errno = ENOMEM;
-        return -1;
+        return g.fail();
     }
 
     std::unique_lock<std::mutex> lk(open_mutex());
     if (vc_gblctl.vc_opencnt == 0 && setup_stream() != 0) {
         int e = errno;
         tr_error(0, "vc_open: driver stream %s unavailable, errno %d", gendev_name, e);
-        tr_exit(0, "vc_open", -1);
         errno = e;
-        return -1;
+        return g.fail();
     }
     OpenState st;
     auto fail = [&]() {
         unwind(st);
         lk.unlock();
-        int e = errno;
-        tr_exit(0, "vc_open", -1);
-        errno = e;
-        return -1;
+        return g.fail();
     };
     st.devp = static_cast<VC_DEVSTRUCT *>(std::calloc(1, sizeof(VC_DEVSTRUCT)));
     st.cmds = static_cast<unsigned char *>(std::calloc(VC_NCMDBUFS, VC_CMDBUF_SZ));
@@ -232,7 +225,8 @@ int vc_open(const char *name, int oflags) {
     VC_DEVSTRUCT *devp = vc_handle[h].vc_devp;
 
     if (_kq_regseterr(st.ddd, vc_set_lasterr) < 0) return fail();
-    devp->dv_flags = VC_SEND_IDLE | VC_RCV_IDLE;
+    set_send_state(devp, VC_SEND_IDLE);
+    set_rcv_state(devp, VC_RCV_IDLE);
 
     devp->dv_extattr = static_cast<VC_EXTATTR *>(std::calloc(1, sizeof(VC_EXTATTR)));
     if (!devp->dv_extattr) {
@@ -269,7 +263,9 @@ int vc_open(const char *name, int oflags) {
 
     lk.unlock();
     int ddd = st.ddd;
-    tr_exit(ddd, "vc_open", ddd);
+    g.exit_dev(ddd);
+    g.ret(ddd);
+    g.leave();
     if (TlgRegisterClient(g_VceTlgModuleHandle, ddd, name) == 1)
         TlgTraceMessageVarg("TlgRegisterClient() in vc_open() for %s failed\n", name);
     return ddd;

@@ -1,47 +1,24 @@
-// Reply destinations. A waiting call names where the reply of its command is
-// to be stored (dv_parmvalp) and how large that place is; it clears the
-// destination on every exit, before its storage goes out of scope. The
-// decoder, on the runtime's thread, stores only while a destination is set
-// and never more than its size, under a small per-handle lock, so a reply
-// that arrives after its caller gave up writes nothing.
-#include <mutex>
-
+// Reply destinations of the voice devices, one per driver handle, kept by
+// the shared framing's bounded destination: a waiting call names where the
+// reply of its command is to be stored (dv_parmvalp) and how large that place
+// is, and clears it on every exit, before its storage goes out of scope.
 #include "vc_core.h"
 
 namespace vcx {
 namespace {
-struct Dest {
-    std::mutex lock;
-    void *ptr = nullptr;
-    std::size_t size = 0;
-};
-Dest g_dest[VC_MAX_DEVICES];
+drvmsg::Dest g_dest[VC_MAX_DEVICES];
 }  // namespace
 
-bool parm_isset(unsigned handle) {
-    if (!handle_ok(handle)) return false;
-    std::lock_guard<std::mutex> g(g_dest[handle].lock);
-    return g_dest[handle].ptr != nullptr;
-}
+bool parm_isset(unsigned handle) { return handle_ok(handle) && drvmsg::dest_isset(g_dest[handle]); }
 
 bool parm_store_at(unsigned handle, std::size_t off, const void *src, std::size_t len) {
-    if (!handle_ok(handle)) return false;
-    Dest &d = g_dest[handle];
-    std::lock_guard<std::mutex> g(d.lock);
-    if (!d.ptr) return false;
-    if (off >= d.size) return true;
-    if (len > d.size - off) len = d.size - off;
-    if (len && src) std::memcpy(static_cast<unsigned char *>(d.ptr) + off, src, len);
-    return true;
+    return handle_ok(handle) && drvmsg::dest_store(g_dest[handle], off, src, len);
 }
 
 bool parm_store(unsigned handle, const void *src, std::size_t len) { return parm_store_at(handle, 0, src, len); }
 
 void parm_reset(unsigned handle) {
-    if (!handle_ok(handle)) return;
-    std::lock_guard<std::mutex> g(g_dest[handle].lock);
-    g_dest[handle].ptr = nullptr;
-    g_dest[handle].size = 0;
+    if (handle_ok(handle)) drvmsg::dest_clear(g_dest[handle]);
 }
 
 }  // namespace vcx
@@ -50,11 +27,7 @@ extern "C" {
 void _vc_setparmdest(VC_DEVSTRUCT *devp, void *dest, unsigned int size) {
     if (!devp) return;
     unsigned h = devp->dv_handle;
-    if (vcx::handle_ok(h)) {
-        std::lock_guard<std::mutex> g(vcx::g_dest[h].lock);
-        vcx::g_dest[h].ptr = dest;
-        vcx::g_dest[h].size = dest ? size : 0;
-    }
+    if (vcx::handle_ok(h)) vcx::drvmsg::dest_set(vcx::g_dest[h], dest, size);
     devp->dv_parmvalp = dest;
 }
 

@@ -1,6 +1,7 @@
 // Shared by the reply-decoding files: the context of one reply.
 #pragma once
 
+#include "kvnames.h"
 #include "vc_core.h"
 
 namespace vcx {
@@ -23,20 +24,15 @@ struct Reply {
 
 // One row of a decoding table: the key (identifier or kv_cmd) and its handler.
 using ReplyFn = void (*)(const Reply &);
-struct ReplyRow {
-    unsigned key;
-    ReplyFn fn;
-};
+using ReplyRow = kvrn::Row<unsigned, ReplyFn>;
 
 // Runs the handler of key's row; false when the table has none.
 template <std::size_t N>
 bool run_row(const ReplyRow (&rows)[N], unsigned key, const Reply &r) {
-    for (const ReplyRow &row : rows)
-        if (row.key == key) {
-            row.fn(r);
-            return true;
-        }
-    return false;
+    const ReplyRow *row = kvrn::find_row(rows, key);
+    if (!row) return false;
+    row->value(r);
+    return true;
 }
 
 // The attribute record of a reply that stores into the digit buffer, or null

@@ -2,6 +2,8 @@
 // templates and generation, speed and volume, the switching handler, the MF
 // and daughterboard families, PBX-integration messages, time-slot routing,
 // board parameters and DSP resources.
+#include "fwcodes.h"
+#include "kvnames.h"
 #include "reply.h"
 
 namespace vcx {
@@ -32,21 +34,22 @@ void tone_family(const Reply &r) {
     unsigned sub = r.m.sub();
     unsigned lstat = r.m.lstat();
     switch (sub) {
-    case 7:
+    case KV_DEVERROR:
         r.error(_vc_gtderr(static_cast<int>(lstat)));
         return;
-    case 16: case 17: case 18: case 19: case 20: case 23:
+    case TN_CREATECMPLT: case TN_DELETECMPLT: case TN_SETMSGCMPLT: case TN_UPDQUALCMPLT: case TN_GETQUALCMPLT:
+    case TN_LASTERMCMPLT:
         if (lstat != 0) {
             r.error(_vc_gtderr(static_cast<int>(lstat)));
-        } else if (sub == 20) {
-            if (copy_to_dest(r, 32)) r.post(20);
-        } else if (sub == 23) {
-            post_reply4(r, 23);
+        } else if (sub == TN_GETQUALCMPLT) {
+            if (copy_to_dest(r, 32)) r.post(TN_GETQUALCMPLT);
+        } else if (sub == TN_LASTERMCMPLT) {
+            post_reply4(r, TN_LASTERMCMPLT);
         } else {
             r.post(sub);
         }
         return;
-    case 24: case 29:
+    case TN_GENTONECMPLT: case TN_GENTONECADCMPLT:
         if (lstat != 0) {
             r.error(_vc_gtderr(static_cast<int>(lstat)));
         } else if (r.attr && r.attr->errorcode != 0) {
@@ -59,11 +62,11 @@ void tone_family(const Reply &r) {
             r.post(VCEV_TONEGEN);
         }
         return;
-    case 25: case 26: case 27: case 28:
-        if ((sub == 26 && lstat == 1) || (sub != 26 && lstat != 0)) {
+    case SV_ADJPLAYCMPLT: case SV_SETPLADJCMLT: case SV_GETPLTBLCMLT: case SV_UPDPLTBLCMLT:
+        if ((sub == SV_SETPLADJCMLT && lstat == 1) || (sub != SV_SETPLADJCMLT && lstat != 0)) {
             r.error(_vc_spdvolerr(static_cast<int>(sub), static_cast<int>(lstat)));
-        } else if (sub == 27) {
-            post_data_padded(r, 27, 21);
+        } else if (sub == SV_GETPLTBLCMLT) {
+            post_data_padded(r, SV_GETPLTBLCMLT, 21);
         } else {
             post_reply4(r, sub);
         }
@@ -80,13 +83,13 @@ void switching(const Reply &r) {
     case 16: case 17: case 28: case 29: case 251: case 252: case 254: case 255:
         r.post(sub, 0, nullptr, code);
         return;
-    case 18:
-        if (copy_to_dest(r, 46)) r.post(18, 0, nullptr, code);
+    case SH_GETDEVINFO_RPY:
+        if (copy_to_dest(r, 46)) r.post(SH_GETDEVINFO_RPY, 0, nullptr, code);
         return;
-    case 250: case 253:
+    case SH_RdTxTsECR_RPY: case SH_RdTxTs_RPY:
         r.post(sub, 2, r.m.reply() + KVR_DATA, code);
         return;
-    default:   // SH_ERROR (7) and every other sub-command
+    default:   // SH_ERROR and every other sub-command
         r.error(code, 8, r.m.reply());
     }
 }
@@ -95,10 +98,10 @@ void async_error(const Reply &r) { r.error(_vc_sherr(r.m.reply()), 8, r.m.reply(
 
 void mf_board(const Reply &r) {
     switch (r.m.sub()) {
-    case 1:
-        r.post(22);
+    case MFD_SETDONE:
+        r.post(EV_PARMSET);
         return;
-    case 2:
+    case MFD_READ:
         if (!parm_isset(r.handle)) {
             tr_error(r.ddd, "MF read without a destination");
             return;
@@ -107,7 +110,7 @@ void mf_board(const Reply &r) {
             unsigned short v = static_cast<unsigned short>(get_u16le(r.m.data, 2));
             if (!parm_store(r.handle, &v, sizeof v)) return;
         }
-        r.post(19);
+        r.post(EV_PARMREAD);
         return;
     default:
         r.error(EVC_BADPARM);
@@ -134,10 +137,10 @@ void daughterboard(const Reply &r) {
 
 void pbx_board(const Reply &r) {
     switch (r.m.sub()) {
-    case 5:
-        r.post(5);
+    case PBX_ACK:
+        r.post(PBX_ACK);
         return;
-    case 8: {
+    case PBX_TEXT: {
         // The NUL-terminated text of the data part, ended within what arrived.
         char text[256];
         int n = 0;
@@ -150,7 +153,7 @@ void pbx_board(const Reply &r) {
             tr_error(r.ddd, "PBX text reply without a destination");
             return;
         }
-        r.post(8);
+        r.post(PBX_TEXT);
         return;
     }
     default:
@@ -160,18 +163,18 @@ void pbx_board(const Reply &r) {
 
 void routing(const Reply &r) {
     unsigned d = r.m.rdata();
-    if (d == 1) {
+    if (d == TS_ROUTED) {
         unsigned n = get_u16le(r.m.ctl, KVD_NREPLIES);
         if (n > KVD_MAXREPLIES) n = KVD_MAXREPLIES;
         for (unsigned i = 0; i < n; ++i) {
             std::size_t off = KVD_REPLIES + i * KVD_REPLY_SZ;
             if (get_u16le(r.m.ctl, off) & RL_MATCHED) {
-                r.post(get_u16le(r.m.ctl, off + 4));
+                r.post(get_u16le(r.m.ctl, off + KVD_RL_IDENT));
                 return;
             }
         }
         tr_error(r.ddd, "routing reply without a matched entry");
-    } else if (d == 3) {
+    } else if (d == TS_BUSY) {
         r.error(EVC_BUSY);
     } else {
         r.error(EVC_BADPARM);
@@ -180,26 +183,26 @@ void routing(const Reply &r) {
 
 void board_parm(const Reply &r) {
     switch (r.m.sub()) {
-    case 5:
-        r.post(22);
+    case VCXX_SETPARM_RPY:
+        r.post(EV_PARMSET);
         return;
-    case 6: {
+    case VCXX_READPARM_RPY: {
         unsigned short v = static_cast<unsigned short>(r.m.bcnt());
         if (!parm_store(r.handle, &v, sizeof v)) {
             tr_error(r.ddd, "board parameter reply without a destination");
             return;
         }
-        r.post(19);
+        r.post(EV_PARMREAD);
         return;
     }
-    case 8: {
+    case VCXX_INFO_RPY: {
         // The count word followed by the first 16 data bytes.
         unsigned char area[18] = {};
         unsigned short v = static_cast<unsigned short>(r.m.bcnt());
         std::memcpy(area, &v, sizeof v);
         int k = r.m.len < 16 ? r.m.len : 16;
         if (k > 0) std::memcpy(area + 2, r.m.data, static_cast<std::size_t>(k));
-        if (parm_store(r.handle, area, sizeof area)) r.post(8);
+        if (parm_store(r.handle, area, sizeof area)) r.post(VCXX_INFO_RPY);
         return;
     }
     default:
@@ -207,24 +210,20 @@ void board_parm(const Reply &r) {
     }
 }
 
-struct CodeRow {
-    unsigned lstat;
-    unsigned code;
-};
-
 // _error N_: the error event with N, also kept as the device's error code.
 void rsc_error(const Reply &r, unsigned code) {
     if (r.attr) r.attr->errorcode = code;
     r.error(code);
 }
 
-bool rsc_lookup(const Reply &r, const CodeRow *rows, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (rows[i].lstat == r.m.lstat()) {
-            rsc_error(r, rows[i].code);
-            return true;
-        }
-    return false;
+// The resource error of the reply's status by rows {status, code}: raised
+// and true, or false for a status the rows do not list.
+template <std::size_t N>
+bool rsc_lookup(const Reply &r, const kvrn::CodeRow (&rows)[N]) {
+    const kvrn::CodeRow *row = kvrn::find_row(rows, static_cast<int>(r.m.lstat()));
+    if (!row) return false;
+    rsc_error(r, static_cast<unsigned>(row->value));
+    return true;
 }
 
 void clear_errorcode(const Reply &r) {
@@ -232,36 +231,38 @@ void clear_errorcode(const Reply &r) {
 }
 
 void resources(const Reply &r) {
-    static const CodeRow kStatus[] = {{5, 16}, {6, 17}, {16, 18}, {80, 23}};
-    static const CodeRow kAssign[] = {{13, 19}, {14, 21}, {17, 20}, {25, 22}};
-    static const CodeRow kUnassign[] = {{14, 21}, {17, 20}, {25, 22}};
+    static const kvrn::CodeRow kStatus[] = {
+        {5, EVC_RSC_SUBCMD}, {6, EVC_RSC_CHANNUM}, {16, EVC_RSC_ID}, {80, EVC_RSC_CMDID}};
+    static const kvrn::CodeRow kAssign[] = {
+        {13, EVC_RSC_NONE}, {14, EVC_RSC_INUSE}, {17, EVC_RSC_DSP}, {25, EVC_RSC_ACKTMO}};
+    static const kvrn::CodeRow kUnassign[] = {{14, EVC_RSC_INUSE}, {17, EVC_RSC_DSP}, {25, EVC_RSC_ACKTMO}};
     unsigned sub = r.m.sub();
     switch (sub) {
-    case 1: case 4:
+    case RSC_STATUS: case RSC_DSPINFO:
         r.devp->dv_rscstatus = r.m.lstat();
-        if (sub == 4) {
+        if (sub == RSC_DSPINFO) {
             r.devp->dv_rsccount = r.m.bcnt();
             if (!copy_to_dest(r, 48)) return;
         }
-        if (!rsc_lookup(r, kStatus, 4)) {
+        if (!rsc_lookup(r, kStatus)) {
             r.post(sub);
             clear_errorcode(r);
         }
         return;
-    case 2:
-        if (!rsc_lookup(r, kAssign, 4)) {
-            r.post(2);
+    case RSC_ASSIGN:
+        if (!rsc_lookup(r, kAssign)) {
+            r.post(RSC_ASSIGN);
             clear_errorcode(r);
         }
         return;
-    case 3:
-        if (!rsc_lookup(r, kUnassign, 3)) {
-            r.post(3, 0, nullptr, _vc_sherr(r.m.reply()));
+    case RSC_UNASSIGN:
+        if (!rsc_lookup(r, kUnassign)) {
+            r.post(RSC_UNASSIGN, 0, nullptr, _vc_sherr(r.m.reply()));
             clear_errorcode(r);
         }
         return;
-    case 7:
-        if (!rsc_lookup(r, kStatus, 4)) {
+    case RSC_ERROR:
+        if (!rsc_lookup(r, kStatus)) {
             r.error(0);
             clear_errorcode(r);
         }
@@ -272,9 +273,9 @@ void resources(const Reply &r) {
 }
 
 const ReplyRow kRows[] = {
-    {1, tone_family},      {SH_VC_CMD, switching}, {SH_AG_CMD, switching}, {SH_ASYNC_ERR, async_error},
-    {QT77_ID, mf_board},   {FLN_ID, daughterboard}, {20, pbx_board},       {21, pbx_board},
-    {22, pbx_board},       {48, routing},           {VCXX_BD_ID, board_parm}, {VC_RSC_ID, resources},
+    {TN_BD_ID, tone_family},  {SH_VC_CMD, switching},    {SH_AG_CMD, switching},    {SH_ASYNC_ERR, async_error},
+    {QT77_ID, mf_board},      {FLN_ID, daughterboard},   {PBX_BD_ID1, pbx_board},   {PBX_BD_ID2, pbx_board},
+    {PBX_BD_ID3, pbx_board},  {TS_ROUTE_ID, routing},    {VCXX_BD_ID, board_parm},  {VC_RSC_ID, resources},
 };
 
 }  // namespace

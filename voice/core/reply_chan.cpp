@@ -1,6 +1,7 @@
 // Channel firmware replies (fw_protocol not 1), by kv_cmd: dial, digits,
 // parameter reads, hook, wink, R2 signals and call analysis. Every copy into
 // caller storage is bounded by the bytes received and by the storage's size.
+#include "fwcodes.h"
 #include "reply.h"
 
 namespace vcx {
@@ -80,7 +81,7 @@ void parm_read(const Reply &r) {
     } else if (r.m.len > 4) {
         if (!parm_store(r.handle, r.m.data, static_cast<std::size_t>(r.m.len))) return;
     }
-    r.post(19);
+    r.post(KV_GETPARM);
 }
 
 void rptbuf(const Reply &r) {
@@ -128,7 +129,7 @@ void r2_signals(const Reply &r) {
 void count32(const Reply &r) {
     unsigned short v = static_cast<unsigned short>(r.m.bcnt());
     parm_store(r.handle, &v, sizeof v);
-    r.post(32);
+    r.post(KV_GETCOUNT);
 }
 
 void hook_done(const Reply &r) {
@@ -146,9 +147,9 @@ void callp_done(const Reply &r) {
 }
 
 const ReplyRow kRows[] = {
-    {KV_DIAL, dial_done}, {KV_ACK, ack},         {KV_DIGITS, digits},     {19, parm_read},
-    {KV_RPTBUF, rptbuf},  {22, data_checked},    {31, data_checked},      {33, data_checked},
-    {KV_WINK, wink_done}, {27, r2_signals},      {32, count32},           {KV_OFFHOOKC, hook_done},
+    {KV_DIAL, dial_done}, {KV_ACK, ack},                 {KV_DIGITS, digits},           {KV_GETPARM, parm_read},
+    {KV_RPTBUF, rptbuf},  {KV_SETPARM, data_checked},    {KV_SETPARM2, data_checked},   {KV_SETFLAG, data_checked},
+    {KV_WINK, wink_done}, {KV_R2SIG, r2_signals},        {KV_GETCOUNT, count32},        {KV_OFFHOOKC, hook_done},
     {KV_ONHOOKC, hook_done}, {KV_CALLP, callp_done},
 };
 

@@ -9,8 +9,6 @@
 namespace vcx {
 namespace {
 
-constexpr unsigned kSendBits = VC_SEND_IDLE | VC_SENDING | VC_SEND_LAST;
-constexpr unsigned kRcvBits = VC_RCV_IDLE | VC_RECEIVING | VC_RCV_LAST;
 constexpr int kCodingByte = 168;
 constexpr int kRateByte = 169;
 constexpr int kModeByte = 166;
@@ -82,7 +80,7 @@ void reply_play_done(const Reply &r) {
     // send side dv_trcount belongs to another operation (an R2 collection
     // keeps its caller's buffer length there).
     const bool playing = (devp->dv_flags & (VC_SENDING | VC_SEND_LAST)) != 0;
-    devp->dv_flags = (devp->dv_flags & ~kSendBits) | VC_SEND_IDLE;
+    set_send_state(devp, VC_SEND_IDLE);
     std::uint32_t played = get_u32le(r.m.reply(), KVR_PLAYCNT);
     if (playing && devp->dv_trcount != 0 && played != 0) devp->dv_trcount = played;
     unsigned term = r.m.term();
@@ -110,7 +108,7 @@ void reply_play_done(const Reply &r) {
     if (evt == VCEV_PLAYTERM && a && a->txrxplayevt != 0) r.post(VCEV_PLAY, 0, nullptr, code);
     r.post(evt, 0, nullptr, code);
     if (a && (a->IOSpecialFlags & SET_PROMPTED_RECORD)) {
-        devp->dv_flags = (devp->dv_flags & ~kRcvBits) | VC_RECEIVING;
+        set_rcv_state(devp, VC_RECEIVING);
         devp->dv_curr_iotp = &devp->dv_rxiott;
         devp->dv_iott = devp->dv_rxiott;
     }
@@ -119,7 +117,7 @@ void reply_play_done(const Reply &r) {
 void reply_record_done(const Reply &r) {
     VC_DEVSTRUCT *devp = r.devp;
     VC_EXTATTR *a = r.attr;
-    devp->dv_flags = (devp->dv_flags & ~kRcvBits) | VC_RCV_IDLE;
+    set_rcv_state(devp, VC_RCV_IDLE);
     bool trimmed = trim_tail(r);
     if (a && a->lpRecordXpb) {
         VC_XPB *xpb = static_cast<VC_XPB *>(a->lpRecordXpb);

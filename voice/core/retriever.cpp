@@ -5,6 +5,7 @@
 // message type. Every handler queues its events itself.
 #include <vector>
 
+#include "kvnames.h"
 #include "vc_core.h"
 #include "vc_open.h"
 
@@ -32,12 +33,7 @@ namespace {
 
 using MtHandler = void *(*)(struct strbuf *, struct strbuf *);
 
-struct TypeRow {
-    unsigned type;
-    MtHandler fn;
-};
-
-const TypeRow kTypes[] = {
+const kvrn::Row<unsigned, MtHandler> kTypes[] = {
     {MT_BULK, _vc_mt_bulk},   {MT_VIRTEVENT, _vc_mt_virtevent}, {MT_EVENT, _vc_mt_event},
     {MT_REPLY, _vc_mt_reply}, {MT_ERRORREPLY, _vc_mt_error},
 };
@@ -74,9 +70,7 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
     if (_fx_evtretrieverp) consumed = _fx_evtretrieverp(ctl, data) != 0;
     if (!consumed && _zp7_evtretrieverp) consumed = _zp7_evtretrieverp(ctl, data) != 0;
     if (!consumed) {
-        MtHandler fn = nullptr;
-        for (const TypeRow &r : kTypes)
-            if (r.type == m.msgtype()) fn = r.fn;
+        MtHandler fn = kvrn::lookup(kTypes, m.msgtype(), MtHandler{nullptr});
         if (fn) {
             struct strbuf c = *ctl;
             c.buf = reinterpret_cast<char *>(padded);
@@ -104,25 +98,11 @@ EV_EBLK *_vc_evtretriever(int id) {
     std::memset(ctlbuf.data(), 0, ctlbuf.size());
     struct strbuf c {KV_DRVCMD_INMAX, 0, reinterpret_cast<char *>(ctlbuf.data())};
     struct strbuf d {static_cast<int>(_vc_max_databuf_sz), 0, reinterpret_cast<char *>(databuf.data())};
-    int fd = _kq_getstreamfd(id);
-    int flags = 0;
-    int rc = fd < 0 ? -1 : str_getmsg(fd, &c, &d, &flags);
-    if (rc < 0) {
-        generic_error(id, ctlbuf.data());
-        return nullptr;
-    }
-    if (rc > 0) {
-        // A message larger than the buffers: read and drop the rest of it and
-        // report the message as unreadable.
-        unsigned char scratch[512];
-        struct strbuf sc {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
-        struct strbuf sd {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
-        int guard = 0;
-        while (rc > 0 && guard++ < 1 << 16) {
-            int f = 0;
-            rc = str_getmsg(fd, (rc & MORECTL) ? &sc : nullptr, (rc & MOREDATA) ? &sd : nullptr, &f);
-        }
-        tr_error(0, "oversized message from the driver dropped");
+    drvmsg::ReadResult rr = drvmsg::read_one(_kq_getstreamfd(id), &c, &d);
+    if (rr != drvmsg::ReadResult::Message) {
+        // A message larger than the buffers was read to its end and dropped:
+        // it is reported as unreadable, like a failed read.
+        if (rr == drvmsg::ReadResult::Dropped) tr_error(0, "oversized message from the driver dropped");
         generic_error(id, ctlbuf.data());
         return nullptr;
     }

@@ -50,7 +50,7 @@ int _vc_setidlestate(int dev, unsigned short state) {
     // Built on the stack: this message is also sent from the runtime's thread
     // while an application thread may be using the device's buffers.
     unsigned char cmd[KV_DRVCMD_SZ];
-    vcx::clear_header(cmd, MT_DRVCMD, MC_IDLESTATE, static_cast<unsigned>(h), 0, 0);
+    vcx::drvmsg::put_header(cmd, MT_DRVCMD, MC_IDLESTATE, static_cast<unsigned>(h), 0, 0);
     unsigned char data[kStateDataSz] = {};
     vcx::put_u16le(data, 0, state);
     if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, kStateDataSz) == -1) {

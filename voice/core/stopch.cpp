@@ -4,7 +4,6 @@
 // another command of the device is outstanding, and waits by polling the
 // driver's state.
 #include <cerrno>
-#include <poll.h>
 
 #include "vc_core.h"
 
@@ -18,36 +17,25 @@ constexpr int kFlushArg = 3;
 extern "C" {
 
 int _vc_msleep(int millisec) {
-    return poll(nullptr, 0, static_cast<int>(kvrn_scale_ms(millisec)));
+    vcx::msleep(millisec);
+    return 0;
 }
 
 int vc_stopch(int dev, unsigned short mode) {
-    vcx::tr_enter(dev, "vc_stopch");
-    if (_vc_isqn5(dev)) {
-        int r = QN5_vc_stopch(dev, mode);
-        vcx::tr_exit(dev, "vc_stopch", r);
-        return r;
-    }
-    auto done = [&](int r) {
-        vcx::tr_exit(dev, "vc_stopch", r);
-        return r;
-    };
-    if (!is_chan(dev)) {
-        vc_set_lasterr(dev, EVC_BADPARM);
-        return done(-1);
-    }
+    vcx::EntryGuard g(dev, "vc_stopch");
+    if (g.forward(QN5_vc_stopch, mode)) return g.result();
+    if (!is_chan(dev)) return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, 0);
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
     if (!devp) {
-        vc_set_lasterr(dev, EVC_SYSTEM);
         errno = EINVAL;
-        return done(-1);
+        return g.fail(EVC_SYSTEM);
     }
     if (devp->dv_evtstate == CS_GETEVENT && (mode & EV_STOPGETEVT)) {
         VC_CST cst{DE_STOPGETEVT, 0};
         vcx::post(dev, VCEV_CST, sizeof cst, &cst, 0);
-        return done(0);
+        return g.ret(0);
     }
     if (mode & kSendAnyway) {
         mode = static_cast<unsigned short>(mode & ~kSendAnyway);
@@ -58,30 +46,26 @@ int vc_stopch(int dev, unsigned short mode) {
                 unsigned int data = static_cast<unsigned int>(s);
                 vcx::post(dev, VCEV_STOPPED, sizeof data, &data, 0);
             }
-            return done(0);
+            return g.ret(0);
         }
-        if (s == CS_STOPD || s == CS_HOOK || s == CS_WINK) return done(0);
+        if (s == CS_STOPD || s == CS_HOOK || s == CS_WINK) return g.ret(0);
         if (s == CS_DIAL && !(mode & EV_ASYNC))
             while (ATVC_STATE(dev) == CS_DIAL) _vc_msleep(kPollMs);
     }
     if (!vcx::cmdbuf(h, 1)) {
-        vc_set_lasterr(dev, EVC_SYSTEM);
         errno = ENOMEM;
-        return done(-1);
+        return g.fail(EVC_SYSTEM);
     }
     unsigned char *cmd = vc_getfreestopcmd(MT_FWCMD, MC_STOP, h, 0, 0);
     cmd[KVD_CMD] = 0;
-    if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1) {
-        vc_set_lasterr(dev, EVC_SYSTEM);
-        return done(-1);
-    }
+    if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1) return g.fail(EVC_SYSTEM);
     if (!(mode & EV_ASYNC)) {
         // The state query failing (-1) ends the wait rather than spinning forever.
         long s;
         while ((s = ATVC_STATE(dev)) != CS_IDLE && s != -1) _vc_msleep(kPollMs);
     }
     vc_set_lasterr(dev, 0);
-    return done(0);
+    return g.ret(0);
 }
 
 int vc_flush(int dev) {
@@ -89,7 +73,7 @@ int vc_flush(int dev) {
     if (h == -1) return -1;
     // Sent from the runtime's thread after a completion: built on the stack.
     unsigned char cmd[KV_DRVCMD_SZ];
-    vcx::clear_header(cmd, MT_DRVCMD, MC_FLUSH, static_cast<unsigned>(h), 0, 0);
+    vcx::drvmsg::put_header(cmd, MT_DRVCMD, MC_FLUSH, static_cast<unsigned>(h), 0, 0);
     unsigned char data[4];
     vcx::put_u32le(data, 0, kFlushArg);
     return vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, sizeof data) == -1 ? -1 : 0;

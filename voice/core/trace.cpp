@@ -1,5 +1,5 @@
-// Trace handles of the voice library and the small line helpers that every
-// function uses at entry, exit and on each error.
+// Trace handles of the voice library and the line helpers that every
+// function uses at entry, exit and on each error (trace.h).
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -98,6 +98,58 @@ void tr_internal(const char *fmt, ...) {
     va_start(ap, fmt);
     vline(0, g_VceTlgInternalEntryLabel, fmt, ap);
     va_end(ap);
+}
+
+namespace {
+unsigned label_handle(Lbl l) {
+    switch (l) {
+    case Lbl::InEntry: return g_VceTlgInternalEntryLabel;
+    case Lbl::InExit: return g_VceTlgInternalExitLabel;
+    case Lbl::InEntryArgs: return g_VceTlgInternalEntryArgs;
+    case Lbl::InExitArgs: return g_VceTlgInternalExitArgs;
+    case Lbl::ExEntry: return g_VceTlgExternalEntryLabel;
+    case Lbl::ExExit: return g_VceTlgExternalExitLabel;
+    case Lbl::ExEntryArgs: return g_VceTlgExternalEntryArgs;
+    case Lbl::ExExitArgs: return g_VceTlgExternalExitArgs;
+    case Lbl::Error: return g_VceTlgErrorLabel;
+    case Lbl::Info: return g_VceTlgInformationLabel;
+    }
+    return g_VceTlgInformationLabel;
+}
+}  // namespace
+
+void line(bool noclient, int dev, Lbl l, const char *text) {
+    if (!TlgEnabled()) return;
+    if (noclient || dev <= 0)
+        TlgTraceNoClient(g_VceTlgModuleHandle, label_handle(l), text);
+    else
+        TlgTrace(g_VceTlgModuleHandle, dev, label_handle(l), text);
+}
+
+void linef(bool noclient, int dev, Lbl l, const char *fmt, ...) {
+    if (!TlgEnabled()) return;
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    line(noclient, dev, l, text);
+}
+
+void ext_enter(int ddd, const char *fn) {
+    VceTlgInit();
+    linef(false, ddd, Lbl::ExEntry, "%s() Enter", fn);
+    linef(false, ddd, Lbl::ExEntryArgs, "ddd: %d", ddd);
+}
+
+void ext_exit(int ddd, const char *fn, long result) {
+    linef(false, ddd, Lbl::ExExitArgs, "ddd: %d", ddd);
+    linef(false, ddd, Lbl::ExExit, "%s() Return %ld", fn, result);
+}
+
+void ext_exitp(int ddd, const char *fn, const void *result) {
+    linef(false, ddd, Lbl::ExExitArgs, "ddd: %d", ddd);
+    linef(false, ddd, Lbl::ExExit, "%s() Return %p", fn, result);
 }
 
 }  // namespace vcx

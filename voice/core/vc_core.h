@@ -2,59 +2,50 @@
 // event posting and trace lines. Every file of voice/core includes this.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "kvbytes.h"
+#include "kvdrvmsg.h"
 #include "kvos.h"
 #include "kql.h"
 #include "tlg.h"
-#include "vcxx.h"
+#include "trace.h"
+#include "vcxx_internal.h"
 
 namespace vcx {
 
-// ---- little-endian wire access ----
-inline void put_u8(unsigned char *p, std::size_t off, unsigned v) { p[off] = static_cast<unsigned char>(v); }
-inline void put_u16le(unsigned char *p, std::size_t off, unsigned v) {
-    p[off] = static_cast<unsigned char>(v);
-    p[off + 1] = static_cast<unsigned char>(v >> 8);
-}
-inline void put_u32le(unsigned char *p, std::size_t off, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[off + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-inline unsigned get_u8(const unsigned char *p, std::size_t off) { return p[off]; }
-inline unsigned get_u16le(const unsigned char *p, std::size_t off) {
-    return static_cast<unsigned>(p[off]) | (static_cast<unsigned>(p[off + 1]) << 8);
-}
-inline std::uint32_t get_u32le(const unsigned char *p, std::size_t off) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[off + i];
-    return v;
-}
+// ---- wire access and the inbound message view (common/drvmsg) ----
+using kvrn::get_u16le;
+using kvrn::get_u32le;
+using kvrn::get_u8;
+using kvrn::put_u16le;
+using kvrn::put_u32le;
+using kvrn::put_u8;
+namespace drvmsg = kvrn::drvmsg;
 
-// ---- inbound message view: a control part of at least KV_DRVCMD_SZ bytes
-// (shorter ones are zero-padded by the retriever) and a bounded data part ----
-struct Msg {
-    const unsigned char *ctl;      // KV_DRVCMD_SZ readable bytes
-    const unsigned char *data;     // may be null when len is 0
-    int len;                       // data bytes received (0 when absent)
-    unsigned handle() const { return get_u32le(ctl, KVD_HANDLE); }
-    unsigned msgtype() const { return get_u16le(ctl, KVD_MSGTYPE); }
-    unsigned ident() const { return get_u16le(ctl, KVD_FWIDENT); }
-    unsigned proto() const { return get_u16le(ctl, KVD_FWPROTO); }
-    unsigned fwerr() const { return get_u16le(ctl, KVD_FWERR); }
-    const unsigned char *reply() const { return ctl + KVD_RPY; }
-    unsigned rcmd() const { return ctl[KVD_RPY + KVR_CMD]; }
-    unsigned lstat() const { return ctl[KVD_RPY + KVR_LSTAT]; }
-    unsigned rdata() const { return get_u16le(ctl, KVD_RPY + KVR_DATA); }
-    unsigned bcnt() const { return get_u16le(ctl, KVD_RPY + KVR_BCNT); }
-    unsigned sub() const { return ctl[KVD_RPY + KVR_SUB]; }
-    unsigned term() const { return get_u16le(ctl, KVD_RPY + KVR_TERM); }
-    // Data byte i, or 0 past what was received.
-    unsigned byte(int i) const { return (i >= 0 && i < len) ? data[i] : 0u; }
+static_assert(VC_CMDBUF_SZ == KV_DRVCMD_BUFSZ, "a command buffer holds one inbound control part");
+
+// An inbound message with the fields of the voice reply record.
+struct Msg : drvmsg::View {
+    unsigned rcmd() const { return reply_u8(KVR_CMD); }
+    unsigned lstat() const { return reply_u8(KVR_LSTAT); }
+    unsigned rdata() const { return reply_u16(KVR_DATA); }
+    unsigned bcnt() const { return reply_u16(KVR_BCNT); }
+    unsigned sub() const { return reply_u8(KVR_SUB); }
+    unsigned term() const { return reply_u16(KVR_TERM); }
 };
 
-struct Msg make_msg(struct strbuf *ctl, struct strbuf *data, unsigned char *padded);
+// The library's framing context: its stream (from vc_gblctl), put lock,
+// retry policy and default wait (sync_tmout, in ms), refreshed on each call.
+const drvmsg::Context &drv();
+
+// The view of an inbound message; padded holds VC_CMDBUF_SZ bytes.
+inline Msg make_msg(struct strbuf *ctl, struct strbuf *data, unsigned char *padded) {
+    return Msg{drvmsg::make_view(ctl, data, padded)};
+}
 
 // ---- device table ----
 inline bool handle_ok(unsigned h) { return h < VC_MAX_DEVICES; }
@@ -67,11 +58,6 @@ VC_EXTATTR *attr_of(VC_DEVSTRUCT *devp);
 // Buffers of a device (null when the handle has none).
 unsigned char *cmdbuf(unsigned handle, int which);   // 0 command, 1 stop, 2 state
 unsigned char *udata(unsigned handle);
-void clear_header(unsigned char *cmd, int msgtype, int fwident, unsigned handle, int nreplies, int fwproto);
-
-// putmsg/getmsg of the node layer (streams_calls.cpp).
-int str_putmsg(int fd, const struct strbuf *ctl, const struct strbuf *data, int flags);
-int str_getmsg(int fd, struct strbuf *ctl, struct strbuf *data, int *flagsp);
 
 // The stream's fd (vc_gblctl).
 int stream_fd();
@@ -87,11 +73,17 @@ void parm_reset(unsigned handle);
 void post(int ddd, long evt, long len, const void *data, long err);
 void post_error(int ddd, const Msg &m, long err, long len = 0, const void *data = nullptr);
 
+// The send state (VC_SEND_IDLE, VC_SENDING, VC_SEND_LAST) and the receive
+// state (VC_RCV_IDLE, VC_RECEIVING, VC_RCV_LAST) of a device's dv_flags; the
+// other bits stay. Each change is traced with the old and the new state.
+void set_send_state(VC_DEVSTRUCT *devp, unsigned state);
+void set_rcv_state(VC_DEVSTRUCT *devp, unsigned state);
+
 // Last error of a device (no-op without a record).
 inline void lasterr(int dev, int code) { vc_set_lasterr(dev, code); }
 
 // Frees event data longer than 8 bytes that _vc_sync copied.
-void free_evdata(EV_EBLK *eb);
+using drvmsg::free_evdata;
 
 // The driver handle of a descriptor (kq_claimdev), or -1 with errno EINVAL.
 int claim(int dev);
@@ -101,22 +93,72 @@ int claim(int dev);
 int claim_bufs(int dev, int which, bool need_data);
 
 // Sends a command with its data part (none when data is null) on the stream
-// and waits, atomically, for waitevt or errevt on dev (timeout in ms, -1 the
+// and waits, atomically, for waitevt or errevt on dev (timeout_ms, -1 the
 // default sync_tmout). 0 when waitevt arrived; -1 on a failed send or wait or
 // on the error event. The event block goes to keep when given (the caller then
 // frees its data with free_evdata), else its data is freed here.
 int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt,
-              long timeout = -1, EV_EBLK *keep = nullptr);
+              long timeout_ms = -1, EV_EBLK *keep = nullptr);
+
+// Traces the refused tries of a put; after_send also gives a command's
+// buffers back (data null: no data buffer).
+void trace_refusals(int put_errors);
+void after_send(int put_errors, unsigned char *ctl, unsigned char *data);
 
 // Sleep honouring KVRN_TIMESCALE.
-void msleep(long ms);
+void msleep(long duration_ms);
 
-// ---- trace ----
-void tr_enter(int dev, const char *fn);
-void tr_exit(int dev, const char *fn, long result);
-void tr_error(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void tr_info(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void tr_internal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The frame of an entry point: traces its entry when made and its exit, with
+// the result given to ret() or fail(), when it goes out of scope.
+//   EntryGuard g(dev, "vc_comtest");
+//   if (g.forward(QN5_vc_comtest)) return g.result();   // second generation
+//   if (bad) return g.fail(EVC_BADPARM);                // last error, -1
+//   return g.ret(r);
+class EntryGuard {
+public:
+    EntryGuard(int dev, const char *fn) : dev_(dev), fn_(fn) { tr_enter(dev, fn); }
+    ~EntryGuard() { leave(); }
+    EntryGuard(const EntryGuard &) = delete;
+    EntryGuard &operator=(const EntryGuard &) = delete;
+
+    int ret(int r) {
+        result_ = r;
+        return r;
+    }
+    // Sets the device's last error to code and fails with -1.
+    int fail(int code) {
+        vc_set_lasterr(dev_, code);
+        return ret(-1);
+    }
+    // Fails with -1, the last error left as it is.
+    int fail() { return ret(-1); }
+    // The device the exit is traced for, when the entry learns it later.
+    void exit_dev(int dev) { dev_ = dev; }
+    int result() const { return static_cast<int>(result_); }
+    // Traces the exit now (once), for work that must follow it.
+    void leave() {
+        if (!fn_) return;
+        int e = errno;   // the exit trace keeps the caller's errno
+        tr_exit(dev_, fn_, result_);
+        errno = e;
+        fn_ = nullptr;
+    }
+
+    // For a second-generation device: calls fn(dev, args...), keeps its
+    // result and answers true; false for every other device.
+    template <class F, class... A>
+    bool forward(F fn, A... args) {
+        if (!_vc_isqn5(dev_)) return false;
+        result_ = fn(dev_, args...);
+        return true;
+    }
+
+private:
+    int dev_;
+    const char *fn_;
+    long result_ = -1;
+};
 
 // Debug decoders of headers and firmware blocks (filled by the debug printers).
 void dbg_header(const unsigned char *ctl);

@@ -77,7 +77,7 @@ int ensure_xferbufs() {
 extern "C" {
 
 int _vc_setxferbufsz(int bufnum) {
-    vcx::tr_enter(0, "_vc_setxferbufsz");
+    vcx::EntryGuard trace(0, "_vc_setxferbufsz");
     int r;
     if (bufnum < 0 || bufnum >= MAX_NUMBUFS) {
         errno = EINVAL;
@@ -91,8 +91,7 @@ int _vc_setxferbufsz(int bufnum) {
             r = choose_locked(bufnum);
         }
     }
-    vcx::tr_exit(0, "_vc_setxferbufsz", r);
-    return r;
+    return trace.ret(r);
 }
 
 void _vc_cp_blkprms(unsigned int *bpp, int bufnum) {
@@ -100,41 +99,35 @@ void _vc_cp_blkprms(unsigned int *bpp, int bufnum) {
 }
 
 int vc_setbulkparm(unsigned short handle) {
-    vcx::tr_enter(0, "vc_setbulkparm");
+    vcx::EntryGuard g(0, "vc_setbulkparm");
     int ddd = vcx::handle_ok(handle) ? vc_handle[handle].vc_ddd : -1;
-    int r = send_bulk_words(handle, ddd, static_cast<int>(_vc_bulkprm_dflt));
-    vcx::tr_exit(ddd, "vc_setbulkparm", r);
-    return r;
+    g.exit_dev(ddd);
+    return g.ret(send_bulk_words(handle, ddd, static_cast<int>(_vc_bulkprm_dflt)));
 }
 
 int vc_getbulkparm(unsigned short handle) {
-    vcx::tr_enter(0, "vc_getbulkparm");
+    vcx::EntryGuard g(0, "vc_getbulkparm");
     VC_HANDLE *e = vcx::bound_entry(handle);
     unsigned char *cmd = vcx::cmdbuf(handle, 0);
     unsigned char *data = vcx::udata(handle);
     if (!e || !cmd || !data) {
         errno = ENOMEM;
-        vcx::tr_exit(0, "vc_getbulkparm", -1);
-        return -1;
+        return g.fail();
     }
     int ddd = e->vc_ddd;
+    g.exit_dev(ddd);
     unsigned char words[VC_BULKPRM_SZ];
     _vc_setparmdest(e->vc_devp, words, sizeof words);
     cmd = vc_getfreecmd(MT_DRVCMD, MC_GETBULKPRM, handle, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_GETBULKPRM, 0);
     int r = vcx::await_cmd(ddd, cmd, data, VC_BULKPRM_SZ, MC_GETBULKPRM, vc_error_type(cmd));
     _vc_clrparmdest(e->vc_devp);
-    vcx::tr_exit(ddd, "vc_getbulkparm", r);
-    return r;
+    return g.ret(r);
 }
 
 int vc_setchxfercnt(int chdev, int bufnum) {
-    vcx::tr_enter(chdev, "vc_setchxfercnt");
-    if (_vc_isqn5(chdev)) {
-        int r = QN5_vc_setchxfercnt(chdev, bufnum);
-        vcx::tr_exit(chdev, "vc_setchxfercnt", r);
-        return r;
-    }
+    vcx::EntryGuard g(chdev, "vc_setchxfercnt");
+    if (g.forward(QN5_vc_setchxfercnt, bufnum)) return g.result();
     vc_set_lasterr(chdev, EVC_SYSTEM);
     int r = -1;
     int handle = -1;
@@ -148,7 +141,6 @@ int vc_setchxfercnt(int chdev, int bufnum) {
         vc_set_lasterr(chdev, 0);
         r = 0;
     }
-    vcx::tr_exit(chdev, "vc_setchxfercnt", r);
-    return r;
+    return g.ret(r);
 }
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <type_traits>
 
-#include "qn5_trace.h"
-#include "vcxx.h"
+#include "../core/trace.h"
+#include "vcxx_internal.h"
 
-namespace vcb {
+namespace vcx {
 
 enum Kind { DEV, NOCL, NOARG, AI, NONE };
 
@@ -172,4 +172,4 @@ struct Forward<Index, K, R(A...)> {
     }
 };
 
-}  // namespace vcb
+}  // namespace vcx

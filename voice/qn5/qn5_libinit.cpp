@@ -10,8 +10,8 @@
 extern "C" int qn5vc_libinit(unsigned short flag)
 {
     VceTlgInit();
-    vcb::linef(true, 0, vcb::Lbl::InEntry, "qn5vc_libinit() Enter");
-    vcb::linef(true, 0, vcb::Lbl::InEntryArgs, "flag: %hu", flag);
+    vcx::linef(true, 0, vcx::Lbl::InEntry, "qn5vc_libinit() Enter");
+    vcx::linef(true, 0, vcx::Lbl::InEntryArgs, "flag: %hu", flag);
     if (QN5VcxxLibHandle != nullptr) {
         for (int i = 0; i < QN5_NUM_ENTRIES; ++i) {
             void *sym = dlsym(QN5VcxxLibHandle, Qn5VcxFunc[i].name);
@@ -22,7 +22,7 @@ extern "C" int qn5vc_libinit(unsigned short flag)
         if (init != nullptr)
             (void)reinterpret_cast<int (*)(void)>(init)();
     }
-    vcb::linef(true, 0, vcb::Lbl::InExitArgs, "flag: %hu", flag);
-    vcb::linef(true, 0, vcb::Lbl::InExit, "qn5vc_libinit() Return 0");
+    vcx::linef(true, 0, vcx::Lbl::InExitArgs, "flag: %hu", flag);
+    vcx::linef(true, 0, vcx::Lbl::InExit, "qn5vc_libinit() Return 0");
     return 0;
 }

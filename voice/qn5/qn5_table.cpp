@@ -6,7 +6,7 @@
 
 #include "qn5_bind.h"
 
-namespace vcb {
+namespace vcx {
 namespace {
 
 #define Q(index, name, fwd, R, kind, params, args) \
@@ -14,12 +14,6 @@ namespace {
 const QN5_FUNC g_defaults[QN5_NUM_ENTRIES] = {
 #include "qn5_entries.def"
 };
-#undef Q
-
-// Every <name>_ID of the public header is the entry's position in the table.
-constexpr int FUNC_ID_LAST_ID = FUNC_ID_LAST;
-#define Q(index, name, fwd, R, kind, params, args) static_assert(name##_ID == index, #name "_ID");
-#include "qn5_entries.def"
 #undef Q
 
 }  // namespace
@@ -47,12 +41,12 @@ std::string param_name(const char *params, int position)
     return std::string(b, static_cast<std::size_t>(e - b));
 }
 
-}  // namespace vcb
+}  // namespace vcx
 
 extern "C" {
 
 #define Q(index, name, fwd, R, kind, params, args) \
-    {#name, reinterpret_cast<QN5_FUNC>(&vcb::Notimp<index, vcb::kind, R params>::fn)},
+    {#name, reinterpret_cast<QN5_FUNC>(&vcx::Notimp<index, vcx::kind, R params>::fn)},
 QN5_FUNCENTRY Qn5VcxFunc[QN5_NUM_ENTRIES] = {
 #include "qn5_entries.def"
 };
@@ -62,7 +56,7 @@ int _vc_qn5_isdefault(int index)
 {
     if (index < 0 || index >= QN5_NUM_ENTRIES)
         return 0;
-    return Qn5VcxFunc[index].function == vcb::g_defaults[index];
+    return Qn5VcxFunc[index].function == vcx::g_defaults[index];
 }
 
 }

@@ -18,63 +18,63 @@ extern "C" {
 
 long ATVC_XFERBUFSIZE(int ddd)
 {
-    vcb::ext_enter(ddd, "ATVC_XFERBUFSIZE");
+    vcx::ext_enter(ddd, "ATVC_XFERBUFSIZE");
     long r;
     if (_vc_isqn5(ddd)) {
         r = QN5_ATVC_XFERBUFSIZE(ddd);
     } else {
         r = notimp(ddd);
-        vcb::linef(false, ddd, vcb::Lbl::Error, "Last error set to: EVC_NOTIMP, on ddd: %d", ddd);
+        vcx::linef(false, ddd, vcx::Lbl::Error, "Last error set to: EVC_NOTIMP, on ddd: %d", ddd);
     }
-    vcb::ext_exit(ddd, "ATVC_XFERBUFSIZE", r);
+    vcx::ext_exit(ddd, "ATVC_XFERBUFSIZE", r);
     return r;
 }
 
 int vc_pause(int ddd)
 {
-    vcb::ext_enter(ddd, "vc_pause");
+    vcx::ext_enter(ddd, "vc_pause");
     int r = _vc_isqn5(ddd) ? QN5_vc_pause(ddd) : notimp(ddd);
-    vcb::ext_exit(ddd, "vc_pause", r);
+    vcx::ext_exit(ddd, "vc_pause", r);
     return r;
 }
 
 int vc_resume(int ddd)
 {
-    vcb::ext_enter(ddd, "vc_resume");
+    vcx::ext_enter(ddd, "vc_resume");
     int r = _vc_isqn5(ddd) ? QN5_vc_resume(ddd) : notimp(ddd);
-    vcb::ext_exit(ddd, "vc_resume", r);
+    vcx::ext_exit(ddd, "vc_resume", r);
     return r;
 }
 
 int vc_readsram(int ddd, void *pBuffer, int Buffersize, int Offset, char *pFileName)
 {
     VceTlgInit();
-    vcb::linef(false, ddd, vcb::Lbl::ExEntry, "vc_readsram() Enter");
-    vcb::linef(false, ddd, vcb::Lbl::ExEntryArgs, "ddd: %d, pBuffer: %p, Buffersize: %d, Offset: %d, pFileName: %p",
+    vcx::linef(false, ddd, vcx::Lbl::ExEntry, "vc_readsram() Enter");
+    vcx::linef(false, ddd, vcx::Lbl::ExEntryArgs, "ddd: %d, pBuffer: %p, Buffersize: %d, Offset: %d, pFileName: %p",
                ddd, pBuffer, Buffersize, Offset, static_cast<void *>(pFileName));
     int r = _vc_isqn5(ddd) ? QN5_vc_readsram(ddd, pBuffer, Buffersize, Offset, pFileName) : notimp(ddd);
-    vcb::ext_exit(ddd, "vc_readsram", r);
+    vcx::ext_exit(ddd, "vc_readsram", r);
     return r;
 }
 
 int vc_setiostatus(int ddd, int Status)
 {
     VceTlgInit();
-    vcb::linef(false, ddd, vcb::Lbl::ExEntry, "vc_setiostatus() Enter");
-    vcb::linef(false, ddd, vcb::Lbl::ExEntryArgs, "ddd: %d, Status: %d", ddd, Status);
+    vcx::linef(false, ddd, vcx::Lbl::ExEntry, "vc_setiostatus() Enter");
+    vcx::linef(false, ddd, vcx::Lbl::ExEntryArgs, "ddd: %d, Status: %d", ddd, Status);
     int r = _vc_isqn5(ddd) ? QN5_vc_setiostatus(ddd, Status) : notimp(ddd);
-    vcb::ext_exit(ddd, "vc_setiostatus", r);
+    vcx::ext_exit(ddd, "vc_setiostatus", r);
     return r;
 }
 
 int vc_settonelen(int tonelength)
 {
     VceTlgInit();
-    vcb::linef(true, 0, vcb::Lbl::ExEntry, "vc_settonelen() Enter");
-    vcb::linef(true, 0, vcb::Lbl::ExEntryArgs, "tonelength: %d", tonelength);
+    vcx::linef(true, 0, vcx::Lbl::ExEntry, "vc_settonelen() Enter");
+    vcx::linef(true, 0, vcx::Lbl::ExEntryArgs, "tonelength: %d", tonelength);
     int r = QN5_vc_settonelen(tonelength);
-    vcb::linef(true, 0, vcb::Lbl::ExExitArgs, "tonelength: %d", tonelength);
-    vcb::linef(true, 0, vcb::Lbl::ExExit, "vc_settonelen() Return %d", r);
+    vcx::linef(true, 0, vcx::Lbl::ExExitArgs, "tonelength: %d", tonelength);
+    vcx::linef(true, 0, vcx::Lbl::ExExit, "vc_settonelen() Return %d", r);
     return r;
 }
 

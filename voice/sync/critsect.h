@@ -3,6 +3,8 @@
 // threads wait on the condition until the count returns to 0.
 #pragma once
 
+#include "kvrn_api.h"
+
 #include <pthread.h>
 
 typedef struct CRITICAL_SECTION {
@@ -13,8 +15,10 @@ typedef struct CRITICAL_SECTION {
 } CRITICAL_SECTION;
 
 extern "C" {
+KVRN_API_BEGIN
 void InitializeCriticalSection(CRITICAL_SECTION *lock);
 void EnterCriticalSection(CRITICAL_SECTION *lock);
 void LeaveCriticalSection(CRITICAL_SECTION *lock);
 void DeleteCriticalSection(CRITICAL_SECTION *lock);
+KVRN_API_END
 }

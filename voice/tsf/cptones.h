@@ -5,9 +5,12 @@
 // take the table over.
 #pragma once
 
-#include "vcxx.h"
+#include "kvrn_api.h"
+
+#include "vcxx_internal.h"
 
 extern "C" {
+KVRN_API_BEGIN
 
 /* One row of Tones: frequencies in Hz, times in the board's units. */
 typedef struct CP_TONEDEF {
@@ -26,4 +29,5 @@ extern CP_TONEDEF Tones[CP_NTONES];
 int vc_chgfreq(int toneid, int freq1, int freq1dev, int freq2, int freq2dev);
 int vc_chgdur(int toneid, int ontime, int ontdev, int offtime, int offtdev);
 int vc_chgrepcnt(int toneid, int repcnt);
+KVRN_API_END
 }

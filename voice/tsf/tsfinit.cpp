@@ -17,9 +17,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "../qn5/qn5_trace.h"
+#include "../core/trace.h"
+#include "kvnames.h"
 #include "../sync/critsect.h"
-#include "vcxx.h"
+#include "vcxx_internal.h"
 
 extern "C" {
 unsigned char CalledTonebank = 0;
@@ -44,11 +45,7 @@ CRITICAL_SECTION *tone_lock()
 using GetTsfFn = int (*)(TN_TMPLT *templates, int *disconnectp, VC_CAP *capp);
 
 // What the voice library records for a result of tsf_GetTSF.
-struct ResultRow {
-    int result;
-    int code;
-};
-constexpr ResultRow kResultMap[] = {
+const kvrn::CodeRow kResultMap[] = {
     {0, EVC_NOERROR},
     {5, 145}, {10, 145}, {14, 145},   // file missing or not a tone-set file
     {12, 144},                        // value not found
@@ -58,10 +55,8 @@ constexpr ResultRow kResultMap[] = {
 
 int map_result(int result)
 {
-    for (const ResultRow &r : kResultMap) {
-        if (r.result == result)
-            return r.code;
-    }
+    if (const kvrn::CodeRow *r = kvrn::find_row(kResultMap, result))
+        return r->value;
     std::printf("tsf_GetTSF failed at default:%d\n", result);
     std::fflush(stdout);
     return EVC_SYSTEM;
@@ -73,13 +68,13 @@ void apply_once()
 {
     TonebankLibHandle = dlopen("libtonebank.so", RTLD_NOW | RTLD_GLOBAL);
     if (TonebankLibHandle == nullptr) {
-        vcb::linef(true, 0, vcb::Lbl::Error, "dlopen(libtonebank.so) failed");
+        vcx::linef(true, 0, vcx::Lbl::Error, "dlopen(libtonebank.so) failed");
         set_status(EVC_SYSTEM);
         return;
     }
     auto get = reinterpret_cast<GetTsfFn>(dlsym(TonebankLibHandle, "tsf_GetTSF"));
     if (get == nullptr) {
-        vcb::linef(true, 0, vcb::Lbl::Error, "dlsym(tsf_GetTSF) failed");
+        vcx::linef(true, 0, vcx::Lbl::Error, "dlsym(tsf_GetTSF) failed");
         set_status(EVC_SYSTEM);
     } else {
         TN_TMPLT templates[VC_TSF_NTEMPLATES] = {};
@@ -108,13 +103,13 @@ int vc_TSFInit(void)
         return 0;
     }
     VceTlgInit();
-    vcb::linef(true, 0, vcb::Lbl::InEntry, "vc_TSFInit() Enter");
+    vcx::linef(true, 0, vcx::Lbl::InEntry, "vc_TSFInit() Enter");
     __atomic_store_n(&CalledTonebank, 1, __ATOMIC_RELEASE);
     set_status(EVC_NOERROR);
     apply_once();
     const int code = vc_TSFStatus();
     g_applied.store(true, std::memory_order_release);
-    vcb::linef(true, 0, vcb::Lbl::InExit, "vc_TSFInit() Return %d", code != 0 ? 1 : 0);
+    vcx::linef(true, 0, vcx::Lbl::InExit, "vc_TSFInit() Return %d", code != 0 ? 1 : 0);
     LeaveCriticalSection(lock);
     return code != 0 ? 1 : 0;
 }

@@ -46,7 +46,11 @@ namespace kvsim {
 
 using Bytes = std::vector<uint8_t>;
 
-/* KV_DRVCMD layout (control part of every message on /dev/kvln). */
+/* KV_DRVCMD layout (control part of every message on /dev/kvln). This copy
+ * is kept apart from the libraries' include/kvdrvcmd.h on purpose: the
+ * simulated driver is an independent check of the wire, so an offset moved
+ * by mistake on one side shows up as a failing exchange instead of being
+ * agreed on by both. */
 inline constexpr size_t kCtlSize = 204;       // control part as sent
 inline constexpr size_t kOffHandle = 0;       // u32 driver handle
 inline constexpr size_t kOffMsgType = 8;      // u16 cm_msg_type

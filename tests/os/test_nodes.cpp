@@ -13,40 +13,22 @@ using rawpeer::Peer;
 
 namespace {
 
-struct EnvGuard {
-    std::string name, old;
-    bool had;
-    explicit EnvGuard(const char *n) : name(n) {
-        const char *v = std::getenv(n);
-        had = v != nullptr;
-        if (v)
-            old = v;
-    }
-    ~EnvGuard() {
-        if (had)
-            ::setenv(name.c_str(), old.c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
-
 TEST(Nodes, MissingNodeFailsWithEnoent) {
-    EnvGuard g("KVRN_DEVROOT");
     // No simulator at all, an empty root, and a root without that node.
-    char tmpl[] = "/tmp/kvos-empty-XXXXXX";
-    std::string empty = ::mkdtemp(tmpl);
+    kvrn::test::TempRoot empty_root("kvos-empty");
+    std::string empty = empty_root.devroot();
     for (const char *root : {static_cast<const char *>(nullptr), "", empty.c_str()}) {
+        kvrn::test::EnvGuard g;
         if (root)
-            ::setenv("KVRN_DEVROOT", root, 1);
+            g.set("KVRN_DEVROOT", root);
         else
-            ::unsetenv("KVRN_DEVROOT");
+            g.unset("KVRN_DEVROOT");
         errno = 0;
         EXPECT_EQ(kv_open("/dev/kvln", O_RDWR), -1) << (root ? root : "(unset)");
         EXPECT_EQ(errno, ENOENT);
         EXPECT_EQ(kv_access("/dev/kvln", F_OK), -1);
         EXPECT_EQ(errno, ENOENT);
     }
-    ::rmdir(empty.c_str());
 }
 
 TEST(Nodes, SocketNobodyServesIsAMissingNode) {

@@ -4,8 +4,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/KvrnRunpath.cmake)
 
 # The system's areas in building order, each a source folder. The top level
 # configures them in this order; tests/, bench/ and fuzz/ hold one folder per
-# area under the area's name (see kvrn_area_name), configured in the same
-# order. A new area is one more entry here.
+# area, under the area's path or its name (see kvrn_area_subdirs), configured
+# in the same order. A new area is one more entry here.
 set(KVRN_AREAS
   common
   platform/os platform/tlg platform/kql platform/sim platform/qn5
@@ -41,12 +41,16 @@ function(kvrn_subdir dir)
   add_subdirectory(${dir})
 endfunction()
 
-# Configures, from tests/, bench/ or fuzz/, the folder of every area.
+# Configures, from tests/, bench/ or fuzz/, the folder of every area: the
+# area's own path when that folder exists (tests/platform/kql mirrors
+# platform/kql), otherwise the folders named after the area.
 function(kvrn_area_subdirs)
   foreach(dir ${KVRN_AREAS})
     kvrn_area_name(${dir} area)
     set(folders ${area})
-    if(DEFINED KVRN_AREA_FOLDERS_${area})
+    if(NOT dir STREQUAL area AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      set(folders ${dir})
+    elseif(DEFINED KVRN_AREA_FOLDERS_${area})
       set(folders ${KVRN_AREA_FOLDERS_${area}})
     endif()
     foreach(folder ${folders})

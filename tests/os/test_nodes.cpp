@@ -47,15 +47,15 @@ TEST(Nodes, SocketNobodyServesIsAMissingNode) {
 }
 
 TEST(Nodes, WithARootSetRealNodesAreNeverReached) {
-    EnvGuard g("KVRN_DEVROOT");
+    kvrn::test::EnvGuard g;
     // Nodes that exist on every host but not under the root: an empty root,
     // the root of a simulator that died and took its folder with it, and an
     // empty value. None of them may lead to the real device.
-    char tmpl[] = "/tmp/kvos-empty-XXXXXX";
-    std::string empty = ::mkdtemp(tmpl);
+    kvrn::test::TempRoot temp("kvos-empty");
+    std::string empty = temp.devroot();
     std::string gone = empty + "/gone";
     for (const std::string &root : {empty, gone, std::string()}) {
-        ::setenv("KVRN_DEVROOT", root.c_str(), 1);
+        g.set("KVRN_DEVROOT", root);
         for (const char *node : {"/dev/null", "/dev/zero", "/dev/kvln"}) {
             SCOPED_TRACE(std::string(node) + " under \"" + root + "\"");
             errno = 0;
@@ -77,7 +77,7 @@ TEST(Nodes, WithARootSetRealNodesAreNeverReached) {
     }
     EXPECT_EQ(::rmdir(empty.c_str()), 0) << "nothing was created under the root";
     // Without the variable the real node is used.
-    ::unsetenv("KVRN_DEVROOT");
+    g.unset("KVRN_DEVROOT");
     EXPECT_EQ(kv_access("/dev/null", W_OK), 0);
     int fd = kv_open("/dev/null", O_RDWR);
     ASSERT_GE(fd, 0);

@@ -18,11 +18,14 @@
 #ifndef KVRN_COFFER_H
 #define KVRN_COFFER_H
 
+#include <kvrn_api.h>
+
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+KVRN_API_BEGIN
 
 typedef enum CofferReturnCode {
     COFFER_OK = 0,                /* success */
@@ -118,6 +121,8 @@ CofferReturnCode CofferDebugOn(int level);
 CofferReturnCode CofferDebugOff(void);
 
 CofferReturnCode CofferGetVersion(const char **version);
+
+KVRN_API_END
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,9 @@
 // process). Each iteration forks the processes, which share kOps operations
 // between them; items/s is the total over all processes.
 #include "api_internal.h"
+#include "coffer_ipc.h"
 #include "sysv.h"
+#include "temp_root.h"
 
 #include <benchmark/benchmark.h>
 #include <coffer.h>
@@ -83,32 +85,12 @@ BENCHMARK(BM_Find)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FindById)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Update)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void remove_ipc(const std::string &location) {
-    for (int id = 0; id <= 2; ++id) {
-        key_t key = ftok(location.c_str(), id);
-        if (key == -1 || key == IPC_PRIVATE)
-            continue;
-        if (id == 0) {
-            int sem = semget(key, 0, 0);
-            if (sem != -1)
-                semctl(sem, 0, IPC_RMID);
-        } else {
-            int shm = shmget(key, 0, 0);
-            if (shm != -1)
-                shmctl(shm, IPC_RMID, nullptr);
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-    char tmpl[] = "/tmp/coffer-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    std::string dir = tmpl, location = dir + "/.smsi";
-    setenv("KVRNCFGPATH", dir.c_str(), 1);
-    setenv("KVRN_ROOT", dir.c_str(), 1);
+    kvrn::test::TempRoot temp("coffer-bench");
+    kvrn::test::RootEnv env(temp);
+    std::string dir = temp.cfgdir(), location = dir + "/.smsi";
     char root[COFFER_NAME_SIZE];
     uint32_t root_id = 0, id = 0;
     int rc = 1;
@@ -128,7 +110,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot set up the store in %s\n", dir.c_str());
     }
     coffer::forget_process_store();
-    remove_ipc(location);
-    std::filesystem::remove_all(dir);
+    coffer_test::remove_ipc(location);
     return rc;
 }

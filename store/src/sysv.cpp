@@ -1,8 +1,6 @@
-// Location, segments and lock of the store over System V IPC. The location
-// file only names the keys: ftok(location, 0) for the semaphore, 1 for the
-// types segment, 2 for the instances segment. Lock operations carry
-// SEM_UNDO, so the system gives the lock back when a holder dies, and are
-// retried after EINTR (the downloader runs a one-second SIGALRM tick).
+// Location and segments of the store over System V IPC. The location file
+// only names the keys: ftok(location, 0) for the semaphore (semaphore.cpp),
+// 1 for the types segment, 2 for the instances segment.
 #include "sysv.h"
 
 #include "messages.h"
@@ -14,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ipc.h>
-#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,53 +85,5 @@ unsigned char *shmopen(const std::string &location, int key_id, size_t size) {
     }
     return static_cast<unsigned char *>(addr);
 }
-
-int CofferGetLockId(const std::string &location, int key_id) {
-    const char *label = "CofferGetLockId";
-    int key = location_key(location, key_id, label);
-    if (key == -1)
-        return -1;
-    int id = ::semget(key, 1, IPC_CREAT | IPC_EXCL | kStoreMode);
-    if (id != -1) {
-        if (::semctl(id, 0, SETVAL, 1) == -1) {
-            sys_printf(label, "semctl() failed", errno);
-            return -1;
-        }
-        debug_printf(2, label, "Semaphore created and initialized");
-        return id;
-    }
-    if (errno != EEXIST) {
-        sys_printf(label, "semget() failed", errno);
-        return -1;
-    }
-    id = ::semget(key, 1, 0);
-    if (id == -1) {
-        sys_printf(label, "semget() failed", errno);
-        return -1;
-    }
-    debug_printf(2, label, "Semaphore existed. Just opened");
-    return id;
-}
-
-namespace {
-
-int sem_step(int semid, short delta, const char *label) {
-    sembuf op{};
-    op.sem_num = 0;
-    op.sem_op = delta;
-    op.sem_flg = SEM_UNDO;
-    while (::semop(semid, &op, 1) == -1) {
-        if (errno == EINTR)
-            continue;
-        sys_printf(label, "semop() failed", errno);
-        return -1;
-    }
-    return 0;
-}
-
-}  // namespace
-
-int CofferObtainLock(int semid) { return sem_step(semid, -1, "CofferObtainLock"); }
-int CofferReleaseLock(int semid) { return sem_step(semid, +1, "CofferReleaseLock"); }
 
 }  // namespace coffer

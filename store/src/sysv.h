@@ -1,5 +1,6 @@
 // System V side of the store: its location, the two shared-memory segments
-// and the semaphore that serialises every operation across processes.
+// (sysv.cpp) and the semaphore that serialises every operation across
+// processes (semaphore.cpp).
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,13 @@ int location_key(const std::string &location, int key_id, const char *label);
 // Creates or opens the segment of the key id and attaches it; none on failure.
 unsigned char *shmopen(const std::string &location, int key_id, size_t size);
 
-// Creates the semaphore (set to 1) or opens the existing one; -1 on failure.
+// Creates the semaphore (set to 1) or opens the existing one, finishing its
+// initialisation when its creator died before setting it; -1 on failure.
 int CofferGetLockId(const std::string &location, int key_id);
+
+// Tests only: a call the creator of a semaphore makes between creating it
+// and setting it to 1 (null: none). Not exported by the shared library.
+void set_semaphore_created_hook(void (*hook)());
 
 // semop -1 / +1 with SEM_UNDO, retried when a signal interrupts; 0 or -1.
 int CofferObtainLock(int semid);

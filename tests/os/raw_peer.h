@@ -7,6 +7,7 @@
 #include <kvwire.h>
 
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -101,14 +102,8 @@ struct Open {
 
 class Peer {
 public:
-    explicit Peer(const std::string &node = "kvln") {
-        char tmpl[] = "/tmp/kvos-test-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        const char *old = std::getenv("KVRN_DEVROOT");
-        if (old)
-            old_ = old;
-        had_ = old != nullptr;
-        ::setenv("KVRN_DEVROOT", dir_.c_str(), 1);
+    explicit Peer(const std::string &node = "kvln") : root_("kvos-test"), dir_(root_.devroot()) {
+        env_.set("KVRN_DEVROOT", dir_);
         path_ = dir_ + "/" + node;
         lfd_ = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
         sockaddr_un sa{};
@@ -117,15 +112,7 @@ public:
         if (::bind(lfd_, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0 || ::listen(lfd_, 16) != 0)
             ADD_FAILURE() << "peer cannot listen at " << path_;
     }
-    ~Peer() {
-        ::close(lfd_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        if (had_)
-            ::setenv("KVRN_DEVROOT", old_.c_str(), 1);
-        else
-            ::unsetenv("KVRN_DEVROOT");
-    }
+    ~Peer() { ::close(lfd_); }
     const std::string &dir() const { return dir_; }
 
     // Accepts the two connections of one open and checks their HELLOs.
@@ -157,8 +144,9 @@ public:
     }
 
 private:
-    std::string dir_, path_, old_;
-    bool had_ = false;
+    kvrn::test::TempRoot root_;
+    kvrn::test::EnvGuard env_;
+    std::string dir_, path_;
     int lfd_ = -1;
 };
 

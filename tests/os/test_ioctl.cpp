@@ -97,7 +97,7 @@ TEST_F(Ioctls, ResultAndErrnoComeFromTheDriver) {
 }
 
 TEST_F(Ioctls, TimeOutGivesEtimeAndTheLateAnswerIsDropped) {
-    ::setenv("KVRN_TIMESCALE", "0.05", 1);  // 1 second becomes 50 ms
+    kvrn::test::EnvGuard scale({"KVRN_TIMESCALE=0.05"});  // 1 second becomes 50 ms
     char buf[4] = {1, 2, 3, 4};
     strioctl io{9, 1, 4, buf};
     errno = 0;
@@ -116,7 +116,6 @@ TEST_F(Ioctls, TimeOutGivesEtimeAndTheLateAnswerIsDropped) {
     EXPECT_EQ(call.get(), 0);
     EXPECT_EQ(io2.ic_len, 1);
     EXPECT_EQ(buf[0], 7);
-    ::unsetenv("KVRN_TIMESCALE");
 }
 
 TEST_F(Ioctls, PushSendsTheModuleName) {

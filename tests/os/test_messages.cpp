@@ -29,8 +29,9 @@ protected:
     int fd = -1;
 };
 
-// A part as given to putmsg: absent (NULL or len -1), empty, or bytes.
-struct PartSpec {
+// The form of a STREAMS message part as given to putmsg: absent (NULL or
+// len -1), empty, or bytes.
+struct PartForm {
     enum Kind { Null, MinusOne, Empty, Some } kind;
     std::optional<Bytes> expect() const {
         if (kind == Null || kind == MinusOne)
@@ -40,12 +41,12 @@ struct PartSpec {
 };
 
 TEST_F(Messages, PutmsgSendsExactlyThePartsGiven) {
-    using K = PartSpec::Kind;
-    const PartSpec specs[] = {{K::Null}, {K::MinusOne}, {K::Empty}, {K::Some}};
+    using K = PartForm::Kind;
+    const PartForm forms[] = {{K::Null}, {K::MinusOne}, {K::Empty}, {K::Some}};
     char bytes[] = {0x11, 0x22, 0x33};
-    for (auto c : specs) {
-        for (auto d : specs) {
-            auto make = [&](const PartSpec &s, strbuf &sb) -> strbuf * {
+    for (auto c : forms) {
+        for (auto d : forms) {
+            auto make = [&](const PartForm &s, strbuf &sb) -> strbuf * {
                 if (s.kind == K::Null)
                     return nullptr;
                 sb = {0, s.kind == K::MinusOne ? -1 : s.kind == K::Empty ? 0 : 3, bytes};

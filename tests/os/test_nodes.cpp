@@ -13,40 +13,22 @@ using rawpeer::Peer;
 
 namespace {
 
-struct EnvGuard {
-    std::string name, old;
-    bool had;
-    explicit EnvGuard(const char *n) : name(n) {
-        const char *v = std::getenv(n);
-        had = v != nullptr;
-        if (v)
-            old = v;
-    }
-    ~EnvGuard() {
-        if (had)
-            ::setenv(name.c_str(), old.c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
-
 TEST(Nodes, MissingNodeFailsWithEnoent) {
-    EnvGuard g("KVRN_DEVROOT");
     // No simulator at all, an empty root, and a root without that node.
-    char tmpl[] = "/tmp/kvos-empty-XXXXXX";
-    std::string empty = ::mkdtemp(tmpl);
+    kvrn::test::TempRoot empty_root("kvos-empty");
+    std::string empty = empty_root.devroot();
     for (const char *root : {static_cast<const char *>(nullptr), "", empty.c_str()}) {
+        kvrn::test::EnvGuard g;
         if (root)
-            ::setenv("KVRN_DEVROOT", root, 1);
+            g.set("KVRN_DEVROOT", root);
         else
-            ::unsetenv("KVRN_DEVROOT");
+            g.unset("KVRN_DEVROOT");
         errno = 0;
         EXPECT_EQ(kv_open("/dev/kvln", O_RDWR), -1) << (root ? root : "(unset)");
         EXPECT_EQ(errno, ENOENT);
         EXPECT_EQ(kv_access("/dev/kvln", F_OK), -1);
         EXPECT_EQ(errno, ENOENT);
     }
-    ::rmdir(empty.c_str());
 }
 
 TEST(Nodes, SocketNobodyServesIsAMissingNode) {
@@ -65,15 +47,15 @@ TEST(Nodes, SocketNobodyServesIsAMissingNode) {
 }
 
 TEST(Nodes, WithARootSetRealNodesAreNeverReached) {
-    EnvGuard g("KVRN_DEVROOT");
+    kvrn::test::EnvGuard g;
     // Nodes that exist on every host but not under the root: an empty root,
     // the root of a simulator that died and took its folder with it, and an
     // empty value. None of them may lead to the real device.
-    char tmpl[] = "/tmp/kvos-empty-XXXXXX";
-    std::string empty = ::mkdtemp(tmpl);
+    kvrn::test::TempRoot temp("kvos-empty");
+    std::string empty = temp.devroot();
     std::string gone = empty + "/gone";
     for (const std::string &root : {empty, gone, std::string()}) {
-        ::setenv("KVRN_DEVROOT", root.c_str(), 1);
+        g.set("KVRN_DEVROOT", root);
         for (const char *node : {"/dev/null", "/dev/zero", "/dev/kvln"}) {
             SCOPED_TRACE(std::string(node) + " under \"" + root + "\"");
             errno = 0;
@@ -95,7 +77,7 @@ TEST(Nodes, WithARootSetRealNodesAreNeverReached) {
     }
     EXPECT_EQ(::rmdir(empty.c_str()), 0) << "nothing was created under the root";
     // Without the variable the real node is used.
-    ::unsetenv("KVRN_DEVROOT");
+    g.unset("KVRN_DEVROOT");
     EXPECT_EQ(kv_access("/dev/null", W_OK), 0);
     int fd = kv_open("/dev/null", O_RDWR);
     ASSERT_GE(fd, 0);

@@ -3,6 +3,7 @@
 #include "kvos.h"
 
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,15 +11,14 @@
 
 namespace {
 
-struct EnvGuard {
-    std::string name;
-    explicit EnvGuard(const char *n, const char *value) : name(n) {
+// Sets a variable (unsets it when value is null) for the guard's lifetime.
+struct EnvGuard : kvrn::test::EnvGuard {
+    EnvGuard(const char *name, const char *value) {
         if (value)
-            setenv(n, value, 1);
+            set(name, value);
         else
-            unsetenv(n);
+            unset(name);
     }
-    ~EnvGuard() { unsetenv(name.c_str()); }
 };
 
 std::string mapped(const char *path) {

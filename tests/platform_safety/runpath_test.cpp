@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "isolated.h"
+#include "temp_root.h"
 #include "vcxx.h"
 
 namespace {
@@ -110,9 +111,8 @@ TEST(RunPaths, LibraryInTheCurrentFolderIsNotLoadedAtRunTime) {
         load_from(std::getenv("KVRN_SAFETY_DIR"));
         return;
     }
-    char tmpl[] = "/tmp/kvrn-runpath-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    kvrn::test::TempRoot root("kvrn-runpath");
+    const fs::path dir = root.dir();
     fs::copy_file(PROBE_PATH, dir / "libtonebank.so");
     struct Case {
         const char *name;
@@ -130,8 +130,6 @@ TEST(RunPaths, LibraryInTheCurrentFolderIsNotLoadedAtRunTime) {
             << (c.on_search_path ? "the probe did not load from LD_LIBRARY_PATH"
                                  : "libvcxx loaded a library from the current folder");
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

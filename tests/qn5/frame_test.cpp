@@ -3,6 +3,7 @@
 #include "qn5_journal.h"
 
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -44,10 +45,8 @@ protected:
     }
     void TearDown() override
     {
-        if (handle_ != nullptr) {
+        if (handle_ != nullptr)
             j_.reset();
-            ::unsetenv(QN5_JOURNAL_ENV_NAME);
-        }
     }
     template <typename F>
     F entry(const char *name)
@@ -62,6 +61,7 @@ protected:
         return out;
     }
     static constexpr const char *QN5_JOURNAL_ENV_NAME = "KVRN_QN5_JOURNAL";
+    kvrn::test::EnvGuard env_;  // the journal variable, restored after each test
     void *handle_ = nullptr;
     qn5_journal j_{};
 };
@@ -154,30 +154,27 @@ TEST_F(SampleStandIn, EntryTextsStayValidWhileCallsGoOn)
 
 TEST_F(SampleStandIn, AppendsToTheJournalFileNamedByTheEnvironment)
 {
-    char dir[] = "/tmp/qn5journalXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string file = std::string(dir) + "/journal";
+    kvrn::test::TempRoot root("qn5journal");
+    std::string file = root.path("journal");
     auto open = entry<OpenFn>("smp_open");
     auto init = entry<InitFn>("smp_init");
     ASSERT_TRUE(open && init);
     init();  // before the variable is set: memory only
-    ASSERT_EQ(::setenv(QN5_JOURNAL_ENV_NAME, file.c_str(), 1), 0);
+    env_.set(QN5_JOURNAL_ENV_NAME, file);
     open("smpB1C1", 0);
     init();
-    ::unsetenv(QN5_JOURNAL_ENV_NAME);
+    env_.unset(QN5_JOURNAL_ENV_NAME);
     init();  // after: memory only again
     std::ifstream in(file);
     std::stringstream got;
     got << in.rdbuf();
     EXPECT_EQ(got.str(), "libqn5sample.so smp_open(smpB1C1,0)\nlibqn5sample.so smp_init()\n");
     EXPECT_EQ(j_.count(), 4);
-    ::unlink(file.c_str());
-    ::rmdir(dir);
 }
 
 TEST_F(SampleStandIn, UnwritableJournalFileLosesNoMemoryRecord)
 {
-    ASSERT_EQ(::setenv(QN5_JOURNAL_ENV_NAME, "/nonexistent-dir/journal", 1), 0);
+    env_.set(QN5_JOURNAL_ENV_NAME, "/nonexistent-dir/journal");
     auto init = entry<InitFn>("smp_init");
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init(), 0);

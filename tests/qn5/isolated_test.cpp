@@ -5,6 +5,7 @@
 #include "qn5_journal.h"
 
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <dlfcn.h>
 
@@ -118,10 +119,9 @@ TEST(IsolatedChild, MacroRunsTheBlockInAChild)
 
 TEST(RunWithEnv, SetsAndUnsetsVariables)
 {
-    ASSERT_EQ(::setenv("KVRN_ISOLATED_PROBE", "parent", 1), 0);
+    kvrn::test::EnvGuard env({"KVRN_ISOLATED_PROBE=parent"});
     ChildResult r = run_with_env({"sh", "-c", "echo \"a=$KVRN_A b=${KVRN_ISOLATED_PROBE-unset}\"; exit 4"},
                                  {"KVRN_A=1", "KVRN_ISOLATED_PROBE"});
-    ::unsetenv("KVRN_ISOLATED_PROBE");
     EXPECT_FALSE(r.passed);
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(r.output, "a=1 b=unset\n");
@@ -176,9 +176,8 @@ TEST(ReexecWithEnv, AbsentLibraryLoadsNothing)
 
 TEST(ReexecWithEnv, ChildsJournalFileReachesTheParent)
 {
-    char dir[] = "/tmp/qn5reexecXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string file = std::string(dir) + "/journal";
+    kvrn::test::TempRoot root("qn5reexec");
+    std::string file = root.path("journal");
     // A test re-run on its own: its child loads the full sample and calls it.
     ChildResult r = run_with_env({"/proc/self/exe", "--gtest_filter=ReexecWithEnv.FullVariantFromLibraryPath"},
                                  {"KVRN_QN5_JOURNAL=" + file});
@@ -189,8 +188,6 @@ TEST(ReexecWithEnv, ChildsJournalFileReachesTheParent)
     ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     std::fclose(f);
     EXPECT_STREQ(line, "libqn5sample.so smp_init()\n");
-    ::unlink(file.c_str());
-    ::rmdir(dir);
 }
 
 TEST(ReexecWithEnv, ChildsFailureFailsTheParent)

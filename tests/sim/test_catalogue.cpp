@@ -2,6 +2,7 @@
 #include "../../platform/sim/src/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,16 +35,14 @@ TEST(Catalogue, ReadsDevicesAttributesAndInformationBlocks) {
 }
 
 TEST(Catalogue, InformationFromAFileNextToTheCatalogue) {
-    char tmpl[] = "/tmp/kvsim-cat-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    kvrn::test::TempRoot root("kvsim-cat");
+    std::string dir = root.str();
     { std::ofstream(dir + "/b.info", std::ios::binary) << std::string("\x01\x02\x03", 3); }
     { std::ofstream(dir + "/c.cat") << "device x 3 vcbd infosize=5\ninfofile x b.info\n"; }
     kvsim::Catalogue cat;
     std::string err;
     ASSERT_TRUE(kvsim::load_catalogue(dir + "/c.cat", cat, &err)) << err;
     EXPECT_EQ(cat.devices.at(0).info, (kvsim::Bytes{1, 2, 3, 0, 0}));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Catalogue, ErrorsNameTheLine) {

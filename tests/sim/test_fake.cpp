@@ -6,6 +6,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <csignal>
 #include <filesystem>
@@ -216,7 +217,7 @@ TEST(Fake, ExpectMessageFailsWhenNothingComes) {
 }
 
 TEST(Fake, SetsAndRestoresTheDeviceRoot) {
-    ::setenv("KVRN_DEVROOT", "/nowhere", 1);
+    kvrn::test::EnvGuard env({"KVRN_DEVROOT=/nowhere"});
     std::string root;
     {
         FakeDriver drv;
@@ -226,7 +227,6 @@ TEST(Fake, SetsAndRestoresTheDeviceRoot) {
     }
     EXPECT_STREQ(std::getenv("KVRN_DEVROOT"), "/nowhere");
     EXPECT_FALSE(std::filesystem::exists(root));
-    ::unsetenv("KVRN_DEVROOT");
 }
 
 // A child process makes a fake it never destroys and ends by exit() or by

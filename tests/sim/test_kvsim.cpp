@@ -5,6 +5,7 @@
 #include "kvsim_process.h"
 
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <sys/wait.h>
 
@@ -231,23 +232,20 @@ TEST_F(Kvsim, InjectedPutmsgFaultsThenTheCommandGoesThrough) {
 }
 
 TEST(KvsimAbsent, NoSimulatorGivesTheErrnoOfAMissingNode) {
-    char tmpl[] = "/tmp/kvsim-none-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    ::setenv("KVRN_DEVROOT", tmpl, 1);
+    kvrn::test::TempRoot root("kvsim-none");
+    kvrn::test::EnvGuard env({"KVRN_DEVROOT=" + root.devroot()});
     errno = 0;
     EXPECT_EQ(simclient::open_stream(), -1);
     EXPECT_EQ(errno, ENOENT);
-    ::unsetenv("KVRN_DEVROOT");
+    env.unset("KVRN_DEVROOT");
     errno = 0;
     EXPECT_EQ(simclient::open_stream(), -1);
     EXPECT_EQ(errno, ENOENT);
-    ::rmdir(tmpl);
 }
 
 TEST(KvsimStart, BadCatalogueStopsItWithTheLine) {
-    char tmpl[] = "/tmp/kvsim-bad-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    kvrn::test::TempRoot root("kvsim-bad");
+    std::string dir = root.devroot();
     { std::ofstream(dir + "/bad.cat") << "device a 1 vcch\ndevice b 1 vcch\n"; }
     std::string cmd = std::string(KVSIM_PATH) + " --devroot " + dir + " --catalogue " + dir + "/bad.cat --foreground 2>&1";
     FILE *p = ::popen(cmd.c_str(), "r");
@@ -256,18 +254,17 @@ TEST(KvsimStart, BadCatalogueStopsItWithTheLine) {
     ASSERT_NE(std::fgets(line, sizeof(line), p), nullptr);
     EXPECT_NE(::pclose(p), 0);
     EXPECT_NE(std::string(line).find("bad.cat:2:"), std::string::npos) << line;
-    std::filesystem::remove_all(dir);
 }
 
 TEST(KvsimStart, DetachesAndStopsOnRequest) {
-    char tmpl[] = "/tmp/kvsim-bg-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    kvrn::test::TempRoot root("kvsim-bg");
+    kvrn::test::EnvGuard env;
+    std::string dir = root.devroot();
     { std::ofstream(dir + "/c.cat") << "device vcxxB1 1 vcbd\n"; }
     std::string start = std::string(KVSIM_PATH) + " --devroot " + dir + " --catalogue " + dir + "/c.cat";
     ASSERT_EQ(std::system(start.c_str()), 0);
     EXPECT_TRUE(std::filesystem::exists(dir + "/kvsim.pid"));
-    ::setenv("KVRN_DEVROOT", dir.c_str(), 1);
+    env.set("KVRN_DEVROOT", dir);
     int fd = simclient::open_stream();
     ASSERT_GE(fd, 0);
     EXPECT_EQ(simclient::bind(fd, "vcxxB1").handle, 1u);
@@ -281,8 +278,6 @@ TEST(KvsimStart, DetachesAndStopsOnRequest) {
             ::usleep(10000);
     }
     EXPECT_TRUE(gone);
-    ::unsetenv("KVRN_DEVROOT");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -319,7 +314,7 @@ TEST_F(Kvsim, DemoBindsCommandsAndUnbinds) {
 }
 
 TEST(KvsimDemo, WithoutDriverSaysSo) {
-    ::unsetenv("KVRN_DEVROOT");
+    kvrn::test::EnvGuard env({"KVRN_DEVROOT"});
     int status = -1;
     std::string out = run_demo("", status);
     EXPECT_NE(status, 0);

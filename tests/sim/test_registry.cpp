@@ -5,6 +5,7 @@
 #include "client.h"
 
 #include <gtest/gtest.h>
+#include <temp_root.h>
 
 #include <filesystem>
 #include <thread>
@@ -64,10 +65,8 @@ namespace {
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kvsim-reg-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::setenv("KVRN_DEVROOT", dir.c_str(), 1);
+        dir = root.devroot();
+        env.set("KVRN_DEVROOT", dir);
         kvsim::Catalogue cat;
         std::string err;
         ASSERT_TRUE(kvsim::parse_catalogue("device board 1 vcbd\ndevice chan 2 vcch\n", "t", "", cat, &err)) << err;
@@ -82,9 +81,9 @@ protected:
                 th.join();
             drv.reset();
         }
-        ::unsetenv("KVRN_DEVROOT");
-        std::filesystem::remove_all(dir);
     }
+    kvrn::test::TempRoot root{"kvsim-reg"};
+    kvrn::test::EnvGuard env;
     std::string dir;
     std::unique_ptr<kvsim::SimDriver> drv;
     std::thread th;

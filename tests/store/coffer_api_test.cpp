@@ -201,14 +201,13 @@ TEST(CofferOpen, FilesAndIpcObjectsAreOwnerAndGroupOnly) {
 }
 
 TEST(CofferOpen, FixedPathLocationGoesUnderTheTestRoot) {
-    TempStore store;
-    std::string cfg = store.dir() + "/usr/kelvarin/cfg";
-    std::filesystem::create_directories(cfg);
+    TempStore store(false);
+    // KVRN_ROOT is the temporary root, whose usr/kelvarin/cfg holds the location.
     setenv("KVRNCFGPATH", "/usr/kelvarin/cfg", 1);
+    ASSERT_FALSE(std::filesystem::exists(store.location()));
     open_store();
-    EXPECT_TRUE(std::filesystem::exists(cfg + "/.smsi"));
-    coffer::forget_process_store();
-    remove_ipc(cfg + "/.smsi");
+    EXPECT_TRUE(std::filesystem::exists(store.location()));
+    EXPECT_EQ(store.location(), store.root() + "/usr/kelvarin/cfg/.smsi");
 }
 
 TEST(CofferTypes, CreateAndFindWithEveryResult) {

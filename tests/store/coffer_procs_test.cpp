@@ -244,3 +244,87 @@ TEST(CofferProcs, LockWaitInterruptedByTicksIsRetried) {
     EXPECT_EQ(exit_status(pid), 0);
     EXPECT_EQ(semctl(semid, 0, GETVAL), 1);
 }
+
+// The creator of the store's semaphore stopped between creating it and
+// setting it to 1: killed there, or resuming after a while. Openers started
+// meanwhile must neither block for ever nor raise the value twice.
+namespace {
+
+int g_stopped_fd = -1;  // the creator writes a byte here when it stops
+int g_resume_fd = -1;   // and goes on when a byte arrives here
+
+void stop_after_create() {
+    if (write(g_stopped_fd, "s", 1) != 1)
+        _exit(60);
+    char c;
+    if (read(g_resume_fd, &c, 1) != 1)
+        _exit(61);
+}
+
+}  // namespace
+
+TEST(CofferProcs, SemaphoreCreatorStoppedBeforeSettingIt) {
+    struct Case {
+        const char *what;
+        bool killed;     // killed at that point, or resumed after resume_ms
+        int openers;     // processes opening while it is stopped
+        int resume_ms;
+    };
+    const Case cases[] = {
+        {"creator killed, one opener", true, 1, 0},
+        {"creator killed, openers giving up together", true, 4, 0},
+        {"creator resumes before the openers give up", false, 3, 150},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStore store;
+        Pipe stopped, resume;
+        g_stopped_fd = stopped.fd[1];
+        g_resume_fd = resume.fd[0];
+        pid_t creator = spawn([]() -> int {
+            coffer::set_semaphore_created_hook(stop_after_create);
+            char root[COFFER_NAME_SIZE];
+            uint32_t id = 0;
+            return CofferOpenStorage(root, &id) == COFFER_OK ? 0 : 62;
+        });
+        char byte;
+        ASSERT_TRUE(read_all(stopped.fd[0], &byte, 1));
+        int semid = semget(store.key(0), 0, 0);
+        ASSERT_NE(semid, -1);
+        ASSERT_EQ(semctl(semid, 0, GETVAL), 0);
+
+        if (c.killed) {
+            kill(creator, SIGKILL);
+            EXPECT_EQ(exit_status(creator), 128 + SIGKILL);
+        }
+        std::vector<pid_t> openers;
+        for (int k = 0; k < c.openers; ++k) {
+            openers.push_back(spawn([k]() -> int {
+                alarm(20);  // a blocked open ends the process, failing the case
+                char root[COFFER_NAME_SIZE];
+                uint32_t id = 0;
+                if (CofferOpenStorage(root, &id) != COFFER_OK)
+                    return 70;
+                std::string name = "Opener" + std::to_string(k);
+                return CofferCreateDataType(name.c_str(), 4, "root") == COFFER_OK ? 0 : 71;
+            }));
+        }
+        if (!c.killed) {
+            usleep(static_cast<useconds_t>(c.resume_ms) * 1000);
+            EXPECT_EQ(semctl(semid, 0, GETVAL), 0) << "an opener set the value while the creator was only slow";
+            ASSERT_EQ(write(resume.fd[1], "r", 1), 1);
+            EXPECT_EQ(exit_status(creator), 0);
+        }
+        for (pid_t pid : openers)
+            EXPECT_EQ(exit_status(pid), 0);
+        EXPECT_EQ(semctl(semid, 0, GETVAL), 1);
+        semid_ds ds{};
+        ASSERT_EQ(semctl(semid, 0, IPC_STAT, &ds), 0);
+        EXPECT_NE(ds.sem_otime, 0);
+
+        // This process opens it too, and the lock still excludes.
+        open_store();
+        EXPECT_EQ(CofferCreateDataType("Last", 4, "root"), COFFER_OK);
+        EXPECT_EQ(semctl(semid, 0, GETVAL), 1);
+    }
+}

@@ -2,11 +2,13 @@
 // new process of this program with the variable set, and the parent reads
 // the file the child wrote.
 #include "isolated.h"
+#include "temp_root.h"
 #include "tlg.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <cctype>
 #include <vector>
 #include <sstream>
@@ -53,17 +55,9 @@ protected:
     {
         if (kvrn::test::in_reexec_child())
             return;
-        char tmpl[] = "/tmp/tlgfileXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        file_ = dir_ + "/trace.log";
-    }
-    void TearDown() override
-    {
-        if (!dir_.empty()) {
-            ::unlink(file_.c_str());
-            ::rmdir(dir_.c_str());
-        }
+        root_ = std::make_unique<kvrn::test::TempRoot>("tlgfile");
+        dir_ = root_->str();
+        file_ = root_->path("trace.log");
     }
     // Parent side: runs this test again in a child with the environment changed.
     void run_child(const std::vector<std::string> &env)
@@ -71,6 +65,7 @@ protected:
         kvrn::test::ChildResult r = kvrn::test::reexec_current_test(env);
         EXPECT_TRUE(r.passed) << r.describe();
     }
+    std::unique_ptr<kvrn::test::TempRoot> root_;
     std::string dir_, file_;
 };
 

@@ -18,9 +18,12 @@
 #ifndef KVRN_KQL_H
 #define KVRN_KQL_H
 
+#include <kvrn_api.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+KVRN_API_BEGIN
 
 /* Event block, filled by synchronous waits and returned by retrievers. */
 typedef struct EV_EBLK {
@@ -154,6 +157,8 @@ int _kq_relseall(void);
 /* Parameters: only (0, 2) the mode is known. */
 int kq_getparm(int dev, int parm, void *valuep);
 int kq_setparm(int dev, int parm, void *valuep);
+
+KVRN_API_END
 
 #ifdef __cplusplus
 }

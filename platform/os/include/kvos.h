@@ -38,11 +38,14 @@
 #ifndef KVRN_KVOS_H
 #define KVRN_KVOS_H
 
+#include <kvrn_api.h>
+
 #include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+KVRN_API_BEGIN
 
 /* STREAMS message parts. len -1 on input to putmsg: no such part. On return
  * from getmsg, len -1 means the message had no such part (distinct from 0). */
@@ -87,6 +90,8 @@ char *kvrn_path(const char *path, char *out, size_t size);
 double kvrn_timescale(void);
 long kvrn_scale_ms(long ms);
 void kvrn_sleep_ms(long ms);
+
+KVRN_API_END
 
 #ifdef __cplusplus
 }

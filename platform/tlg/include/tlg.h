@@ -9,11 +9,14 @@
 #ifndef KVRN_TLG_H
 #define KVRN_TLG_H
 
+#include <kvrn_api.h>
+
 #include <stdarg.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+KVRN_API_BEGIN
 
 typedef unsigned int TLG_HANDLE;
 
@@ -39,6 +42,8 @@ int TlgTestLineCount(void);
 const char *TlgTestLine(int index);          /* "module|dev|label|text", NULL past the end */
 void TlgTestClear(void);
 void TlgTestFailRegistration(int on);        /* TlgRegisterClient/TlgUnRegisterClient answer 1 */
+
+KVRN_API_END
 
 #ifdef __cplusplus
 }

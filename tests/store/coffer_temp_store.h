@@ -1,0 +1,91 @@
+// A temporary store location for a test, seen from outside the library: a
+// fresh temporary root (tests/support/temp_root.h) whose ftok keys are
+// checked to be unused before the test starts, KVRNCFGPATH and KVRN_ROOT
+// pointed into it and restored afterwards, and on tear-down both segments
+// and the semaphore removed and the folder deleted.
+#pragma once
+
+#include "coffer_ipc.h"
+
+#include <temp_root.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/shm.h>
+#include <vector>
+
+namespace coffer_test {
+
+class StoreRoot {
+public:
+    // precreate: create the location file now, so its keys can be checked
+    // before the library ever uses them.
+    explicit StoreRoot(bool precreate = true) {
+        for (int attempt = 0; attempt < 50 && !root_; ++attempt) {
+            auto root = std::make_unique<kvrn::test::TempRoot>("coffer-test");
+            location_ = root->cfgdir() + "/.smsi";
+            if (!precreate) {
+                root_ = std::move(root);
+                break;
+            }
+            FILE *f = std::fopen(location_.c_str(), "w");
+            if (f)
+                std::fclose(f);
+            bool clash = false;
+            for (int id = 0; id <= 2; ++id)
+                clash = clash || key_in_use(ftok(location_.c_str(), id));
+            if (!clash)
+                root_ = std::move(root);  // otherwise another store owns these keys: try another folder
+        }
+        if (!root_) {
+            ADD_FAILURE() << "no temporary store folder with free keys";
+            return;
+        }
+        env_ = std::make_unique<kvrn::test::RootEnv>(*root_);
+    }
+    ~StoreRoot() {
+        if (root_)
+            remove_ipc(location_);
+    }
+    StoreRoot(const StoreRoot &) = delete;
+    StoreRoot &operator=(const StoreRoot &) = delete;
+
+    // The configuration folder (KVRNCFGPATH) holding the location file.
+    std::string dir() const { return root_ ? root_->cfgdir() : std::string(); }
+    // The temporary root (KVRN_ROOT).
+    std::string root() const { return root_ ? root_->str() : std::string(); }
+    const std::string &location() const { return location_; }
+    key_t key(int id) const { return ftok(location_.c_str(), id); }
+
+    // Attaches a raw view of a segment (key id 1 = types, 2 = instances).
+    unsigned char *raw(int id) {
+        int shm = shmget(key(id), 0, 0);
+        if (shm == -1)
+            return nullptr;
+        void *p = shmat(shm, nullptr, 0);
+        if (p == reinterpret_cast<void *>(-1))
+            return nullptr;
+        attached_.push_back(p);
+        return static_cast<unsigned char *>(p);
+    }
+
+private:
+    // Declared first so that it ends last: the folder goes after the
+    // variables are restored and the segments detached.
+    std::unique_ptr<kvrn::test::TempRoot> root_;
+    std::unique_ptr<kvrn::test::RootEnv> env_;
+    std::string location_;
+    struct Detacher {
+        std::vector<void *> v;
+        void push_back(void *p) { v.push_back(p); }
+        ~Detacher() {
+            for (void *p : v)
+                shmdt(p);
+        }
+    } attached_;
+};
+
+}  // namespace coffer_test

@@ -48,6 +48,10 @@ echo "== demo: bind, command, round trip"
 echo "== demo: voice boards and channels"
 "$demo" --voice vcxxB1 vcxxB2 || status=1
 
+echo "== demo: tone-set file applied at the first voice open"
+mkdir -p "$work/tmp"
+TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
+
 if [ "$status" -eq 0 ]; then
   echo "== main job done"
 else

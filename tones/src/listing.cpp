@@ -11,20 +11,6 @@ using namespace tonebank;
 
 extern "C" {
 
-int tsf_GetTonesetName(int number, int *index, TSF_TSETNAME *names)
-{
-    if (number < 1 || number > ActiveFileInfo.lf_lastindex + 1)
-        return TSF_ENDOFLIST;
-    TONESET ts;
-    if (int r = read_slot(number - 1, ts); r != TSF_SUCCESS)
-        return r;
-    if (names != nullptr)
-        *names = ts.ts_names;
-    if (index != nullptr)
-        *index = number - 1;
-    return TSF_SUCCESS;
-}
-
 int tsf_KGetTonesetName(int n, TSF_TSETNAME *names)
 {
     TONESET ts;
@@ -32,6 +18,17 @@ int tsf_KGetTonesetName(int n, TSF_TSETNAME *names)
         return r;
     if (names != nullptr)
         *names = ts.ts_names;
+    return TSF_SUCCESS;
+}
+
+int tsf_GetTonesetName(int number, int *index, TSF_TSETNAME *names)
+{
+    if (number < 1 || number > ActiveFileInfo.lf_lastindex + 1)
+        return TSF_ENDOFLIST;
+    if (int r = tsf_KGetTonesetName(number - 1, names); r != TSF_SUCCESS)
+        return r;
+    if (index != nullptr)
+        *index = number - 1;
     return TSF_SUCCESS;
 }
 

@@ -36,6 +36,30 @@ int header_of(int fd, TSF_HEADER &h)
     return tsf_ReadLmHeader(fd, &h);
 }
 
+// Reads or writes the download records, one 35-byte record per TN_TMPLT.
+int dnld_records(int fd, TN_TMPLT *t, bool write)
+{
+    if (fd == -1 || t == nullptr)
+        return TSF_IOERR;
+    TSF_HEADER h;
+    if (int r = header_of(fd, h); r != TSF_SUCCESS)
+        return r;
+    const int count = dnld_count(ActiveFileInfo.lf_info);
+    lock();
+    if (!seek_to(fd, h.th_dnld_offset))
+        return release(TSF_IOERR);
+    for (int k = 0; k < count; ++k) {
+        unsigned char b[dnld::kSize];
+        encode_dnld(t[k], b);
+        const bool ok = write ? write_all(fd, b, sizeof b) : read_some(fd, b, sizeof b);
+        if (!ok)
+            return release(TSF_IOERR);
+        if (!write)
+            decode_dnld(b, t[k]);
+    }
+    return release(TSF_SUCCESS);
+}
+
 }  // namespace
 
 extern "C" {
@@ -76,46 +100,9 @@ int tsf_WriteLmHeader(int fd, const TSF_HEADER *h)
     return release(TSF_SUCCESS);
 }
 
-int tsf_ReadDnldData(int fd, TN_TMPLT *t)
-{
-    if (fd == -1 || t == nullptr)
-        return TSF_IOERR;
-    TSF_HEADER h;
-    if (int r = header_of(fd, h); r != TSF_SUCCESS)
-        return r;
-    const int count = dnld_count(ActiveFileInfo.lf_info);
-    lock();
-    if (!seek_to(fd, h.th_dnld_offset))
-        return release(TSF_IOERR);
-    for (int k = 0; k < count; ++k) {
-        unsigned char b[dnld::kSize];
-        encode_dnld(t[k], b);
-        if (!read_some(fd, b, sizeof b))
-            return release(TSF_IOERR);
-        decode_dnld(b, t[k]);
-    }
-    return release(TSF_SUCCESS);
-}
+int tsf_ReadDnldData(int fd, TN_TMPLT *t) { return dnld_records(fd, t, false); }
 
-int tsf_WriteDnldData(int fd, const TN_TMPLT *t)
-{
-    if (fd == -1 || t == nullptr)
-        return TSF_IOERR;
-    TSF_HEADER h;
-    if (int r = header_of(fd, h); r != TSF_SUCCESS)
-        return r;
-    const int count = dnld_count(ActiveFileInfo.lf_info);
-    lock();
-    if (!seek_to(fd, h.th_dnld_offset))
-        return release(TSF_IOERR);
-    for (int k = 0; k < count; ++k) {
-        unsigned char b[dnld::kSize];
-        encode_dnld(t[k], b);
-        if (!write_all(fd, b, sizeof b))
-            return release(TSF_IOERR);
-    }
-    return release(TSF_SUCCESS);
-}
+int tsf_WriteDnldData(int fd, const TN_TMPLT *t) { return dnld_records(fd, const_cast<TN_TMPLT *>(t), true); }
 
 int tsf_ReadToneSet(int fd, int n, TONESET *ts)
 {

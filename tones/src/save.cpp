@@ -47,11 +47,7 @@ int write_contents(int target)
     h.th_info.fi_dialtone = a.lf_info.fi_dialtone;
     if (int r = tsf_WriteLmHeader(target, &h); r != TSF_SUCCESS)
         return r;
-    TN_TMPLT t[TSF_NUM_DNLD];
-    std::memset(t, 0, sizeof t);
-    if (int r = tsf_ReadDnldData(a.lf_workfd, t); r != TSF_SUCCESS)
-        return r;
-    if (int r = tsf_WriteDnldData(target, t); r != TSF_SUCCESS)
+    if (int r = copy_downloads(a.lf_workfd, target); r != TSF_SUCCESS)
         return r;
     int written = 0;
     for (int n = 0; n <= a.lf_lastindex && written < a.lf_info.fi_num_tsets; ++n) {

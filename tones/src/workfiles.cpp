@@ -132,11 +132,7 @@ int copy_existing(int file, int work)
     h.th_info.fi_dnld_size = d.th_info.fi_dnld_size;
     if (int r = tsf_WriteLmHeader(work, &h); r != TSF_SUCCESS)
         return r;
-    TN_TMPLT t[TSF_NUM_DNLD];
-    std::memset(t, 0, sizeof t);
-    if (int r = tsf_ReadDnldData(file, t); r != TSF_SUCCESS)
-        return r;
-    if (int r = tsf_WriteDnldData(work, t); r != TSF_SUCCESS)
+    if (int r = copy_downloads(file, work); r != TSF_SUCCESS)
         return r;
     return copy_tonesets(file, work, a.lf_info.fi_num_tsets);
 }
@@ -163,6 +159,15 @@ int create_private(const char *templ, char *out, std::size_t size, bool *toolong
     }
     out[0] = '\0';
     return -1;
+}
+
+int copy_downloads(int from, int to)
+{
+    TN_TMPLT t[TSF_NUM_DNLD];
+    std::memset(t, 0, sizeof t);
+    if (int r = tsf_ReadDnldData(from, t); r != TSF_SUCCESS)
+        return r;
+    return tsf_WriteDnldData(to, t);
 }
 
 int write_empty_file(int fd)

@@ -23,6 +23,9 @@ bool sibling_name(const char *path, const char *ext, char *out, std::size_t size
 // name does not fit.
 int create_private(const char *templ, char *out, std::size_t size, bool *toolong);
 
+// Copies the download records of one file into another.
+int copy_downloads(int from, int to);
+
 // Writes the default header and ten all-zero download records.
 int write_empty_file(int fd);
 

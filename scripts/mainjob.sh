@@ -50,7 +50,14 @@ echo "== demo: voice boards and channels"
 
 echo "== demo: tone-set file applied at the first voice open"
 mkdir -p "$work/tmp"
-TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
+# A sanitized build's dlopen interceptor hides libvcxx's run path from the
+# loader; there the library's folder is named on LD_LIBRARY_PATH.
+if grep -q '^KVRN_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  TMPDIR=$work/tmp LD_LIBRARY_PATH=$build/tones${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+    "$demo" --tones vcxxB1C1 || status=1
+else
+  TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
+fi
 
 if [ "$status" -eq 0 ]; then
   echo "== main job done"

@@ -1,6 +1,7 @@
 // The voice library's tone-set application against the real tone-set
 // library, found by the voice library's own dlopen("libtonebank.so") (no
-// LD_LIBRARY_PATH, so the stand-in cannot answer): a file with a
+// LD_LIBRARY_PATH but in sanitized builds, whose dlopen interceptor hides
+// libvcxx's run path; the stand-in's folder is never named): a file with a
 // consolidated download, named in pbxsetting.txt with support and the
 // disconnect tone on, retunes the dial tone and sets the switch and the
 // dial-tone debounce. Loading is once per process, so the application runs
@@ -77,8 +78,13 @@ TEST(ToneSetReal, FirstApplicationRetunesFromTheRealLibrary)
             return;
         std::ofstream(root.cfgdir() + "/pbxsetting.txt")
             << "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH " << file << "\nKVRNDISCONNECTTONE YES\n";
+#ifdef TONEBANK_SEARCH_DIR
+        const std::string search = "LD_LIBRARY_PATH=" TONEBANK_SEARCH_DIR;
+#else
+        const std::string search = "LD_LIBRARY_PATH";
+#endif
         auto child = ::kvrn::test::reexec_current_test(
-            {"LD_LIBRARY_PATH", "KVRN_TSF_STANDIN", "KVRNCFGPATH=" + root.cfgdir(), "TMPDIR=" + tmp});
+            {search, "KVRN_TSF_STANDIN", "KVRNCFGPATH=" + root.cfgdir(), "TMPDIR=" + tmp});
         EXPECT_TRUE(child.passed) << child.describe();
         EXPECT_TRUE(fs::is_empty(tmp)) << "the application leaves no working file";
         return;

@@ -258,3 +258,40 @@ TEST_F(Editing, FindTonesetComparesModelsWithoutCase)
 
 }  // namespace
 }  // namespace tbtest
+
+namespace tbtest {
+namespace {
+
+TEST_F(Editing, UntitledCopyOfAFileNeedsANameToSave)
+{
+    const std::string path = at("D/template.tsf");
+    make_file(path, {pbx_dial(), pbx_dial()});
+    const Bytes before = read_bytes(path);
+    TSF_FILEINFO fi;
+    ASSERT_EQ(tsf_OpenFile(path.c_str(), &fi, 1), 0);
+    EXPECT_EQ(fi.fi_num_tsets, 2);
+    EXPECT_STREQ(ActiveFileInfo.lf_path, "");
+    add("third", pbx_dial());
+    EXPECT_EQ(tsf_SaveFile(nullptr, 1), TSF_CANTCREATE);
+    ASSERT_EQ(tsf_SaveFile(at("D/copy.tsf").c_str(), 0), 0);
+    EXPECT_EQ(read_bytes(path), before) << "the template stays as it was";
+    EXPECT_EQ(fs::file_size(at("D/copy.tsf")), 516u + 2 * 408 + 406);
+}
+
+TEST_F(Editing, FailedSemaphoreReleaseFailsADoneWrite)
+{
+    TSF_FILEINFO fi;
+    ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
+    const int semid = ActiveFileInfo.lf_semid;
+    ActiveFileInfo.lf_semid = -1;
+    TSF_HEADER h;
+    std::memset(&h, 0, sizeof h);
+    std::memcpy(h.th_signature, "KLVRNSIG", 9);
+    std::memcpy(h.th_text, "changed", 8);
+    EXPECT_EQ(tsf_WriteLmHeader(ActiveFileInfo.lf_workfd, &h), TSF_IOERR);
+    ActiveFileInfo.lf_semid = semid;
+    EXPECT_EQ(slice(read_bytes(ActiveFileInfo.lf_workpath), 9, 8), (Bytes{'c', 'h', 'a', 'n', 'g', 'e', 'd', 0}));
+}
+
+}  // namespace
+}  // namespace tbtest

@@ -31,6 +31,8 @@ expect=(
   'kvrn_demo: closing 10 voice devices'
   'kvrn_demo: all closed; voice devices still open in this process: 0'
   'kvrn_demo: voice step done \(0 failures\)'
+  'kvrn_demo:   first vc_open\(vcxxB1C1\) applied the tone-set file: vc_TSFStatus\(\) 0, disconnect tone 1, dial-tone debounce 350'
+  'kvrn_demo: tone-set step done'
   '== main job done'
 )
 for e in "${expect[@]}"; do

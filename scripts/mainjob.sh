@@ -48,6 +48,17 @@ echo "== demo: bind, command, round trip"
 echo "== demo: voice boards and channels"
 "$demo" --voice vcxxB1 vcxxB2 || status=1
 
+echo "== demo: tone-set file applied at the first voice open"
+mkdir -p "$work/tmp"
+# A sanitized build's dlopen interceptor hides libvcxx's run path from the
+# loader; there the library's folder is named on LD_LIBRARY_PATH.
+if grep -q '^KVRN_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  TMPDIR=$work/tmp LD_LIBRARY_PATH=$build/tones${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+    "$demo" --tones vcxxB1C1 || status=1
+else
+  TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
+fi
+
 if [ "$status" -eq 0 ]; then
   echo "== main job done"
 else

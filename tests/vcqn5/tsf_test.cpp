@@ -181,7 +181,16 @@ TEST(ToneSet, RacingThreadsWaitForTheOneApplication)
 
 TEST(ToneSet, MissingLibraryLeavesBuiltInTonesAndIsNotRetried)
 {
-    KVRN_REEXEC_WITH_ENV({"LD_LIBRARY_PATH=/nonexistent", "KVRN_TSF_STANDIN"});
+    if (!::kvrn::test::in_reexec_child()) {
+        // The real library is always found through libvcxx's run path; a
+        // file of that name that cannot be loaded, found first, stands for
+        // a library that is missing.
+        TempDir d;
+        std::ofstream(d.path / "libtonebank.so").close();
+        auto child = ::kvrn::test::reexec_current_test({"LD_LIBRARY_PATH=" + d.path.string(), "KVRN_TSF_STANDIN"});
+        EXPECT_TRUE(child.passed) << child.describe();
+        return;
+    }
     const CP_TONEDEF before = Tones[0];
     EXPECT_EQ(vc_TSFInit(), 1);
     EXPECT_EQ(vc_TSFStatus(), EVC_SYSTEM);

@@ -126,6 +126,7 @@ struct BoardRecord {
     uint16_t isdn_interface_id;
     char resource_name[20];
     uint32_t segment_address;  // the board's shared-memory segment
+    uint8_t irq_given;         // the board's own line or section gave its interrupt
 };
 
 inline constexpr int kMaxBoards = 128;

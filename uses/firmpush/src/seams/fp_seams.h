@@ -78,3 +78,7 @@ void AssignIdsToLEDBoards();
 // Fills store record slot from the board's report and its version text.
 int CopyBoardReport2BoardConfigInfo(const BoardRecord *board, int slot, const char *version);
 int CreateStorageInstances(int count);
+
+// ---- board ordering (discovery.cpp) ----
+// Sorts count board pointers into the order boards are named in.
+void InsertionSort(BoardRecord **boards, int count);

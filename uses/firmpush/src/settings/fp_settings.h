@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "fp_board.h"
 
@@ -143,3 +144,8 @@ void AddParam_AddressList(const char *keyword, uint32_t device_type);
 void AddParam_LinkedList(const char *keyword, const NameListEntry *list);
 void AddParam_FwlFeatures(NameListEntry *list);
 void ResetWriterState();
+// Shared by the two writers.
+FILE *OpenNewConfigFile(const char *name);
+void WriteNewHeader();
+const char *OldStyleConfigFileName();
+void SetConfigOutputStream(FILE *stream);

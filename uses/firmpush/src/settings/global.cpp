@@ -114,10 +114,7 @@ int SetDebugOptions(const char *text) {
 const char *GetDebugOptions() { return debug_letters; }
 
 int SetCommandLineOptions(int count, char **args) {
-    if (count > kMaxCmdArgs) {
-        Logger("\nERROR: Too many command line arguments (at most %d)\n", kMaxCmdArgs - 1);
-        return 1;
-    }
+    if (count > kMaxCmdArgs) return 1;
     program_argc = count;
     for (int i = 0; i < count; ++i) program_args[i] = args[i];
     return 0;

@@ -129,7 +129,6 @@ void MakeOldStyleCFGfile();
 void OutputKelvarinConfigFile();
 void SetFamilyName(BoardRecord *board);
 void SetDeviceName(BoardRecord *board);
-void SetConfigFileReadPath(const char *path);
 int cfg_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Writer primitives, used by the output functions of the keyword table.
 void AddParam_String(const char *keyword, const char *text);

@@ -51,6 +51,14 @@ TEST_F(ParseTest, AWordLongerThanTheTokenBufferIsRefused) {
     EXPECT_TRUE(printed("ERROR line 2: Word longer than 99 characters")) << output_;
 }
 
+TEST_F(ParseTest, ARefusedWordEndsTheParseEvenInsideAnAction) {
+    // The board id is refused inside its action; the fields after it must
+    // not run without a board.
+    EXPECT_NE(parse("ID " + std::string(150, 'f') + "2: ADDR=D0000\n"), 0);
+    EXPECT_TRUE(printed("Word longer than 99 characters")) << output_;
+    EXPECT_EQ(GetNumBoards(), 0);
+}
+
 TEST_F(ParseTest, SectionHeaders) {
     const struct {
         const char *text;

@@ -152,3 +152,16 @@ TEST_F(RegistryTest, AFailureKeepsTheFirstError) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(RegistryTest, AGivenBackRecordFreesItsNames) {
+    BoardRecord *b = AllocateNewBoard();
+    ExtendNameList(&b->parm_files, "a.prm", 0);
+    DeallocateBoard();  // the sanitized build's leak check sees the list freed
+    EXPECT_EQ(BoardData[0].parm_files, nullptr);
+    b = AllocateNewBoard();
+    ExtendNameList(&b->fwl_features, "KATAKANA", 1);
+    InitializeBoardRecords();
+    EXPECT_EQ(GetNumBoards(), 0);
+}
+}  // namespace

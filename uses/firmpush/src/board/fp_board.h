@@ -141,7 +141,9 @@ extern const TableEntry IdName[];
 
 void InitializeBoardRecords();
 BoardRecord *AllocateNewBoard();
+// Gives back the last record, with the name lists it holds.
 void DeallocateBoard();
+void FreeBoardNameLists(BoardRecord *board);
 int GetNumBoards();
 BoardRecord *FindBoardRecord(uint16_t id);
 BoardRecord *FindBoardByType(uint32_t type, uint16_t id, uint16_t bus, uint16_t slot);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fp_board.h"
+#include "fp_settings.h"
 #include "kvbytes.h"
 
 using kvrn::get_u32le;
@@ -49,7 +50,15 @@ static const char *id_name_of(uint32_t type) {
     return t ? t : "type";
 }
 
+void FreeBoardNameLists(BoardRecord *b) {
+    FreeNameList(&b->extra_names);
+    FreeNameList(&b->fwl_features);
+    FreeNameList(&b->parm_features);
+    FreeNameList(&b->parm_files);
+}
+
 void InitializeBoardRecords() {
+    for (BoardRecord &b : BoardData) FreeBoardNameLists(&b);
     std::memset(BoardData, 0, sizeof BoardData);
     NumBoards = 0;
     BoardPtr = 0;
@@ -79,6 +88,7 @@ BoardRecord *AllocateNewBoard() {
 void DeallocateBoard() {
     if (NumBoards == 0) return;
     --NumBoards;
+    FreeBoardNameLists(&BoardData[NumBoards]);
     std::memset(&BoardData[NumBoards], 0, sizeof(BoardRecord));
 }
 

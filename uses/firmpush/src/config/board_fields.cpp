@@ -13,6 +13,14 @@ int read_ident(uint16_t *v) {
     return r < 0 ? 1 : (r > 0 ? 2 : 0);
 }
 
+// The fields apply to the board of the current line; without one (a line
+// whose identity could not be read) they are refused.
+bool no_board() {
+    if (CurrBoard) return false;
+    cfg_error(0, "No board for this field");
+    return true;
+}
+
 int irq_error(const char *text, const BoardRecord *b) {
     cfg_error_dec(0, text, b->interrupt);
     return 1;
@@ -20,6 +28,7 @@ int irq_error(const char *text, const BoardRecord *b) {
 }  // namespace
 
 int do_addr() {
+    if (no_board()) return 1;
     uint16_t seg = 0;
     if (int r = read_ident(&seg)) return r == 1;
     BoardRecord *b = CurrBoard;
@@ -47,6 +56,7 @@ int do_addr() {
 }
 
 int do_irq() {
+    if (no_board()) return 1;
     uint32_t v = 0;
     const int r = GetDecimalNumberToken(&v);
     if (r != 0) return r < 0 ? 1 : 0;
@@ -87,6 +97,7 @@ int do_irq() {
 }
 
 int do_id() {
+    if (no_board()) return 1;
     uint16_t id = 0;
     PortOptionRead = 1;
     if (int r = read_ident(&id)) return r == 1;
@@ -107,6 +118,7 @@ int do_id() {
 }
 
 int do_port() {
+    if (no_board()) return 1;
     uint16_t port = 0;
     PortOptionRead = 1;
     if (int r = read_ident(&port)) return r == 1;

@@ -91,6 +91,7 @@ const AtBoardRow *FindBoardKind(const char *value) {
 }
 
 int do_type() {
+    if (!CurrBoard) return 1;
     const char *t = GetStringValueToken();
     if (!t || std::strcmp(t, "\n") == 0) {
         cfg_error_str(0, "Incomplete line", "expected feature name");

@@ -82,12 +82,7 @@ int SysClose(int status) {
     DisplayNumberOnBriBrackets();
     ClearFeatureNames();
     DisableFbamBoards();
-    for (int i = 0; i <= kMaxBoards; ++i) {
-        FreeNameList(&BoardData[i].extra_names);
-        FreeNameList(&BoardData[i].fwl_features);
-        FreeNameList(&BoardData[i].parm_features);
-        FreeNameList(&BoardData[i].parm_files);
-    }
+    for (BoardRecord &b : BoardData) FreeBoardNameLists(&b);
     ResetGlobalVariables();
     CfgData_ResetGlobalVariables();
     CloseLogFile();

@@ -72,6 +72,7 @@ const char *CheckTokenList(const char *const *list, const char *pos) {
 }
 
 char *GetNextToken() {
+    if (token_too_long) return nullptr;  // the parse stops at a refused word
     if (RecycleToken) {
         RecycleToken = false;
         if (DebugParsing) Logger(" reuse token");

@@ -2,6 +2,7 @@
 // (four-channel boards), by locator id, by I/O port, and by ranges of
 // addresses and ports; the address rules every board address must meet.
 #include "fp_config.h"
+#include "handler_util.h"
 #include "fp_settings.h"
 
 namespace {
@@ -101,54 +102,31 @@ void SetIoPortBoardType(uint16_t port, uint16_t kind) {
 
 void SetLastSramAddress(uint16_t segment) { LastAddress = segment; }
 
-int PortRange() {
+namespace {
+// The range action shared by port and address lists: reads the high end,
+// checks it against the pending low end and creates a board for every step
+// after the low end. Ports must be whole steps; both ranges are bounded.
+template <class Create>
+int board_range(uint16_t &pending, unsigned step, bool whole_steps, Create create) {
     uint16_t high = 0;
     const int r = GetBoardIdentToken(&high);
-    if (r != 0) return r < 0 ? 1 : 0;
-    const unsigned step = IoPortType == kDevPortMapped ? 4 : 8;
-    if (LastIoPort == 0xFFFF) {
-        cfg_error_hex(0, "Invalid placement of range", high);
-        return 1;
-    }
-    if (high % step != 0) {
-        cfg_error_hex(0, "Invalid I/O port Address", high);
-        return 1;
-    }
-    if (high <= LastIoPort) {
-        cfg_error_hex(0, "Right hand value less than left hand value", high);
-        return 1;
-    }
-    if ((high - LastIoPort) / step > kMaxRangeSteps) {
-        cfg_error_hex(0, "Range too large", high);
-        return 1;
-    }
-    const uint16_t low = LastIoPort;
-    LastIoPort = 0xFFFF;
-    for (unsigned p = low + step; p <= high; p += step)
-        if (!CreateIoPortBoard(static_cast<uint16_t>(p), IoPortType)) return 1;
+    if (r != 0) return cfgh::result_of(r);
+    if (pending == 0xFFFF) return cfg_fail_hex("Invalid placement of range", high);
+    if (whole_steps && high % step != 0) return cfg_fail_hex("Invalid I/O port Address", high);
+    if (high <= pending) return cfg_fail_hex("Right hand value less than left hand value", high);
+    if ((high - pending) / step > kMaxRangeSteps) return cfg_fail_hex("Range too large", high);
+    const uint16_t low = pending;
+    pending = 0xFFFF;
+    for (unsigned v = low + step; v <= high; v += step)
+        if (!create(static_cast<uint16_t>(v))) return 1;
     return 0;
+}
+}  // namespace
+
+int PortRange() {
+    const uint16_t kind = IoPortType;
+    return board_range(LastIoPort, kind == kDevPortMapped ? 4 : 8, true,
+                       [kind](uint16_t port) { return CreateIoPortBoard(port, kind); });
 }
 
-int AddressRange() {
-    uint16_t high = 0;
-    const int r = GetBoardIdentToken(&high);
-    if (r != 0) return r < 0 ? 1 : 0;
-    constexpr unsigned step = 0x200;
-    if (LastAddress == 0xFFFF) {
-        cfg_error_hex(0, "Invalid placement of range", high);
-        return 1;
-    }
-    if (high <= LastAddress) {
-        cfg_error_hex(0, "Right hand value less than left hand value", high);
-        return 1;
-    }
-    if ((high - LastAddress) / step > kMaxRangeSteps) {
-        cfg_error_hex(0, "Range too large", high);
-        return 1;
-    }
-    const uint16_t low = LastAddress;
-    LastAddress = 0xFFFF;
-    for (unsigned a = low + step; a <= high; a += step)
-        if (!CreateKx8DBoard(static_cast<uint16_t>(a))) return 1;
-    return 0;
-}
+int AddressRange() { return board_range(LastAddress, 0x200, false, CreateKx8DBoard); }

@@ -4,15 +4,12 @@
 #include <cstdio>
 
 #include "fp_config.h"
+#include "handler_util.h"
+
+using cfgh::read_ident;
 #include "fp_settings.h"
 
 namespace {
-// Reads an ident; 0 read, 1 stop the parse, 2 no value (end of file).
-int read_ident(uint16_t *v) {
-    const int r = GetBoardIdentToken(v);
-    return r < 0 ? 1 : (r > 0 ? 2 : 0);
-}
-
 // The fields apply to the board of the current line; without one (a line
 // whose identity could not be read) they are refused.
 bool no_board() {
@@ -33,10 +30,7 @@ int do_addr() {
     if (int r = read_ident(&seg)) return r == 1;
     BoardRecord *b = CurrBoard;
     const uint32_t check32k = (b->flags & 0x8) ? GetMaxQlxMemSize() : 0;
-    if (const char *err = CheckAddress(seg, b->device_type, check32k)) {
-        cfg_error_hex(0, err, seg);
-        return 1;
-    }
+    if (const char *err = CheckAddress(seg, b->device_type, check32k)) return cfg_fail_hex(err, seg);
     if (b->device_type == kDevQlx) {
         const uint16_t kept = GetQlxSegment();
         if (kept == 0 || kept == seg || !ForceToSameAddress) {
@@ -103,15 +97,9 @@ int do_id() {
     if (int r = read_ident(&id)) return r == 1;
     BoardRecord *b = CurrBoard;
     b->board_id = 0xFFFF;
-    if (b->device_type == kDevQlx || b->device_type == kDevPci) {
-        if (FindBoardRecord(id)) {
-            cfg_error_hex(0, "Duplicate board ID specified", id);
-            return 1;
-        }
-    } else {
-        cfg_error_hex(0, "ID is not a valid parameter for this board", id);
-        return 1;
-    }
+    if (b->device_type != kDevQlx && b->device_type != kDevPci)
+        return cfg_fail_hex("ID is not a valid parameter for this board", id);
+    if (FindBoardRecord(id)) return cfg_fail_hex("Duplicate board ID specified", id);
     b->port = id;
     b->board_id = id;
     return 0;
@@ -123,14 +111,9 @@ int do_port() {
     PortOptionRead = 1;
     if (int r = read_ident(&port)) return r == 1;
     BoardRecord *b = CurrBoard;
-    if (b->device_type == kDevFourChannel || b->device_type == kDevQlx || b->device_type == kDevVme) {
-        cfg_error_hex(0, "PORT is not a valid parameter for this board", port);
-        return 1;
-    }
-    if (FindBoardRecord(port)) {
-        cfg_error_hex(0, "Duplicate I/O port specified", port);
-        return 1;
-    }
+    if (b->device_type == kDevFourChannel || b->device_type == kDevQlx || b->device_type == kDevVme)
+        return cfg_fail_hex("PORT is not a valid parameter for this board", port);
+    if (FindBoardRecord(port)) return cfg_fail_hex("Duplicate I/O port specified", port);
     b->port = port;
     b->board_id = port;
     return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fp_config.h"
+#include "handler_util.h"
 
 namespace {
 const BoardKind kFourChanRunning = {kDevFourChannel, 0x8000000, 5, 5};
@@ -93,10 +94,7 @@ const AtBoardRow *FindBoardKind(const char *value) {
 int do_type() {
     if (!CurrBoard) return 1;
     const char *t = GetStringValueToken();
-    if (!t || std::strcmp(t, "\n") == 0) {
-        cfg_error_str(0, "Incomplete line", "expected feature name");
-        return 1;
-    }
+    if (!t || std::strcmp(t, "\n") == 0) return cfg_fail_str("Incomplete line", "expected feature name");
     const AtBoardRow *row = FindBoardKind(t);
     if (!row) {
         cfg_error_str(0, "Unknown device name", t);

@@ -2,14 +2,12 @@
 // board that later values apply to, and the end of a board line completes
 // its board (or gives back the record of an excluded board).
 #include "fp_config.h"
+#include "handler_util.h"
+
+using cfgh::read_ident;
 #include "fp_settings.h"
 
 namespace {
-int read_ident(uint16_t *v) {
-    const int r = GetBoardIdentToken(v);
-    return r < 0 ? 1 : (r > 0 ? 2 : 0);
-}
-
 int select_board(BoardRecord *b) {
     if (!b) return 1;
     CurrBoard = b;
@@ -19,10 +17,7 @@ int select_board(BoardRecord *b) {
 
 int new_line_board(uint8_t access_kind, unsigned char ccm) {
     BoardRecord *b = AllocateNewBoard();
-    if (!b) {
-        cfg_error_str(0, "Board not downloaded", "Too many boards in configuration file");
-        return 1;
-    }
+    if (!b) return cfg_fail_str("Board not downloaded", "Too many boards in configuration file");
     b->download_mode = access_kind;
     OnCcmLine = ccm;
     PortOptionRead = 0;
@@ -38,32 +33,25 @@ int do_FirmpushGlobal() {
     return 0;
 }
 
-int do_initial_addr() {
-    uint16_t seg = 0;
+namespace {
+// A board section header: the board of that id, or the one create makes.
+template <class Create>
+int section_board(Create create) {
+    uint16_t v = 0;
     ParameterLevel = 1;
-    if (int r = read_ident(&seg)) return r == 1;
-    BoardRecord *b = FindBoardRecord(seg);
-    return select_board(b ? b : CreateKx8DBoard(seg));
+    if (int r = read_ident(&v)) return r == 1;
+    BoardRecord *b = FindBoardRecord(v);
+    return select_board(b ? b : create(v));
 }
+}  // namespace
 
-int do_initial_id() {
-    uint16_t id = 0;
-    ParameterLevel = 1;
-    if (int r = read_ident(&id)) return r == 1;
-    BoardRecord *b = FindBoardRecord(id);
-    return select_board(b ? b : CreateQlxBoard(id));
-}
-
+int do_initial_addr() { return section_board(CreateKx8DBoard); }
+int do_initial_id() { return section_board(CreateQlxBoard); }
 int do_initial_port() {
-    uint16_t port = 0;
-    ParameterLevel = 1;
-    if (int r = read_ident(&port)) return r == 1;
-    BoardRecord *b = FindBoardRecord(port);
-    if (!b) {
+    return section_board([](uint16_t port) -> BoardRecord * {
         cfg_error_hex(0, "Port number not on CorvelCard or CCM list", port);
-        return 1;
-    }
-    return select_board(b);
+        return nullptr;
+    });
 }
 
 int do_initial_pci() {
@@ -91,15 +79,9 @@ int do_slot() {
     uint32_t slot = 0;
     const int r = GetDecimalNumberToken(&slot);
     if (r != 0) return r < 0 ? 1 : 0;
-    if (slot == 0) {
-        cfg_error(0, "Improper slot number");
-        return 1;
-    }
+    if (slot == 0) return cfg_fail("Improper slot number");
     BoardRecord *b = FindBoardRecord(static_cast<uint16_t>(slot));
-    if (!b) {
-        cfg_error_dec(0, "No kelvarin board in slot number", static_cast<long>(slot));
-        return 1;
-    }
+    if (!b) return cfg_fail_dec("No kelvarin board in slot number", static_cast<long>(slot));
     return select_board(b);
 }
 
@@ -107,10 +89,7 @@ int do_end_of_line() {
     RecognizeDash(1);
     BoardRecord *b = CurrBoard;
     if (!b) return 0;
-    if (b->device_type == kDevNotSet) {
-        cfg_error_str(0, "Keyword missing", "TYPE");
-        return 1;
-    }
+    if (b->device_type == kDevNotSet) return cfg_fail_str("Keyword missing", "TYPE");
     if (BoardExcluded(b->board_id)) {
         DeallocateBoard();
     } else {

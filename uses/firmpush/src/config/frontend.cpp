@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fp_config.h"
+#include "handler_util.h"
 #include "fp_util.h"
 
 int32_t InitialConfigState = 0;
@@ -26,10 +27,7 @@ int OverrideDefaultConfigFile(const char *name) {
 int ParseConfigFile() {
     if (FindFile(0, ConfigFile, nullptr, ConfigFile, sizeof ConfigFile) != 0) return 1;
     FILE *f = std::fopen(ConfigFile, "r");
-    if (!f) {
-        cfg_error_str(0, "Unable to open configuration file", ConfigFile);
-        return 1;
-    }
+    if (!f) return cfg_fail_str("Unable to open configuration file", ConfigFile);
     Logger("\nUsing %s to configure Kelvarin Boards\n", ConfigFile);
     RecognizeColon(1);
     RecognizeDash(1);

@@ -34,14 +34,8 @@ int do_tdbus_addr() {
     uint16_t seg = 0;
     const int r = GetBoardIdentToken(&seg);
     if (r != 0) return result_of(r);
-    if (const char *err = CheckAddress(seg, kDevQlx, 0)) {
-        cfg_error_hex(0, err, seg);
-        return 1;
-    }
-    if (SetQlxSegment(seg) != 0) {
-        cfg_error_hex(0, "Address out of valid range (80000-FE000)", seg);
-        return 1;
-    }
+    if (const char *err = CheckAddress(seg, kDevQlx, 0)) return cfg_fail_hex(err, seg);
+    if (SetQlxSegment(seg) != 0) return cfg_fail_hex("Address out of valid range (80000-FE000)", seg);
     return 0;
 }
 
@@ -49,24 +43,15 @@ int do_tdbus_irq() {
     uint32_t v = 0;
     const int r = GetDecimalNumberToken(&v);
     if (r != 0) return result_of(r);
-    if (v == Global.ccm_interrupt) {
-        cfg_error_dec(0, "This IRQ has already been assigned to CCM boards", static_cast<long>(v));
-        return 1;
-    }
-    if (v == Global.old_voice_interrupt) {
-        cfg_error_dec(0, "This IRQ is being used by older voice boards", static_cast<long>(v));
-        return 1;
-    }
+    if (v == Global.ccm_interrupt) return cfg_fail_dec("This IRQ has already been assigned to CCM boards", static_cast<long>(v));
+    if (v == Global.old_voice_interrupt) return cfg_fail_dec("This IRQ is being used by older voice boards", static_cast<long>(v));
     if (GetQlxIrqNum() != 0 && GetQlxIrqNum() != v) {
         char text[32];
         std::snprintf(text, sizeof text, "%d -> %d", static_cast<int>(v), GetQlxIrqNum());
         cfg_error_str(1, "IRQ number changed to match previous entry", text);
         return 0;
     }
-    if (SetQlxIrqNum(static_cast<int>(v)) != 0) {
-        cfg_error_dec(0, "Invalid QlxInterrupt value", static_cast<long>(v));
-        return 1;
-    }
+    if (SetQlxIrqNum(static_cast<int>(v)) != 0) return cfg_fail_dec("Invalid QlxInterrupt value", static_cast<long>(v));
     return 0;
 }
 
@@ -92,10 +77,7 @@ int master(int (*set)(uint16_t), bool automatic, const char *refusal) {
     uint16_t id = 0;
     bool ok = true;
     if (read_master(&id, automatic, &ok) != 0) return 0;
-    if (!ok || set(id) != 0) {
-        cfg_error(0, refusal);
-        return 1;
-    }
+    if (!ok || set(id) != 0) return cfg_fail(refusal);
     return 0;
 }
 
@@ -159,10 +141,7 @@ int do_bustype() {
     if (board_level()) {
         CurrBoard->bus_type = v;
     } else {
-        if (SetGlobalBusType(v) != 0) {
-            cfg_error_dec(0, "Invalid BusType value", v);
-            return 1;
-        }
+        if (SetGlobalBusType(v) != 0) return cfg_fail_dec("Invalid BusType value", v);
         ExplicitSettingFlags |= 0x1;
     }
     return 0;

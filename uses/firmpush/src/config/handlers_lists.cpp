@@ -11,24 +11,16 @@ using cfgh::board_level;
 using cfgh::result_of;
 
 namespace {
-int read_ident(uint16_t *v) { return GetBoardIdentToken(v); }
-
 int exclude(uint16_t id) {
-    if (AddToExcludeList(id) != 0) {
-        cfg_error_hex(0, "Too many boards to skip (at most 72)", id);
-        return 1;
-    }
+    if (AddToExcludeList(id) != 0) return cfg_fail_hex("Too many boards to skip (at most 72)", id);
     return 0;
 }
 
 int skip_range() {
     uint16_t high = 0;
-    const int r = read_ident(&high);
+    const int r = GetBoardIdentToken(&high);
     if (r != 0) return result_of(r);
-    if (LastSkipped == 0xFFFF) {
-        cfg_error_hex(0, "Invalid placement of range", high);
-        return 1;
-    }
+    if (LastSkipped == 0xFFFF) return cfg_fail_hex("Invalid placement of range", high);
     const uint16_t low = LastSkipped;
     unsigned step, largest;
     if (low <= 63) {
@@ -41,14 +33,8 @@ int skip_range() {
         step = 4;
         largest = 0x7FFC;
     }
-    if (high > largest) {
-        cfg_error_hex(0, "Value out of proper range", high);
-        return 1;
-    }
-    if (high <= low) {
-        cfg_error_hex(0, "Right hand value less than left hand value", high);
-        return 1;
-    }
+    if (high > largest) return cfg_fail_hex("Value out of proper range", high);
+    if (high <= low) return cfg_fail_hex("Right hand value less than left hand value", high);
     LastSkipped = 0xFFFF;
     for (unsigned v = low + step; v <= high; v += step)
         if (exclude(static_cast<uint16_t>(v)) != 0) return 1;
@@ -59,22 +45,13 @@ int bri_station_range() {
     uint32_t high = 0;
     const int r = GetDecimalNumberToken(&high);
     if (r != 0) return result_of(r);
-    if (LastSkipped == 0xFFFF) {
-        cfg_error_dec(0, "Invalid placement of range", static_cast<long>(high));
-        return 1;
-    }
+    if (LastSkipped == 0xFFFF) return cfg_fail_dec("Invalid placement of range", static_cast<long>(high));
     const uint16_t low = LastSkipped;
     LastSkipped = 0xFFFF;
-    if (high <= low) {
-        cfg_error_dec(0, "Right hand value less than left hand value", static_cast<long>(high));
-        return 1;
-    }
+    if (high <= low) return cfg_fail_dec("Right hand value less than left hand value", static_cast<long>(high));
     BoardRecord *b = board_level() ? CurrBoard : nullptr;
     for (uint32_t s = low + 1u; s <= high; ++s) {
-        if (SetBriNetworkStations(b, static_cast<int>(s)) != 0) {
-            cfg_error_dec(0, "BRI station ID outside valid (1 to 16) range", static_cast<long>(high));
-            return 1;
-        }
+        if (SetBriNetworkStations(b, static_cast<int>(s)) != 0) return cfg_fail_dec("BRI station ID outside valid (1 to 16) range", static_cast<long>(high));
     }
     return 0;
 }
@@ -82,10 +59,7 @@ int bri_station_range() {
 int add_name(NameListEntry **board_list, int (*global_add)(const char *), const char *name, uint32_t flags,
              const char *refusal) {
     bool ok = board_level() ? ExtendNameList(board_list, name, flags) != nullptr : global_add(name) == 0;
-    if (!ok) {
-        cfg_error(0, refusal);
-        return 1;
-    }
+    if (!ok) return cfg_fail(refusal);
     return 0;
 }
 
@@ -100,7 +74,7 @@ int add_global_parm_feature(const char *name) { return AddGlobalParmFeature(name
 
 int io_ports(uint16_t kind, ParseAction self) {
     uint16_t port = 0;
-    const int r = read_ident(&port);
+    const int r = GetBoardIdentToken(&port);
     if (r != 0) return result_of(r);
     if (!CreateIoPortBoard(port, kind)) return 1;
     RegisterListProcessor(self, PortRange);
@@ -111,7 +85,7 @@ int io_ports(uint16_t kind, ParseAction self) {
 
 int do_skip_boards() {
     uint16_t id = 0;
-    const int r = read_ident(&id);
+    const int r = GetBoardIdentToken(&id);
     if (r != 0) return result_of(r);
     if (exclude(id) != 0) return 1;
     LastSkipped = id;
@@ -121,12 +95,9 @@ int do_skip_boards() {
 
 int do_download_only() {
     uint16_t id = 0;
-    const int r = read_ident(&id);
+    const int r = GetBoardIdentToken(&id);
     if (r != 0) return result_of(r);
-    if (AddToIncludeList(id) != 0) {
-        cfg_error_hex(0, "Too many boards to download only (at most 72)", id);
-        return 1;
-    }
+    if (AddToIncludeList(id) != 0) return cfg_fail_hex("Too many boards to download only (at most 72)", id);
     RegisterListProcessor(do_download_only, nullptr);
     return 0;
 }
@@ -141,10 +112,7 @@ int do_bri_net_sta() {
     uint32_t n = 0;
     const int r = GetDecimalNumberToken(&n);
     if (r != 0) return result_of(r);
-    if (n < 1 || n > 16) {
-        cfg_error_dec(0, "BRI station ID outside valid (1 to 16) range", static_cast<long>(n));
-        return 1;
-    }
+    if (n < 1 || n > 16) return cfg_fail_dec("BRI station ID outside valid (1 to 16) range", static_cast<long>(n));
     SetBriNetworkStations(b, static_cast<int>(n));
     LastSkipped = static_cast<uint16_t>(n);
     RegisterListProcessor(do_bri_net_sta, bri_station_range);
@@ -186,34 +154,22 @@ int do_fwl_feature() {
     }
     bool ok = board_level() ? ExtendNameList(&CurrBoard->fwl_features, name, flags) != nullptr
                             : AddGlobalFwlFeature(name, flags) == 0;
-    if (!ok) {
-        cfg_error(0, "Insufficient memory to store feature name");
-        return 1;
-    }
+    if (!ok) return cfg_fail("Insufficient memory to store feature name");
     return 0;
 }
 
 int do_CQAddress() {
     RegisterListProcessor(do_CQAddress, nullptr);
     uint16_t seg = 0;
-    const int r = read_ident(&seg);
+    const int r = GetBoardIdentToken(&seg);
     if (r != 0) return result_of(r);
-    if (const char *err = CheckAddress(seg, kDevPortMapped, 0)) {
-        cfg_error_hex(0, err, seg);
-        return 1;
-    }
+    if (const char *err = CheckAddress(seg, kDevPortMapped, 0)) return cfg_fail_hex(err, seg);
     if (board_level()) {
-        if (CurrBoard->device_type != kDevPortMapped) {
-            cfg_error(0, "Not a valid parameter in this section");
-            return 1;
-        }
+        if (CurrBoard->device_type != kDevPortMapped) return cfg_fail("Not a valid parameter in this section");
         CurrBoard->segment_address = seg;
         return 0;
     }
-    if (AddOldVoiceAddress(seg) != 0) {
-        cfg_error_hex(0, "Too many CorvelCard addresses (at most 16)", seg);
-        return 1;
-    }
+    if (AddOldVoiceAddress(seg) != 0) return cfg_fail_hex("Too many CorvelCard addresses (at most 16)", seg);
     return 0;
 }
 
@@ -222,7 +178,7 @@ int do_CCMPorts() { return io_ports(kDevCcm, do_CCMPorts); }
 
 int do_SegmentBoardAddress() {
     uint16_t seg = 0;
-    const int r = read_ident(&seg);
+    const int r = GetBoardIdentToken(&seg);
     if (r != 0) return result_of(r);
     if (board_level()) {
         InitializeKx8DBoard(CurrBoard, seg);
@@ -238,14 +194,8 @@ int do_VHWInterrupt() {
     uint32_t v = 0;
     const int r = GetDecimalNumberToken(&v);
     if (r != 0) return result_of(r);
-    if (v == Global.ccm_interrupt) {
-        cfg_error_dec(0, "This IRQ has already been assigned to CCM boards", static_cast<long>(v));
-        return 1;
-    }
-    if (v == GetQlxIrqNum()) {
-        cfg_error_dec(0, "This IRQ is being used by newer voice boards", static_cast<long>(v));
-        return 1;
-    }
+    if (v == Global.ccm_interrupt) return cfg_fail_dec("This IRQ has already been assigned to CCM boards", static_cast<long>(v));
+    if (v == GetQlxIrqNum()) return cfg_fail_dec("This IRQ is being used by newer voice boards", static_cast<long>(v));
     if (Global.old_voice_interrupt == 0) Global.old_voice_interrupt = static_cast<uint16_t>(v);
     return 0;
 }

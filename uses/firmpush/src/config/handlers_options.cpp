@@ -162,10 +162,7 @@ int do_frontend() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListFrontEnd, &v);
     if (r != 0) return r;
-    if (v == 0) {
-        cfg_error_str(0, "Invalid option for", "FrontEnd");
-        return 1;
-    }
+    if (v == 0) return cfg_fail_str("Invalid option for", "FrontEnd");
     const char *name = v == 1 ? "FE_DIGITAL" : "FE_ANALOG";
     const uint32_t flag = v == 1 ? 0x2000 : 0x1000;
     bool ok;
@@ -176,9 +173,6 @@ int do_frontend() {
         Global.flags |= flag;
         ok = AddInternalGlobParmFeat(name) == 0;
     }
-    if (!ok) {
-        cfg_error(0, "Insufficient memory to store feature name");
-        return 1;
-    }
+    if (!ok) return cfg_fail("Insufficient memory to store feature name");
     return 0;
 }

@@ -62,10 +62,7 @@ int pass_digit(char c) { return (c >= '1' && c <= '9') ? c - '0' : 0; }
 int do_country() {
     const char *t = GetStringValueToken();
     if (!t || cfgh::is_line_end(t)) return 0;
-    if (SetCountryCode(board_level() ? CurrBoard : nullptr, t) != 0) {
-        cfg_error_str(0, "Invalid country code", t);
-        return 1;
-    }
+    if (SetCountryCode(board_level() ? CurrBoard : nullptr, t) != 0) return cfg_fail_str("Invalid country code", t);
     return 0;
 }
 
@@ -109,10 +106,7 @@ int do_debug_options() {
 int do_logfile() {
     char *t = cfgh::read_word(true, true);
     if (!t) return 0;
-    if (CreateNewLogFile(t) != 0) {
-        cfg_error_str(0, "Unable to open file for logging", t);
-        return 1;
-    }
+    if (CreateNewLogFile(t) != 0) return cfg_fail_str("Unable to open file for logging", t);
     return 0;
 }
 
@@ -150,14 +144,8 @@ int do_pass() {
     }
     if (letter && !digit && t[1] == '\0') digit = letter;
     // Passes 0 to 7 run: letters up to F and digits up to 6 (passes 2 to 7).
-    if (!letter || !digit || letter > 6 || digit > 6) {
-        cfg_error_str(0, "PASS value must be between A1 and F6", t);
-        return 1;
-    }
-    if (letter > digit) {
-        cfg_error_str(0, "PASS: KINDLER.FWL pass letter must be <= firmware pass #", t);
-        return 1;
-    }
+    if (!letter || !digit || letter > 6 || digit > 6) return cfg_fail_str("PASS value must be between A1 and F6", t);
+    if (letter > digit) return cfg_fail_str("PASS: KINDLER.FWL pass letter must be <= firmware pass #", t);
     CurrBoard->runtime_pass = static_cast<uint32_t>(digit + 1);
     CurrBoard->extension_pass = static_cast<uint32_t>(letter + 1);
     CurrBoard->flags |= 0x100;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fp_config.h"
+#include "handler_util.h"
 #include "fp_settings.h"
 
 namespace {
@@ -95,10 +96,7 @@ int WrapUpBoardConfigInfo(BoardRecord *b) {
 
 int VerifyConfigFileInfo() {
     if (GetQlxSegment() != 0) {
-        if (const char *err = CheckAddress(GetQlxSegment(), kDevQlx, GetMaxQlxMemSize())) {
-            cfg_error_str(0, err, "QLXAddress");
-            return 1;
-        }
+        if (const char *err = CheckAddress(GetQlxSegment(), kDevQlx, GetMaxQlxMemSize())) return cfg_fail_str(err, "QLXAddress");
     }
     int result = 0;
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard()) {

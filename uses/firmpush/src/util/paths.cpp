@@ -70,7 +70,8 @@ int DetermineConfigFilePath() {
 
 void EnableFileOpenDebug() { FileOpenDebug = 1; }
 
-int FindFile(int kind, char *destination, char *directory, char *name, size_t dest_size, size_t name_size) {
+int FindFile(int kind, char *destination, char *directory, char *name, size_t dest_size,
+             [[maybe_unused]] size_t name_size) {
     const bool quiet = (kind & kFindQuiet) != 0;
     const int k = kind & 0x7F;
     char *dir = directory;

@@ -13,15 +13,10 @@ namespace {
 
 class BoardRecordsTest : public FirmpushTest {
 protected:
-    bool printed(const std::string &text) const { return output_.find(text) != std::string::npos; }
     std::vector<uint16_t> ports() const {
         std::vector<uint16_t> v;
         for (int i = 0; i < GetNumBoards(); ++i) v.push_back(BoardData[i].port);
         return v;
-    }
-    void fresh() {
-        ResetFirmpushState();
-        ASSERT_EQ(DetermineConfigFilePath(), 0);
     }
 };
 
@@ -157,11 +152,7 @@ TEST_F(BoardRecordsTest, InterruptConflictsBetweenFamilies) {
          "This IRQ is being used by voice boards - 5"},
         {"QLXInterrupt = 9\nSRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=9\n", "This IRQ is being used by QLX boards - 9"},
     };
-    for (const auto &c : cases) {
-        fresh();
-        EXPECT_NE(parse(c.text), 0) << c.text;
-        EXPECT_TRUE(printed(c.message)) << c.text << "\n" << output_;
-    }
+    for (const auto &c : cases) expect_refused(c.text, c.message);
 }
 
 TEST_F(BoardRecordsTest, PassValues) {

@@ -37,10 +37,27 @@ protected:
     // leaves the printed text in output_.
     int parse(const std::string &text) {
         write_file(cfg_path(), text);
+        return run_parse();
+    }
+    // Parses the configuration file as it is named now.
+    int run_parse() {
         testing::internal::CaptureStdout();
         const int r = ConfigOnlyInit();
         output_ = testing::internal::GetCapturedStdout();
         return r;
+    }
+
+    // Back to a clean program state within one test.
+    void fresh() {
+        ResetFirmpushState();
+        ASSERT_EQ(DetermineConfigFilePath(), 0);
+    }
+    bool printed(const std::string &text) const { return output_.find(text) != std::string::npos; }
+    // From a clean state, text must fail to parse with message printed.
+    void expect_refused(const std::string &text, const std::string &message) {
+        fresh();
+        EXPECT_NE(parse(text), 0) << text;
+        EXPECT_TRUE(printed(message)) << text << "\n" << output_;
     }
 
     kvrn::test::TempRoot root_{"kvrn-fp"};

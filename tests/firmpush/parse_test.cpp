@@ -11,7 +11,6 @@ namespace {
 
 class ParseTest : public FirmpushTest {
 protected:
-    bool printed(const std::string &text) const { return output_.find(text) != std::string::npos; }
 };
 
 TEST_F(ParseTest, KeywordValueSeparatorsReadAlike) {
@@ -127,12 +126,7 @@ TEST_F(ParseTest, ValueReadersRefuseWhatIsNotTheirKind) {
         {"PrimaryMaster = xyz\n", "Valid values are 'AUTOMATIC', 'NONE', or '0' to '3F'"},
         {"SecondaryMaster = 40\n", "Valid values are 'NONE', or '0' to '3F'"},
     };
-    for (const auto &c : cases) {
-        ResetFirmpushState();
-        ASSERT_EQ(DetermineConfigFilePath(), 0);
-        EXPECT_NE(parse(c.text), 0) << c.text;
-        EXPECT_TRUE(printed(c.message)) << c.text << "\n" << output_;
-    }
+    for (const auto &c : cases) expect_refused(c.text, c.message);
 }
 
 TEST_F(ParseTest, OptionListsAcceptTheirWordsAndNumbersOnlyUnderDebug) {
@@ -173,12 +167,7 @@ TEST_F(ParseTest, TooLongValuesAreRefusedNotCut) {
         {"[Firmpush - All Boards]\nCommandLine = a b c d e f g h i j k l m n o\n", "CommandLine value not taken"},
         {"SRB: TYPE=V4A ADDR=D0000 NAME=abcdefghijklmnopqrst\n", "Voice resource name longer than 19 characters"},
     };
-    for (const auto &c : cases) {
-        ResetFirmpushState();
-        ASSERT_EQ(DetermineConfigFilePath(), 0);
-        EXPECT_NE(parse(c.text), 0) << c.text;
-        EXPECT_TRUE(printed(c.message)) << c.text << "\n" << output_;
-    }
+    for (const auto &c : cases) expect_refused(c.text, c.message);
 }
 
 TEST_F(ParseTest, SignallingD4IsCeptAndItsWrittenFormReadsBack) {

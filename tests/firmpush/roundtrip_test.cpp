@@ -68,13 +68,9 @@ class RoundTripTest : public FirmpushTest {
 protected:
     // Parses the file at path again from a clean program state.
     int reparse(const std::string &path) {
-        ResetFirmpushState();
-        EXPECT_EQ(DetermineConfigFilePath(), 0);
+        fresh();
         EXPECT_EQ(OverrideDefaultConfigFile(path.c_str()), 0);
-        testing::internal::CaptureStdout();
-        const int r = ConfigOnlyInit();
-        output_ = testing::internal::GetCapturedStdout();
-        return r;
+        return run_parse();
     }
 };
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ void setup() {
     for (const char *d : {"/usr", "/usr/kelvarin", "/usr/kelvarin/cfg", "/usr/kelvarin/data", "/usr/kelvarin/log"})
         mkdir((root + d).c_str(), 0700);
     setenv("KVRN_ROOT", root.c_str(), 1);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    });
     // The keyword help waits for Enter: it reads an empty standard input.
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, STDIN_FILENO);

@@ -42,6 +42,10 @@ echo "== kvsim: simulated boards of $src/platform/sim/sample.cat"
 echo "kvsim running (pid $(cat "$KVRN_DEVROOT/kvsim.pid")), nodes in $KVRN_DEVROOT"
 
 status=0
+echo "== firmpush: read the sample board configuration and show the board records"
+cp "$src/uses/firmpush/sample/kelvarin.cfg" "$KVRN_ROOT/usr/kelvarin/cfg/kelvarin.cfg"
+"$build/uses/firmpush/src/firmpush" -CO -Db || status=1
+
 echo "== demo: bind, command, round trip"
 "$demo" vcxxB1C1 tkiB1T1 || status=1
 

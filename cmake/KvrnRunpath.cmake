@@ -10,7 +10,8 @@
 #
 #   kvrn_final_runpath(<target> DESTINATION <install dir relative to the prefix>)
 #
-# Call it after the target's install(TARGETS); the folders are gathered when
+# Call it after the target's install(TARGETS) (programs use kvrn_install_program
+# below, which does both); the folders are gathered when
 # the whole tree has been read, so later target_link_libraries count too.
 include_guard(GLOBAL)
 
@@ -61,4 +62,11 @@ function(_kvrn_apply_final_runpath tgt dest)
   _kvrn_runpath_folders(${tgt} dirs)
   set_target_properties(${tgt} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${dirs}")
   install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dest}/$<TARGET_FILE_NAME:${tgt}>\")")
+endfunction()
+
+# Installs a program of the system in the binary folder, with its final
+# run path: every installed program goes through this.
+function(kvrn_install_program tgt)
+  install(TARGETS ${tgt} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  kvrn_final_runpath(${tgt} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -13,6 +13,7 @@
 #ifndef KVRN_VCXX_QN5_H
 #define KVRN_VCXX_QN5_H
 
+#include "kvbus.h"
 #include "vcxx_attr.h"
 
 #ifdef __cplusplus
@@ -23,9 +24,7 @@ KVRN_API_BEGIN
 /* Records passed through by pointer only (some are completed in vcxx_attr.h). */
 typedef struct VC_CAP VC_CAP;
 typedef struct TN_TMPLT TN_TMPLT;
-typedef struct SC_TSINFO SC_TSINFO;
 typedef struct DV_TPT DV_TPT;
-typedef struct CT_DEVINFO CT_DEVINFO;
 typedef struct FEATURE_TABLE FEATURE_TABLE;
 typedef struct TN_GEN TN_GEN;
 typedef struct TN_GENCAD TN_GENCAD;

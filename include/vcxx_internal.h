@@ -218,6 +218,10 @@ long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout_ms, E
  * bytes, and only while a destination is set. */
 void _vc_setparmdest(VC_DEVSTRUCT *devp, void *dest, unsigned int size);
 void _vc_clrparmdest(VC_DEVSTRUCT *devp);
+/* Sends an operation's termination table (NULL: the default, one record
+ * {1, 0, 9, 0}) as the board's records, at most FW_TPT_MAX; 0 when the
+ * message went to the driver. Awaits nothing. */
+int vc_set_term(VC_DEVSTRUCT *devp, DV_TPT *tptp);
 
 
 /* ---- Retriever and decoding ---- */

@@ -24,7 +24,6 @@ KVRN_API_BEGIN
 /* Records passed through by pointer only (some are completed in vcxx_attr.h). */
 typedef struct VC_CAP VC_CAP;
 typedef struct TN_TMPLT TN_TMPLT;
-typedef struct DV_TPT DV_TPT;
 typedef struct FEATURE_TABLE FEATURE_TABLE;
 typedef struct TN_GEN TN_GEN;
 typedef struct TN_GENCAD TN_GENCAD;

@@ -71,7 +71,8 @@ typedef struct VC_DEVSTRUCT {
     unsigned int dv_evtstate;      /* CS_GETEVENT while waiting in vc_getevt */
     unsigned int dv_rscstatus;     /* last DSP-resource reply */
     unsigned int dv_rsccount;
-    unsigned int dv_rfu2[4];
+    unsigned int dv_rsccode;       /* converted code of the last resource answer, 0 none */
+    unsigned int dv_rfu2[3];
 } VC_DEVSTRUCT;
 
 #define VC_CHAN_IENABLE 295        /* event-enable word of a newly opened channel */

@@ -464,6 +464,11 @@ TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath)
         {"ag_getctinfo", [&] { return ag_getctinfo(dev, &ct); }},
         {"vc_getctinfo", [&] { return vc_getctinfo(dev, &ct); }},
         {"vc_getfeaturelist", [&] { return vc_getfeaturelist(dev, &ft); }},
+        {"vc_creatone", [&] { return vc_creatone(dev, &current); }},
+        {"vc_addtone", [&] { return vc_addtone(dev, 'a', 1); }},
+        {"vc_deltones", [&] { return vc_deltones(dev); }},
+        {"vc_enbtone", [&] { return vc_enbtone(dev, 250, 3); }},
+        {"vc_distone", [&] { return vc_distone(dev, 250, 3); }},
     };
     int want = 3000;
     for (const Case &c : forwarded) {

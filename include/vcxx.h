@@ -110,6 +110,34 @@ typedef struct DV_DIGITEX {
 #define TYPE_DV_DIGIT 1
 #define TYPE_DV_DIGITEX 2
 
+/* One termination condition of an operation. tp_type chains the table:
+ * 0 or 1 the next entry follows in the array, 2 follow tp_nextp, any other
+ * value (IO_EOT) ends it. */
+typedef struct DV_TPT {
+    unsigned short tp_type;
+    unsigned short tp_termno;      /* condition number, the board's */
+    unsigned short tp_length;      /* its count or time */
+    unsigned short tp_flags;
+    unsigned short tp_data;
+    unsigned short rfu;            /* not sent */
+    struct DV_TPT *tp_nextp;
+} DV_TPT;
+
+#define IO_CONT 0
+#define IO_LINK 2
+#define IO_EOT 4
+
+/* The board's form of one condition: four 16-bit words, 8 bytes. */
+typedef struct FW_TPT {
+    unsigned short termno;
+    unsigned short length;
+    unsigned short flags;
+    unsigned short data;
+} FW_TPT;
+
+#define FW_TPT_MAX 21              /* records per message; later entries are not sent */
+#define T_NORML 0                  /* kv_termno of an empty mask */
+
 KVRN_API_END
 #ifdef __cplusplus
 }
@@ -118,6 +146,7 @@ KVRN_API_END
 /* Attribute record, error codes, device types and getters; second-generation forwarders. */
 #include "vcxx_attr.h"
 #include "vcxx_qn5.h"
+#include "vcxx_tones.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -200,15 +229,49 @@ int vc_gtromsig(int dev, void *bufp);
 int vc_gtsernum(int dev, unsigned int subfcn, void *buffp);
 int vc_stopch(int dev, unsigned short mode);
 
+/* Termination reason mask to termination number (bit 0 is 1, none is 0). */
+unsigned long kv_termno(unsigned long tmask);
+
+/* ---- Parameters by number ----
+ * Bits 0-15 the firmware's number, 16-22 the length of a buffer-valued board
+ * parameter, PM_BD a board parameter, VC_DEVID the class that selects the
+ * message, PRM_DATTYP the value type of class PM_R7YDEV. */
+#define PM_BD 0x800000u
+#define VC_DEVID 0x7000000u
+#define PM_VCXX 0x0u
+#define PM_R7Y 0x1000000u
+#define PM_QT77 0x2000000u
+#define PM_R7YDEV 0x4000000u
+#define PRM_DATTYP 0xE0000000u
+#define PRM_WORD 0x20000000u
+#define PRM_BUFFER 0xA0000000u
+#define VCXX_SIGN 0x80             /* product bit of the boards with the extra classes */
+#define DB_QT77ID 0x1              /* ATVC_DBMASK: MF-detection daughterboard */
+/* Numbers the library handles itself; their value is a 32-bit int. */
+#define VCPM_RINGCNT 0x28000001u
+#define VCPM_DIGBUFMODE 0x30000002u
+#define VC_DIGCYCLIC 1
+#define VC_DIGTRUNC 2
+
+int vc_setparm(int dev, unsigned int pno, void *valp);
+int vc_getparm(int dev, unsigned int pno, void *valp);
+int vc_getparm2(int dev, unsigned int pno, void *valp, unsigned int *rcodep);
+int vc_setparm_nobuff(int dev, unsigned int pno, unsigned short *valp);
+int vc_getparm_nobuff(int dev, unsigned int pno, unsigned short *valp);
+int vc_setrings(int dev, unsigned int nrings);
+int vc_setdigbuf(int dev, int mode);
+
 KVRN_API_END
 #ifdef __cplusplus
 }
 static_assert(sizeof(VC_XPB) == 12, "VC_XPB is 12 bytes");
 static_assert(sizeof(VC_CST) == 4, "VC_CST is 4 bytes");
 static_assert(sizeof(DV_DIGIT) == 64, "DV_DIGIT is 64 bytes");
+static_assert(sizeof(FW_TPT) == 8, "FW_TPT is 8 bytes");
 #else
 _Static_assert(sizeof(VC_XPB) == 12, "VC_XPB is 12 bytes");
 _Static_assert(sizeof(VC_CST) == 4, "VC_CST is 4 bytes");
 _Static_assert(sizeof(DV_DIGIT) == 64, "DV_DIGIT is 64 bytes");
+_Static_assert(sizeof(FW_TPT) == 8, "FW_TPT is 8 bytes");
 #endif
 #endif

@@ -71,7 +71,8 @@ typedef struct VC_DEVSTRUCT {
     unsigned int dv_evtstate;      /* CS_GETEVENT while waiting in vc_getevt */
     unsigned int dv_rscstatus;     /* last DSP-resource reply */
     unsigned int dv_rsccount;
-    unsigned int dv_rfu2[4];
+    unsigned int dv_rsccode;       /* converted code of the last resource answer, 0 none */
+    unsigned int dv_rfu2[3];
 } VC_DEVSTRUCT;
 
 #define VC_CHAN_IENABLE 295        /* event-enable word of a newly opened channel */
@@ -218,6 +219,10 @@ long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout_ms, E
  * bytes, and only while a destination is set. */
 void _vc_setparmdest(VC_DEVSTRUCT *devp, void *dest, unsigned int size);
 void _vc_clrparmdest(VC_DEVSTRUCT *devp);
+/* Sends an operation's termination table (NULL: the default, one record
+ * {1, 0, 9, 0}) as the board's records, at most FW_TPT_MAX; 0 when the
+ * message went to the driver. Awaits nothing. */
+int vc_set_term(VC_DEVSTRUCT *devp, DV_TPT *tptp);
 
 
 /* ---- Retriever and decoding ---- */

@@ -13,6 +13,7 @@
 #ifndef KVRN_VCXX_QN5_H
 #define KVRN_VCXX_QN5_H
 
+#include "vcxx_bus.h"
 #include "vcxx_attr.h"
 
 #ifdef __cplusplus
@@ -23,15 +24,10 @@ KVRN_API_BEGIN
 /* Records passed through by pointer only (some are completed in vcxx_attr.h). */
 typedef struct VC_CAP VC_CAP;
 typedef struct TN_TMPLT TN_TMPLT;
-typedef struct SC_TSINFO SC_TSINFO;
-typedef struct DV_TPT DV_TPT;
-typedef struct CT_DEVINFO CT_DEVINFO;
-typedef struct FEATURE_TABLE FEATURE_TABLE;
 typedef struct TN_GEN TN_GEN;
 typedef struct TN_GENCAD TN_GENCAD;
 typedef struct VC_SVCB VC_SVCB;
 typedef struct VC_SVMT VC_SVMT;
-typedef struct VC_ECRCT VC_ECRCT;
 
 #define VC_QN5_TAG 129             /* generation value stored under VC_KEY_QN5TAG */
 #define QN5_NUM_ENTRIES 152

@@ -3,6 +3,7 @@
 // in-process driver.
 #include "../../platform/sim/src/driver.h"
 #include "client.h"
+#include "kvsim_control.h"
 
 #include <gtest/gtest.h>
 #include <temp_root.h>
@@ -58,6 +59,32 @@ KVSIM_BOARD_FAMILY(testfam) {
          "testnode"},
     });
     kvsim::register_node("testnode");
+    // Control commands: one puts a tone on a device's line (its analog side
+    // transmits on slot 40), one tries to take over the driver's own "stop".
+    kvsim::register_controls("testfam", {
+        {"testtone",
+         [](kvsim::Driver &drv, const std::vector<std::string> &args) -> std::string {
+             kvsim::Device *dev = args.size() == 2 ? kvsim::device_arg(drv, args[0]) : nullptr;
+             if (!dev)
+                 return "error: usage testtone DEVICE HZ";
+             kvsim::Endpoint line{dev->handle, kvsim::Side::Analog};
+             drv.bus().assign(line, 40);
+             drv.bus().transmit(line, kvsim::Signal::tone(static_cast<unsigned>(std::stoul(args[1]))));
+             return "ok " + std::to_string(dev->handle);
+         }},
+        {"stop", [](kvsim::Driver &, const std::vector<std::string> &) -> std::string { return "error: taken"; }},
+    });
+    // A row that answers what an endpoint listening to slot 40 hears.
+    kvsim::register_rows("testfam", {
+        {kvsim::MT_DRVCMD, 0x1020, kvsim::kAny, nullptr,
+         [](kvsim::Driver &drv, kvsim::Device *, const kvsim::Msg &m) {
+             kvsim::Endpoint probe{0xABCD, kvsim::Side::Voice};
+             drv.bus().listen(probe, 40);
+             Bytes info(4, 0);
+             kvsim::put_u32le(info, 0, drv.bus().heard(probe).freq1);
+             drv.reply(m, 0x1020, {}, info);
+         }},
+    });
 }
 
 namespace {
@@ -183,6 +210,35 @@ TEST_F(Registry, FamiliesAddNodesAndIoctls) {
     EXPECT_EQ(kv_ioctl(fd, I_STR, &bindio), -1);
     EXPECT_EQ(errno, EINVAL);
     kv_close(fd);
+}
+
+TEST_F(Registry, FamiliesAddControlCommands) {
+    struct Case {
+        const char *command;
+        const char *answer;
+    } cases[] = {
+        {"testtone chan 440", "ok 2"},
+        {"testtone 2 425", "ok 2"},        // a device by its handle
+        {"testtone nosuch 440", "error: usage testtone DEVICE HZ"},
+        {"testtone 0x77 440", "error: usage testtone DEVICE HZ"},
+        {"testtone chan", "error: usage testtone DEVICE HZ"},
+        {"nosuchcommand", "error: unknown command"},
+        {"event 2 -", "ok 0"},             // the driver's own commands stay
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kvsim::control(c.command), c.answer) << c.command;
+    // The tone is on the bus: an endpoint listening to the line's slot hears it.
+    int fd = simclient::open_stream();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(simclient::send(fd, simclient::driver_command(2, 0x1020, false)), 0);
+    auto r = simclient::receive(fd);
+    ASSERT_TRUE(r && r->data);
+    EXPECT_EQ(kvsim::get_u32le(*r->data, 0), 425u);
+    kv_close(fd);
+    // A family cannot take the driver's "stop".
+    EXPECT_EQ(kvsim::control("stop"), "ok");
+    th.join();
+    EXPECT_TRUE(drv->stopping());
 }
 
 }  // namespace

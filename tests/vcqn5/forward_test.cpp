@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -422,6 +423,78 @@ TEST(QN5Absent, EveryDeviceTakesTheDriverPathAndLoadingIsNotRetried)
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(QN5VcxxLibHandle, nullptr);
     EXPECT_EQ(dlopen("libvcxqn5.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// The channel-control calls on a tagged device: those with an entry of the
+// same name reach it and send nothing; the transmit-slot assign and release
+// calls, vc_getctexinfo and the resource calls take the driver path (absent
+// here), never the entry.
+TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath)
+{
+    KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
+    const int dev = open_qn5("QN5B1C1");
+    Loaded l;
+    ASSERT_NE(l.j.reset, nullptr);
+    unsigned short v = 0;
+    int slot = 3;
+    SC_TSINFO ts{1, &slot};
+    VC_ECRCT ecr{4, 0};
+    CT_DEVINFO ct{};
+    FEATURE_TABLE ft{};
+    struct Case {
+        const char *entry;
+        std::function<int()> call;
+    } forwarded[] = {
+        {"vc_setparm", [&] { return vc_setparm(dev, 0x12, &v); }},
+        {"vc_getparm", [&] { return vc_getparm(dev, 0x12, &v); }},
+        {"vc_setrings", [&] { return vc_setrings(dev, 2); }},
+        {"vc_setdigbuf", [&] { return vc_setdigbuf(dev, VC_DIGTRUNC); }},
+        {"vc_listen", [&] { return vc_listen(dev, &ts); }},
+        {"vc_unlisten", [&] { return vc_unlisten(dev); }},
+        {"vc_getxmitslot", [&] { return vc_getxmitslot(dev, &ts); }},
+        {"vc_listenecr", [&] { return vc_listenecr(dev, &ts); }},
+        {"vc_listenecrex", [&] { return vc_listenecrex(dev, &ts, &ecr); }},
+        {"vc_unlistenecr", [&] { return vc_unlistenecr(dev); }},
+        {"vc_getxmitslotecr", [&] { return vc_getxmitslotecr(dev, &ts); }},
+        {"ag_listen", [&] { return ag_listen(dev, &ts); }},
+        {"ag_unlisten", [&] { return ag_unlisten(dev); }},
+        {"ag_getxmitslot", [&] { return ag_getxmitslot(dev, &ts); }},
+        {"vc_route", [&] { return vc_route(dev, 1, 2); }},
+        {"vc_routerxtx", [&] { return vc_routerxtx(dev, 1, 2, 3); }},
+        {"ag_getctinfo", [&] { return ag_getctinfo(dev, &ct); }},
+        {"vc_getctinfo", [&] { return vc_getctinfo(dev, &ct); }},
+        {"vc_getfeaturelist", [&] { return vc_getfeaturelist(dev, &ft); }},
+        {"vc_creatone", [&] { return vc_creatone(dev, &current); }},
+        {"vc_addtone", [&] { return vc_addtone(dev, 'a', 1); }},
+        {"vc_deltones", [&] { return vc_deltones(dev); }},
+        {"vc_enbtone", [&] { return vc_enbtone(dev, 250, 3); }},
+        {"vc_distone", [&] { return vc_distone(dev, 250, 3); }},
+    };
+    int want = 3000;
+    for (const Case &c : forwarded) {
+        SCOPED_TRACE(c.entry);
+        l.j.reset();
+        l.j.set_result(c.entry, ++want);
+        EXPECT_EQ(c.call(), want);
+        ASSERT_EQ(l.j.count(), 1);
+        EXPECT_EQ(l.entry(0).rfind(std::string(c.entry) + "(", 0), 0u) << l.entry(0);
+    }
+    CTEX_DEVINFO ex{};
+    unsigned status = 0, total = 0, ndsp = 0;
+    unsigned char usage[48];
+    std::function<int()> driver_path[] = {
+        [&] { return vc_assignxmitslot(dev, &ts, 1); },    [&] { return vc_unassignxmitslot(dev, 1); },
+        [&] { return vc_assignxmitslotecr(dev, &ts, 1); }, [&] { return vc_unassignxmitslotecr(dev, 1); },
+        [&] { return ag_assignxmitslot(dev, &ts, 1); },    [&] { return ag_unassignxmitslot(dev, 1); },
+        [&] { return vc_getctexinfo(dev, &ex); },          [&] { return vc_assignresource(dev, 1); },
+        [&] { return vc_unassignresource(dev, 1); },       [&] { return vc_GetRscStatus(dev, 1, &status); },
+        [&] { return vc_getdsprs(dev, 1, usage, &total, &ndsp); },
+    };
+    l.j.reset();
+    for (auto &call : driver_path)
+        EXPECT_EQ(call(), -1);
+    EXPECT_EQ(l.j.count(), 0);
+    EXPECT_EQ(vc_close(dev), 0);
 }
 
 }  // namespace

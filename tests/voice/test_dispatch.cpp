@@ -325,13 +325,19 @@ const Row kRows[] = {
     {"board parameter error", board(VCXX_BD_ID, 7), std::nullopt, {{VCEV_BDERROR, EVC_BADPARM}}},
     {"serial number", board(VCXX_BD_ID, 8, 0, 0, 1), seq(20), {{8}}, dest(18), dest_is(cat(Bytes{1, 0}, seq(16)))},
     {"serial number without a destination", board(VCXX_BD_ID, 8), seq(20), {}},
+    // Resource answers keep their code apart: a transfer error waiting in
+    // errorcode for a running play's completion stays.
     {"resource status", board(VC_RSC_ID, 1, 3), std::nullopt, {{1}}, errorcode(5),
      [](Ctx &c) {
          EXPECT_EQ(c.devp->dv_rscstatus, 3u);
-         EXPECT_EQ(c.attr->errorcode, 0u);
+         EXPECT_EQ(c.devp->dv_rsccode, 0u);
+         EXPECT_EQ(c.attr->errorcode, 5u);
      }},
-    {"resource status error", board(VC_RSC_ID, 1, 5), std::nullopt, {{VCEV_BDERROR, 16}}, nullptr,
-     [](Ctx &c) { EXPECT_EQ(c.attr->errorcode, 16u); }},
+    {"resource status error", board(VC_RSC_ID, 1, 5), std::nullopt, {{VCEV_BDERROR, 16}}, errorcode(2),
+     [](Ctx &c) {
+         EXPECT_EQ(c.devp->dv_rsccode, 16u);
+         EXPECT_EQ(c.attr->errorcode, 2u);
+     }},
     {"resource information", board(VC_RSC_ID, 4, 0, 0, 9), seq(60), {{4}}, dest(48),
      [](Ctx &c) {
          EXPECT_EQ(c.devp->dv_rsccount, 9u);

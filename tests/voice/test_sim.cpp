@@ -15,32 +15,14 @@
 #include <vector>
 
 #include "kql.h"
+#include "sim_fixture.h"
 #include "vcxx_internal.h"
 
 extern char **environ;
 
 namespace {
 
-class Sim : public ::testing::Test {
-protected:
-    std::string dir;
-    const char *catalogue = VOICE_CATALOGUE;
-    void SetUp() override {
-        char tmpl[] = "/tmp/vcsimXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --catalogue " + catalogue;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        setenv("KVRN_DEVROOT", dir.c_str(), 1);
-    }
-    void TearDown() override {
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control stop > /dev/null";
-        std::system(cmd.c_str());
-        unsetenv("KVRN_DEVROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
+using vtest::Sim;
 
 TEST_F(Sim, BoardOpensWithItsInformationAndCloses) {
     int bd = vc_open("vcxxB1", 0);

@@ -26,6 +26,7 @@ Bytes info_block(uint32_t handle) {
         put_name(b, 36, "vcxxB1");
         kvsim::put_u32le(b, 68, handle - kBoard);
         kvsim::put_u32le(b, 80, 0x100);
+        b[961] = 0x90;   // the board's product, tone identification included
     }
     return b;
 }

@@ -210,9 +210,11 @@ void board_parm(const Reply &r) {
     }
 }
 
-// _error N_: the error event with N, also kept as the device's error code.
+// The error event with code, also kept as the device's resource code (apart
+// from errorcode, where a running play's transfer error waits for its
+// completion).
 void rsc_error(const Reply &r, unsigned code) {
-    if (r.attr) r.attr->errorcode = code;
+    if (r.devp) r.devp->dv_rsccode = code;
     r.error(code);
 }
 
@@ -226,8 +228,8 @@ bool rsc_lookup(const Reply &r, const kvrn::CodeRow (&rows)[N]) {
     return true;
 }
 
-void clear_errorcode(const Reply &r) {
-    if (r.attr) r.attr->errorcode = 0;
+void clear_rsccode(const Reply &r) {
+    if (r.devp) r.devp->dv_rsccode = 0;
 }
 
 void resources(const Reply &r) {
@@ -246,25 +248,25 @@ void resources(const Reply &r) {
         }
         if (!rsc_lookup(r, kStatus)) {
             r.post(sub);
-            clear_errorcode(r);
+            clear_rsccode(r);
         }
         return;
     case RSC_ASSIGN:
         if (!rsc_lookup(r, kAssign)) {
             r.post(RSC_ASSIGN);
-            clear_errorcode(r);
+            clear_rsccode(r);
         }
         return;
     case RSC_UNASSIGN:
         if (!rsc_lookup(r, kUnassign)) {
             r.post(RSC_UNASSIGN, 0, nullptr, _vc_sherr(r.m.reply()));
-            clear_errorcode(r);
+            clear_rsccode(r);
         }
         return;
     case RSC_ERROR:
         if (!rsc_lookup(r, kStatus)) {
             r.error(0);
-            clear_errorcode(r);
+            clear_rsccode(r);
         }
         return;
     default:

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "kvsim_board.h"
+#include "voice_sim.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ void daughterboards(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m)
 // identifier (6 bytes at data 10), the count word telling whether it exists.
 void board_id(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     if (!dev || dev->kind != "vcbd") return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    if (m.cmd_byte(6) == 5 || m.cmd_byte(6) == 6) return voicesim::board_parm(drv, dev, m);
     Bytes area(8, 0);
     area[0] = 64;
     if (m.cmd_byte(6) != 7) {

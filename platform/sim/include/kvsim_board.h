@@ -42,6 +42,8 @@
 
 #include <kvbytes.h>
 
+#include "kvsim_bus.h"
+
 namespace kvsim {
 
 using Bytes = std::vector<uint8_t>;
@@ -203,6 +205,8 @@ public:
     virtual void after(long delay_ms, std::function<void()> fn) = 0;
     /* A line on the driver's log (standard error of kvsim, or nothing). */
     virtual void log(const std::string &line) = 0;
+    /* The time-division bus every family's endpoints share. */
+    virtual Bus &bus() = 0;
 };
 
 /* A message handler. dev is null when the handle names no catalogue device. */
@@ -228,8 +232,24 @@ struct IoctlRow {
     int request = 0x5308;       // I_STR
 };
 
+/* A command of the control node that a family adds: it gets the words after
+ * the command's name and returns the answer ("ok ..." or "error: ..."). It
+ * runs on the driver's loop thread, like the handlers. */
+using ControlFn = std::function<std::string(Driver &, const std::vector<std::string> &args)>;
+
+struct ControlRow {
+    const char *name;           // the first word of the command
+    ControlFn fn;
+};
+
+/* The device a control command names: a catalogue name, else a handle. */
+Device *device_arg(Driver &drv, const std::string &word);
+
 /* Registration, from a family's static initialiser. Rows are kept in order. */
 void register_rows(const char *family, std::vector<MsgRow> rows);
+/* Control commands; the driver's own ("event", "stop") and the first family
+ * to register a name keep it. */
+void register_controls(const char *family, std::vector<ControlRow> rows);
 void register_ioctls(const char *family, std::vector<IoctlRow> rows);
 /* A further node the driver must serve (besides "kvln"). */
 void register_node(const char *name);
@@ -240,6 +260,7 @@ struct Registry {
         std::string name;
         std::vector<MsgRow> rows;
         std::vector<IoctlRow> ioctls;
+        std::vector<ControlRow> controls;
     };
     std::vector<Family> families;
     std::vector<std::string> nodes;

@@ -2,8 +2,12 @@
 // part and gets one text answer back ("ok ..." or "error: ...").
 //   event HANDLE CTLHEX|- [DATAHEX|-]   sends the message to every stream holding HANDLE
 //   stop                                ends the driver
+// and the commands the board families register (register_controls), each
+// given the words after its name.
 #include "driver.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <sstream>
 
 namespace kvsim {
@@ -36,6 +40,17 @@ bool parse_hex_part(const std::string &w, std::optional<Bytes> &out) {
 }
 }  // namespace
 
+Device *device_arg(Driver &drv, const std::string &word) {
+    if (Device *d = drv.find(word))
+        return d;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long h = std::strtoul(word.c_str(), &end, 0);
+    if (word.empty() || !end || *end || errno || h > 0xFFFFFFFFul)
+        return nullptr;
+    return drv.device(static_cast<uint32_t>(h));
+}
+
 void SimDriver::control(const Msg &m) {
     std::string text = m.data ? std::string(m.data->begin(), m.data->end()) : std::string();
     std::istringstream is(text);
@@ -58,6 +73,8 @@ void SimDriver::control(const Msg &m) {
     } else if (w.size() == 1 && w[0] == "stop") {
         answer = "ok";
         request_stop();
+    } else if (!w.empty() && controls_.count(w[0])) {
+        answer = controls_.at(w[0])(*this, std::vector<std::string>(w.begin() + 1, w.end()));
     } else {
         answer = "error: unknown command";
     }

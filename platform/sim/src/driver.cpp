@@ -39,6 +39,9 @@ bool SimDriver::start(std::string *err) {
         }
         for (const auto &r : f.ioctls)
             ioctls_.push_back(r);
+        for (const auto &c : f.controls)
+            if (c.name && std::string(c.name) != "event" && std::string(c.name) != "stop")
+                controls_.emplace(c.name, c.fn);
     }
     Server::Callbacks cb;
     cb.on_message = [this](Msg &&m) { on_message(std::move(m)); };

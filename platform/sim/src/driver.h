@@ -48,6 +48,7 @@ public:
     std::vector<StreamId> holders(uint32_t handle) override;
     void after(long delay_ms, std::function<void()> fn) override;
     void log(const std::string &line) override;
+    Bus &bus() override { return bus_; }
 
     // The generic driver commands (rows of the "driver" family use these).
     IoctlAnswer bind(const Ioctl &io);
@@ -77,6 +78,8 @@ private:
     std::vector<IoctlRow> ioctls_;
     std::map<StreamId, std::map<uint32_t, int>> binds_;   // per stream: handle -> binds
     std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
+    std::map<std::string, ControlFn> controls_;
+    Bus bus_;
     std::atomic<bool> stop_{false};
 };
 

@@ -17,7 +17,7 @@ Registry::Family &family(const char *name) {
     for (auto &f : fams)
         if (f.name == name)
             return f;
-    fams.push_back({name ? name : "", {}, {}});
+    fams.push_back({name ? name : "", {}, {}, {}});
     return fams.back();
 }
 }  // namespace
@@ -32,6 +32,12 @@ void register_ioctls(const char *name, std::vector<IoctlRow> rows) {
     auto &f = family(name);
     for (auto &r : rows)
         f.ioctls.push_back(std::move(r));
+}
+
+void register_controls(const char *name, std::vector<ControlRow> rows) {
+    auto &f = family(name);
+    for (auto &r : rows)
+        f.controls.push_back(std::move(r));
 }
 
 void register_node(const char *name) {

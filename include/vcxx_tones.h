@@ -1,0 +1,103 @@
+/*
+ * libvcxx: tone-detection templates.
+ *
+ * The builders fill the process-wide working template `current` (no lock:
+ * two threads building at once overwrite each other); vc_creatone downloads
+ * a template to a channel, vc_enbtone / vc_distone switch its tone-on and
+ * tone-off events, vc_deltones removes every template of a channel. A
+ * board's qualification templates (TN_QLT) are read and written whole.
+ */
+#ifndef KVRN_VCXX_TONES_H
+#define KVRN_VCXX_TONES_H
+
+#include <stdint.h>
+
+#include "kvrn_api.h"
+#include "vcxx_attr.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+KVRN_API_BEGIN
+
+/* Frequency qualification. */
+typedef struct TONE_QUAL {
+    unsigned short q_nfrm, q_snr0, q_snr1, q_b0, q_b1, q_trat, q_qmax, q_tnfrm, q_tflg, q_minfrm, q_zidflg,
+        q_oldprm;
+} TONE_QUAL;
+
+/* Voice-detection qualification. */
+#pragma pack(push, 2)
+typedef struct PVD_QUAL {
+    unsigned short qminsnr;
+    uint32_t qmaxsnr;
+    unsigned short maxpk;
+    unsigned short maxring;
+    uint32_t ringthres;
+    unsigned short pvdwin;
+    uint32_t pvdthresh;
+    unsigned short pvdrblow;
+    unsigned short pvdrbhig;
+} PVD_QUAL;
+#pragma pack(pop)
+
+/* Answering-machine detection qualification. */
+typedef struct AMD_QUAL {
+    unsigned short maxansiz, maxans2, maxans3, lohiss, hihiss, bhparm, cvthr1, cvthr2, maxcvth, nmaxbrod, nmaxerg,
+        maxsil, voice_thres, sil_thres, bandf_low, bandf_high;
+} AMD_QUAL;
+
+/* A qualification template of a board (32 bytes). */
+typedef union TN_QLT {
+    TONE_QUAL tone;
+    PVD_QUAL pvd;
+    AMD_QUAL amd;
+} TN_QLT;
+
+/* Event-mask bits of vc_enbtone and vc_distone. */
+#define DM_TONEON 0x1
+#define DM_TONEOFF 0x2
+
+#define TN_QUALDEFAULT 6           /* default qualification values */
+
+extern TN_TMPLT current;           /* the working template of the builders */
+extern int _vc_qualval;
+extern int _vc_pqualval;
+extern unsigned char Gl_GtdAmpSet;
+extern short Gl_TnMinAmp1, Gl_TnMaxAmp1, Gl_TnMinAmp2, Gl_TnMaxAmp2;
+
+int vc_blddt(int toneid, int freq1, int freq1dev, int freq2, int freq2dev, int mode);
+int vc_bldst(int toneid, int freq, int freqdev, int mode);
+int vc_blddtcad(int toneid, int freq1, int freq1dev, int freq2, int freq2dev, int ontime, int ontdev, int offtime,
+                int offtdev, int repcnt);
+int vc_bldstcad(int toneid, int freq, int freqdev, int ontime, int ontdev, int offtime, int offtdev, int repcnt);
+int vc_buildtone(int toneid, int tnmode, TN_TMPLT *tntp, int freq1, int freq2);
+int vc_gettone(unsigned int *toneidp, unsigned int *freq1p, unsigned int *freq1devp, unsigned int *freq2p,
+               unsigned int *freq2devp, unsigned int *ontimep, unsigned int *ontdevp, unsigned int *offtimep,
+               unsigned int *offtdevp, unsigned int *repcntp);
+void vc_setgtdamp(short minamp1, short maxamp1, short minamp2, short maxamp2);
+int _vc_modefqual(int newval);
+int _vc_modefpqual(int newval);
+
+int vc_creatone(int dev, TN_TMPLT *tntp);
+int vc_addtone(int dev, char digit, int digtype);
+int vc_deltones(int dev);
+int vc_enbtone(int dev, int toneid, int evtmask);
+int vc_distone(int dev, int toneid, int evtmask);
+int vc_getqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp);
+int vc_getextqualtmplate(int dev, unsigned int qualid, unsigned int size, TN_QLT *qltp);
+int vc_setqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp);
+int vc_setextqualtmplate(int dev, unsigned int qualid, unsigned int size, TN_QLT *qltp);
+
+KVRN_API_END
+#ifdef __cplusplus
+}
+static_assert(sizeof(TONE_QUAL) == 24, "TONE_QUAL is 24 bytes");
+static_assert(sizeof(PVD_QUAL) == 24, "PVD_QUAL is 24 bytes");
+static_assert(sizeof(AMD_QUAL) == 32, "AMD_QUAL is 32 bytes");
+static_assert(sizeof(TN_QLT) == 32, "TN_QLT is 32 bytes");
+#else
+_Static_assert(sizeof(TN_QLT) == 32, "TN_QLT is 32 bytes");
+#endif
+
+#endif

@@ -1,0 +1,30 @@
+// What the voice family's files of the simulated driver share: the last
+// termination records of a channel and the bus endpoints of its sides.
+#pragma once
+
+#include <vector>
+
+#include "kvsim_board.h"
+
+namespace voicesim {
+
+// One termination record as the library sent it.
+struct Term {
+    uint16_t termno, length, flags, data;
+};
+
+inline std::vector<Term> &terms(kvsim::Device &d) { return d.state<std::vector<Term>>("voice.terms"); }
+
+// The bus endpoints of a channel's three sides.
+inline kvsim::Endpoint voice_side(const kvsim::Device &d) { return {d.handle, kvsim::Side::Voice}; }
+inline kvsim::Endpoint analog_side(const kvsim::Device &d) { return {d.handle, kvsim::Side::Analog}; }
+inline kvsim::Endpoint echo_side(const kvsim::Device &d) { return {d.handle, kvsim::Side::EchoRef}; }
+
+// Gives every voice channel of the catalogue its default transmit slots
+// (attributes vcts= and agts=) the first time the bus is used.
+void default_slots(kvsim::Driver &drv);
+
+// Board parameters (board message command 64, sub-commands 5 and 6).
+void board_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m);
+
+}  // namespace voicesim

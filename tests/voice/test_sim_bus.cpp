@@ -1,0 +1,91 @@
+// Channel control against kvsim: two channels joined through their bus
+// slots, the switching handler's refusals, device information, DSP
+// resources and the parameter store.
+#include <gtest/gtest.h>
+
+#include "sim_fixture.h"
+#include "vcxx_internal.h"
+
+namespace {
+
+using vtest::Sim;
+
+class SimBus : public Sim {
+protected:
+    int a = -1, b = -1;
+    void SetUp() override {
+        Sim::SetUp();
+        a = vc_open("vcxxB1C1", 0);
+        b = vc_open("vcxxB1C2", 0);
+        ASSERT_GT(a, 0);
+        ASSERT_GT(b, 0);
+    }
+    void TearDown() override {
+        if (b > 0) vc_close(b);
+        if (a > 0) vc_close(a);
+        Sim::TearDown();
+    }
+    int xmit(int dev) {
+        int s = -1;
+        SC_TSINFO ts{1, &s};
+        return vc_getxmitslot(dev, &ts) == 0 ? s : -1;
+    }
+};
+
+TEST_F(SimBus, TwoChannelsListenToEachOthersSlots) {
+    int sa = xmit(a), sb = xmit(b);
+    EXPECT_EQ(sa, 10);
+    EXPECT_EQ(sb, 12);
+    SC_TSINFO to_a{1, &sa}, to_b{1, &sb};
+    EXPECT_EQ(vc_listen(b, &to_a), 0);
+    EXPECT_EQ(vc_listen(a, &to_b), 0);
+    int line = -1;
+    SC_TSINFO ag{1, &line};
+    EXPECT_EQ(ag_getxmitslot(a, &ag), 0);
+    EXPECT_EQ(line, 11);
+    // A slot another side transmits on cannot be taken.
+    EXPECT_EQ(vc_assignxmitslot(b, &to_a, 0), -1);
+    EXPECT_EQ(ATDV_LASTERR(b), 114);
+    // Released, it can: the voice side of b moves and a follows the slot.
+    EXPECT_EQ(vc_unassignxmitslot(a, 0), 0);
+    EXPECT_EQ(xmit(a), -1);
+    EXPECT_EQ(vc_assignxmitslot(b, &to_a, 0), 0);
+    EXPECT_EQ(xmit(b), 10);
+    EXPECT_EQ(vc_unlisten(a), 0);
+    EXPECT_EQ(vc_unlisten(a), -1) << "a side that listens to nothing";
+    EXPECT_EQ(ATDV_LASTERR(a), 115);
+}
+
+TEST_F(SimBus, InformationResourcesAndParameters) {
+    CT_DEVINFO ct{};
+    EXPECT_EQ(vc_getctinfo(a, &ct), 0);
+    EXPECT_EQ(ct.ct_prodid, 144u);
+    // The board has one resource: the second channel finds none left.
+    EXPECT_EQ(vc_assignresource(a, 1), 0);
+    EXPECT_EQ(vc_assignresource(b, 2), -1);
+    EXPECT_EQ(ATDV_LASTERR(b), 19);
+    unsigned status = 9;
+    EXPECT_EQ(vc_GetRscStatus(a, 1, &status), 0);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(vc_unassignresource(a, 1), 0);
+    EXPECT_EQ(vc_assignresource(b, 2), 0);
+    // Parameters are kept per device and read back by number.
+    unsigned short v = 0x1234, got = 0;
+    EXPECT_EQ(vc_setparm(a, 0x12, &v), 0);
+    EXPECT_EQ(vc_getparm(a, 0x12, &got), 0);
+    EXPECT_EQ(got, 0x1234);
+    EXPECT_EQ(vc_getparm(b, 0x12, &got), 0);
+    EXPECT_EQ(got, 0);
+    v = 0x0BCD;
+    EXPECT_EQ(vc_setparm_nobuff(b, 0x40, &v), 0);
+    EXPECT_EQ(vc_getparm_nobuff(b, 0x40, &got), 0);
+    EXPECT_EQ(got, 0x0BCD);
+    unsigned int rings = 3;
+    EXPECT_EQ(vc_setparm(a, VCPM_RINGCNT, &rings), 0);
+    int mode = VC_DIGTRUNC, read_mode = 0;
+    EXPECT_EQ(vc_setparm(a, VCPM_DIGBUFMODE, &mode), 0);
+    EXPECT_EQ(vc_getparm(a, VCPM_DIGBUFMODE, &read_mode), 0);
+    EXPECT_EQ(read_mode, VC_DIGTRUNC);
+}
+
+}  // namespace

@@ -146,7 +146,6 @@ KVRN_API_END
 /* Attribute record, error codes, device types and getters; second-generation forwarders. */
 #include "vcxx_attr.h"
 #include "vcxx_qn5.h"
-#include "vcxx_tones.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -277,4 +277,7 @@ _Static_assert(sizeof(VC_CAR) == 28, "VC_CAR is 28 bytes");
 _Static_assert(sizeof(TN_TMPLT) == 36, "TN_TMPLT is 36 bytes");
 _Static_assert(sizeof(VC_CAP) == 112, "VC_CAP is 112 bytes");
 #endif
+
+/* Tone-detection templates build on TN_TMPLT. */
+#include "vcxx_tones.h"
 #endif

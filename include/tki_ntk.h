@@ -95,6 +95,15 @@ void _ntk_init(void);
 void hexdump_stderr(const void *p, int size);
 
 int ntk_setstdatr(NTK_DEVSTRUCT *devp);
+
+/* CAS signalling-template messages: bytes of the request or answer at
+ * msgp, copied to the second buffer (nothing when both are the same); -1
+ * for an unknown message code. */
+int _tk_castencode(void *msgp, void *encmsgbufp);
+int _tk_castdecode(void *msgp, void *decmsgbufp);
+unsigned short _dv_xchg(unsigned short w);
+/* 1: conference-table updates are posted to the application as 0x8097. */
+extern unsigned char CTblUpdate;
 NTK_EXTATTR *_ntk_getattr(int ddd);
 
 /* Standard attributes of a shared-stream device (the runtime's ATDV_*). */

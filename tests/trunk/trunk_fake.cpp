@@ -89,8 +89,11 @@ std::optional<Seen> TrunkFake::next_event(long timeout_ms) {
     return s;
 }
 
-std::vector<Seen> TrunkFake::events_before_sentinel(uint32_t handle) {
-    inject(reply_ctl(handle, kSentinel, 1), kvfake::u32le(0));
+std::vector<Seen> TrunkFake::events_before_sentinel(uint32_t handle, uint16_t ident) {
+    if (ident == kSentinel)
+        inject(reply_ctl(handle, kSentinel, 1), kvfake::u32le(0));
+    else
+        inject(reply_ctl(handle, ident));
     std::vector<Seen> out;
     for (;;) {
         std::optional<Seen> s = next_event();
@@ -98,7 +101,7 @@ std::vector<Seen> TrunkFake::events_before_sentinel(uint32_t handle) {
             ADD_FAILURE() << "sentinel event never arrived";
             return out;
         }
-        if (s->type == kSentinel) return out;
+        if (s->type == ident) return out;
         out.push_back(*s);
     }
 }

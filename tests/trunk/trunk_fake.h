@@ -61,8 +61,10 @@ protected:
     std::vector<kvfake::Message> history(size_t n);
     void inject(const Bytes &ctl, std::optional<Bytes> data = std::nullopt);
     std::optional<Seen> next_event(long timeout_ms = 20000);
-    // Every event posted before a sentinel reply for handle injected now.
-    std::vector<Seen> events_before_sentinel(uint32_t handle);
+    // Every event posted before a sentinel reply for handle injected now:
+    // 0x200C (it stores 4 bytes at a set destination) or one of the replies
+    // without data that store nothing (0x1002, 0x1003, 0x1010).
+    std::vector<Seen> events_before_sentinel(uint32_t handle, uint16_t ident = kSentinel);
 };
 
 // A board opened against the fake, its open traffic dropped.

@@ -182,5 +182,7 @@ void dest_clear(Dest &d);
 bool dest_isset(Dest &d);
 // Stores len bytes at offset off, cut at the size; false when no destination is set.
 bool dest_store(Dest &d, std::size_t off, const void *src, std::size_t len);
+// Reads up to len bytes at offset off into dst, cut at the size; the bytes read.
+std::size_t dest_load(Dest &d, std::size_t off, void *dst, std::size_t len);
 
 }  // namespace kvrn::drvmsg

@@ -118,6 +118,15 @@ long ntk_ramaddr(int ddd);
 long ntk_subdevs(int ddd);
 long ntk_tech(int ddd);
 long ntk_type(int ddd);
+/* Extended attributes of a shared-stream trunk device (slots 0..7). */
+char *nATTK_BDSGBIT(int devh);
+long nATTK_BDMODE(int devh);
+long nATTK_DNLDVER(int devh);
+long nATTK_IDLEST(int devh);
+long nATTK_ROMVER(int devh);
+long nATTK_STATUS(int devh);
+long nATTK_TSMODE(int devh);
+long nATTK_TSSGBIT(int devh);
 /* The time-slot names of a board: 32 pointers, NULL past the count. */
 char **nATTK_TSNAMES(int ddd);
 

@@ -7,8 +7,8 @@
 namespace tki {
 
 const TK_FUNCTBL spanfunc = {
-    qn5_notimpcp, qn5_notimpli, qn5_notimpli, qn5_notimpli, qn5_notimpli, qn5_notimpli, qn5_notimpli,
-    qn5_notimpli,
+    nATTK_BDSGBIT, nATTK_BDMODE, nATTK_DNLDVER, nATTK_IDLEST, nATTK_ROMVER, nATTK_STATUS, nATTK_TSMODE,
+    nATTK_TSSGBIT,
     qn5_notimpiscpus,          // assignxmitslot
     ntk_close,
     qn5_notimpicpi,            // dial

@@ -62,6 +62,35 @@ typedef struct TK_SIGINFO TK_SIGINFO;
 #define ETK_CASTMPLSNDNOTDONE 195
 #define ETK_CASNEXTTMPLNOTFND 196
 
+/* ---- Event classes, mask actions, states ---- */
+#define TKG_T1ERREVT 1
+#define TKG_SIGEVT 2
+#define TKG_PDIGEVT 3
+#define TKA_SETMSK 0
+#define TKA_ADDMSK 1
+#define TKA_SUBMSK 2
+#define TKIS_DISABLE 0
+#define TKIS_ENABLE 1
+#define TKM_SIGINS 0
+#define TKM_TRANSP 1
+#define TKB_ABIT 0x1
+#define TKB_BBIT 0x2
+#define TKB_CBIT 0x4
+#define TKB_DBIT 0x8
+
+/* A signalling pattern, sent as a dial string. */
+typedef struct TK_SIGPATINFO {
+    int wait_pattern;
+    int wait_delay;
+    int repeat;
+    unsigned short sig_pattern1;
+    unsigned short sig_delay1;
+    unsigned short sig_pattern2;
+    unsigned short sig_delay2;
+    unsigned short sig_pattern3;
+    unsigned short sig_delay3;
+} TK_SIGPATINFO;
+
 /* ---- The 36 operations of a family, in table order ---- */
 typedef struct TK_FUNCTBL {
     char *(*ATTK_BDSGBIT)(int devh);
@@ -142,6 +171,9 @@ int tk_xmitalrm(int devh, unsigned char alrmtype, unsigned int state);
 int tk_xmittone(int devh, unsigned int state);
 int tk_xmitwink(int devh, int tmo);
 int tk_sendevt(int devh, unsigned long evttype, void *evtdatap, short evtlen, unsigned short flags);
+
+int tk_sigpatfcn(int devh, int tmo, TK_SIGPATINFO *sigpatinfop);
+int tk_castmgmt(int devh, void *cmdmsgp, void *replymsgp);
 
 /* ---- Family of a device ---- */
 int get_tag(int ddd);              /* the tag recorded at open, 0 when none */

@@ -127,6 +127,18 @@ long nATTK_ROMVER(int devh);
 long nATTK_STATUS(int devh);
 long nATTK_TSMODE(int devh);
 long nATTK_TSSGBIT(int devh);
+/* Trunk signalling of shared-stream devices (the family's slots). */
+int ntk_getevtmsk(int dev, int event, unsigned short *bitmaskp);
+int ntk_setevtmsk(int dev, int event, unsigned short bitmask, int action);
+int ntk_setidle(int dev, unsigned int state);
+int ntk_setsigmod(int dev, unsigned int mode);
+int ntk_settssig(int dev, unsigned short bitmask, int action);
+int ntk_settssigsim(int dev, unsigned short bitmask);
+int ntk_xmittone(int dev, unsigned int state);
+int ntk_xmitwink(int dev, int tmo);
+int ntk_mtfcn(int dev, unsigned char fncid, int tmo);
+int ntk_dial(int dev, char *dialstr, int tmo);
+int isbri(int dev);
 /* The time-slot names of a board: 32 pointers, NULL past the count. */
 char **nATTK_TSNAMES(int ddd);
 

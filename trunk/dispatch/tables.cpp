@@ -11,30 +11,30 @@ const TK_FUNCTBL spanfunc = {
     nATTK_TSSGBIT,
     qn5_notimpiscpus,          // assignxmitslot
     ntk_close,
-    qn5_notimpicpi,            // dial
+    ntk_dial,
     qn5_notimpictp,            // getctinfo
-    qn5_notimpiiusp,           // getevtmsk
+    ntk_getevtmsk,
     qn5_notimpiulvp,           // getparm
     qn5_notimpiscp,            // getxmitslot
     qn5_notimpiscp,            // listen
-    qn5_notimpiuci,            // mtfcn
+    ntk_mtfcn,
     ntk_open,
     qn5_notimpiicp,            // rundiag
     qn5_notimpiui,             // setalrm
-    qn5_notimpiiusi,           // setevtmsk
-    qn5_notimpiui,             // setidle
+    ntk_setevtmsk,
+    ntk_setidle,
     qn5_notimpiulvp,           // setparm
-    qn5_notimpiui,             // setsigmod
-    qn5_notimpiusi,            // settssig
-    qn5_notimpius,             // settssigsim
+    ntk_setsigmod,
+    ntk_settssig,
+    ntk_settssigsim,
     qn5_notimpi,               // strtdn
     qn5_notimpii,              // tstcom
     qn5_notimpii,              // tstdat
     qn5_notimpius,             // unassignxmitslot
     qn5_notimpi,               // unlisten
     qn5_notimpibui,            // xmitalrm
-    qn5_notimpiui,             // xmittone
-    qn5_notimpii,              // xmitwink
+    ntk_xmittone,
+    ntk_xmitwink,
     ntk_sendevt,
     nullptr,                   // setexpsig: the public call records it itself
 };

@@ -1,12 +1,8 @@
-// Basic-rate devices and their parameter and test calls; the ISDN code fills
-// them. Until then no device is a basic-rate one.
+// The parameter and test calls of basic-rate devices; the ISDN code fills
+// them. Until then each fails.
 #include "../frame/seams.h"
 
 extern "C" {
-int isbri(int dev) {
-    (void)dev;
-    return 0;
-}
 int bri_getparm(int dev, unsigned long param, void *valuep) {
     (void)dev;
     (void)param;

@@ -139,6 +139,13 @@ int ntk_xmitwink(int dev, int tmo);
 int ntk_mtfcn(int dev, unsigned char fncid, int tmo);
 int ntk_dial(int dev, char *dialstr, int tmo);
 int isbri(int dev);
+/* Bus time-slot routing of shared-stream time slots. */
+int ntk_assignxmitslot(int dev, SC_TSINFO *sc_tsinfop, unsigned short passwd);
+int ntk_unassignxmitslot(int dev, unsigned short passwd);
+int ntk_listen(int dev, SC_TSINFO *sc_tsinfop);
+int ntk_unlisten(int dev);
+int ntk_getxmitslot(int dev, SC_TSINFO *sc_tsinfop);
+int ntk_getctinfo(int dev, CT_DEVINFO *ct_devinfop);
 /* The time-slot names of a board: 32 pointers, NULL past the count. */
 char **nATTK_TSNAMES(int ddd);
 

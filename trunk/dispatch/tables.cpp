@@ -9,14 +9,14 @@ namespace tki {
 const TK_FUNCTBL spanfunc = {
     nATTK_BDSGBIT, nATTK_BDMODE, nATTK_DNLDVER, nATTK_IDLEST, nATTK_ROMVER, nATTK_STATUS, nATTK_TSMODE,
     nATTK_TSSGBIT,
-    qn5_notimpiscpus,          // assignxmitslot
+    ntk_assignxmitslot,
     ntk_close,
     ntk_dial,
-    qn5_notimpictp,            // getctinfo
+    ntk_getctinfo,
     ntk_getevtmsk,
     qn5_notimpiulvp,           // getparm
-    qn5_notimpiscp,            // getxmitslot
-    qn5_notimpiscp,            // listen
+    ntk_getxmitslot,
+    ntk_listen,
     ntk_mtfcn,
     ntk_open,
     qn5_notimpiicp,            // rundiag
@@ -30,8 +30,8 @@ const TK_FUNCTBL spanfunc = {
     qn5_notimpi,               // strtdn
     qn5_notimpii,              // tstcom
     qn5_notimpii,              // tstdat
-    qn5_notimpius,             // unassignxmitslot
-    qn5_notimpi,               // unlisten
+    ntk_unassignxmitslot,
+    ntk_unlisten,
     qn5_notimpibui,            // xmitalrm
     ntk_xmittone,
     ntk_xmitwink,

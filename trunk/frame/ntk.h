@@ -92,6 +92,7 @@ int request(int dev, Msg &m, int datasz, unsigned short waitevt, int timeout = -
 void tr_enter(int dev, const char *fn);
 void tr_exit(int dev, const char *fn, long result);
 void tr_error(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void tr_args(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Traces entry and exit of a public function.
 class Entry {

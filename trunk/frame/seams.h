@@ -5,6 +5,7 @@
 #include "kvdrvmsg.h"
 #include "kql.h"
 #include "kvrn_api.h"
+#include "tki.h"
 
 namespace tki {
 // Decoders of a received message (a view into the retriever's buffers).
@@ -24,5 +25,11 @@ int bri_getparm(int dev, unsigned long param, void *valuep);
 int bri_setparm(int dev, unsigned long param, void *valuep);
 int bri_tstcom(int dev, int tmo);
 int bri_tstdat(int dev, int tmo);
+int bri_assignxmitslot(int dev, SC_TSINFO *sc_tsinfop, unsigned short passwd);
+int bri_unassignxmitslot(int dev, unsigned short passwd);
+int bri_listen(int dev, SC_TSINFO *sc_tsinfop);
+int bri_unlisten(int dev);
+int bri_getxmitslot(int dev, SC_TSINFO *sc_tsinfop);
+int bri_getctinfo(int dev, CT_DEVINFO *ct_devinfop);
 KVRN_API_END
 }

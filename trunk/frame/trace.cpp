@@ -78,4 +78,15 @@ void tr_error(int dev, const char *fmt, ...) {
     put(dev, g_TkiTlgErrorLabel, text);
 }
 
+void tr_args(int dev, const char *fmt, ...) {
+    TkiTlgInit();
+    if (!TlgEnabled()) return;
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    put(dev, g_TkiTlgExternalEntryArgs, text);
+}
+
 }  // namespace tki

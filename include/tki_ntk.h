@@ -139,6 +139,15 @@ int ntk_xmitwink(int dev, int tmo);
 int ntk_mtfcn(int dev, unsigned char fncid, int tmo);
 int ntk_dial(int dev, char *dialstr, int tmo);
 int isbri(int dev);
+/* Board operations of shared-stream trunk boards. */
+int ntk_getparm(int devh, unsigned long param, void *valuep);
+int ntk_setparm(int devh, unsigned long param, void *valuep);
+int ntk_tstcom(int devh, int tmo);
+int ntk_rundiag(int devh, int tmo, char *diagbufp);
+int ntk_tstdat(int devh, int tmo);
+int ntk_strtdn(int devh);
+int ntk_setalrm(int devh, unsigned int mode);
+int ntk_xmitalrm(int devh, unsigned char alrmtype, unsigned int state);
 /* Bus time-slot routing of shared-stream time slots. */
 int ntk_assignxmitslot(int dev, SC_TSINFO *sc_tsinfop, unsigned short passwd);
 int ntk_unassignxmitslot(int dev, unsigned short passwd);

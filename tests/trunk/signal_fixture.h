@@ -42,6 +42,7 @@ protected:
     int bd = -1;
     int ts = -1;
     Bytes answer_area = {};          // reply bytes r2..r5 of the next answers
+    Bytes echo;                      // a data part a test's rule answers with
 
     void SetUp() override {
         TrunkFake::SetUp();
@@ -62,11 +63,12 @@ protected:
         });
     }
 
-    std::vector<Sent> sent_by(const std::function<int()> &call, int *rc) {
+    // The messages call sends; an asynchronous call's are awaited up to n.
+    std::vector<Sent> sent_by(const std::function<int()> &call, int *rc, size_t n = 0) {
         size_t before = drv.history().size();
         *rc = call();
         std::vector<Sent> out;
-        auto h = drv.history();
+        auto h = history(before + n);
         for (size_t i = before; i < h.size(); ++i) {
             const auto &m = h[i];
             if (m.ident() == 0x2008) {

@@ -14,25 +14,25 @@ const TK_FUNCTBL spanfunc = {
     ntk_dial,
     ntk_getctinfo,
     ntk_getevtmsk,
-    qn5_notimpiulvp,           // getparm
+    ntk_getparm,
     ntk_getxmitslot,
     ntk_listen,
     ntk_mtfcn,
     ntk_open,
-    qn5_notimpiicp,            // rundiag
-    qn5_notimpiui,             // setalrm
+    ntk_rundiag,
+    ntk_setalrm,
     ntk_setevtmsk,
     ntk_setidle,
-    qn5_notimpiulvp,           // setparm
+    ntk_setparm,
     ntk_setsigmod,
     ntk_settssig,
     ntk_settssigsim,
-    qn5_notimpi,               // strtdn
-    qn5_notimpii,              // tstcom
-    qn5_notimpii,              // tstdat
+    ntk_strtdn,
+    ntk_tstcom,
+    ntk_tstdat,
     ntk_unassignxmitslot,
     ntk_unlisten,
-    qn5_notimpibui,            // xmitalrm
+    ntk_xmitalrm,
     ntk_xmittone,
     ntk_xmitwink,
     ntk_sendevt,

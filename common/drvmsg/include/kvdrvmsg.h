@@ -61,13 +61,16 @@ struct Context {
     long timeout = 10000;                  // default wait of a command, in unit
     TimeUnit unit = TimeUnit::ms;
     std::uint32_t bad_handle = KV_BADHANDLE;   // handle of a command bound to no device
+    std::uint32_t tmo_word = KVD_TMO_VALUE;    // time-out word of the headers the framing builds
+    std::mutex *barrier = nullptr;         // passed (locked, unlocked) before every put (may be null)
     void (*fault)(int dev, Fault f) = nullptr; // records a wait's failure (may be null)
 };
 
 // ---- command header ----
 
 // Clears the first KV_DRVCMD_SZ bytes of cmd and writes the header.
-void put_header(unsigned char *cmd, int msgtype, int fwident, std::uint32_t handle, int nreplies, int fwproto);
+void put_header(unsigned char *cmd, int msgtype, int fwident, std::uint32_t handle, int nreplies, int fwproto,
+                std::uint32_t tmo_word = KVD_TMO_VALUE);
 // Reply-list entry index: {kind, 0, identifier, word}.
 void set_reply(unsigned char *cmd, int index, int kind, int ident, int word);
 
@@ -179,5 +182,7 @@ void dest_clear(Dest &d);
 bool dest_isset(Dest &d);
 // Stores len bytes at offset off, cut at the size; false when no destination is set.
 bool dest_store(Dest &d, std::size_t off, const void *src, std::size_t len);
+// Reads up to len bytes at offset off into dst, cut at the size; the bytes read.
+std::size_t dest_load(Dest &d, std::size_t off, void *dst, std::size_t len);
 
 }  // namespace kvrn::drvmsg

@@ -23,7 +23,7 @@ long bind(const Context &ctx, struct strioctl *io, const char *name, unsigned *f
         errno = ENOMEM;
         return -1;
     }
-    put_header(msg, MT_DRVCMD, MC_BIND, ctx.bad_handle, 0, 0);
+    put_header(msg, MT_DRVCMD, MC_BIND, ctx.bad_handle, 0, 0, ctx.tmo_word);
     put_u32le(msg, KVD_BIND_NAMELEN, static_cast<std::uint32_t>(n));
     std::memcpy(msg + KVD_BIND_NAME, name, n);
     io->ic_cmd = MC_BIND;
@@ -62,7 +62,7 @@ long bind(const Context &ctx, struct strioctl *io, const char *name, unsigned *f
 int unbind_nowait(const Context &ctx, std::uint32_t handle)
 {
     unsigned char cmd[KV_DRVCMD_BUFSZ];
-    put_header(cmd, MT_DRVCMD, MC_UNBIND, handle, 0, 0);
+    put_header(cmd, MT_DRVCMD, MC_UNBIND, handle, 0, 0, ctx.tmo_word);
     return put(ctx, cmd, KV_DRVCMD_SZ, nullptr, 0).rc;
 }
 

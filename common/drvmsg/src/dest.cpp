@@ -37,3 +37,18 @@ bool dest_store(Dest &d, std::size_t off, const void *src, std::size_t len)
 }
 
 }  // namespace kvrn::drvmsg
+
+namespace kvrn::drvmsg {
+
+std::size_t dest_load(Dest &d, std::size_t off, void *dst, std::size_t len)
+{
+    std::lock_guard<std::mutex> g(d.lock);
+    if (!d.ptr || off >= d.size)
+        return 0;
+    if (len > d.size - off)
+        len = d.size - off;
+    std::memcpy(dst, static_cast<const unsigned char *>(d.ptr) + off, len);
+    return len;
+}
+
+}  // namespace kvrn::drvmsg

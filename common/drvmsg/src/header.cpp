@@ -5,13 +5,14 @@
 
 namespace kvrn::drvmsg {
 
-void put_header(unsigned char *cmd, int msgtype, int fwident, std::uint32_t handle, int nreplies, int fwproto)
+void put_header(unsigned char *cmd, int msgtype, int fwident, std::uint32_t handle, int nreplies, int fwproto,
+                std::uint32_t tmo_word)
 {
     std::memset(cmd, 0, KV_DRVCMD_SZ);
     put_u32le(cmd, KVD_HANDLE, handle);
     put_u16le(cmd, KVD_MSGTYPE, static_cast<unsigned>(msgtype));
     put_u16le(cmd, KVD_WORD10, 1);
-    put_u32le(cmd, KVD_TIMEOUT, KVD_TMO_VALUE);
+    put_u32le(cmd, KVD_TIMEOUT, tmo_word);
     put_u16le(cmd, KVD_NREPLIES, static_cast<unsigned>(nreplies));
     put_u16le(cmd, KVD_FWPROTO, static_cast<unsigned>(fwproto));
     put_u16le(cmd, KVD_FWIDENT, static_cast<unsigned>(fwident));

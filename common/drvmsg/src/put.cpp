@@ -18,6 +18,10 @@ PutResult put(const Context &ctx, const unsigned char *ctl, int ctlsz, const uns
     d.maxlen = datasz;
     d.buf = reinterpret_cast<char *>(const_cast<unsigned char *>(data));
     PutResult r{-1, 0};
+    if (ctx.barrier) {
+        ctx.barrier->lock();
+        ctx.barrier->unlock();
+    }
     std::unique_lock<std::mutex> g;
     if (ctx.put_lock)
         g = std::unique_lock<std::mutex>(*ctx.put_lock);

@@ -1,0 +1,117 @@
+#include "trunk_fake.h"
+
+#include <thread>
+
+#include "kql.h"
+
+namespace ttest {
+
+namespace {
+void put_name(Bytes &b, size_t off, const char *s) {
+    for (size_t i = 0; s[i]; ++i) b[off + i] = static_cast<uint8_t>(s[i]);
+}
+}  // namespace
+
+Bytes info_block(uint32_t handle) {
+    Bytes b(968, 0);
+    if (handle == kBoard) {
+        put_name(b, 4, "dtiB1");
+        kvsim::put_u32le(b, 72, 0xD0000);
+        kvsim::put_u16le(b, 88, 2);
+        kvsim::put_u16le(b, 90, 5);
+        put_name(b, 124, "dtiB1T1");
+        put_name(b, 156, "dtiB1T2");
+    } else {
+        put_name(b, 4, handle == kSlot1 ? "dtiB1T1" : "dtiB1T2");
+        kvsim::put_u32le(b, 80, 0x200);
+    }
+    return b;
+}
+
+kvfake::Ctl reply_ctl(uint32_t handle, uint16_t ident, uint16_t proto) {
+    return kvfake::command(handle, MT_REPLY, ident, 0, proto);
+}
+
+void TrunkFake::SetUp() {
+    drv.bind_names({{"dtiB1", kBoard}, {"dtiB1T1", kSlot1}, {"dtiB1T2", kSlot2}, {"dtiB9", 2048}});
+    install_open_rules();
+}
+
+void TrunkFake::TearDown() {
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it) tk_close(*it);
+    opened.clear();
+    while (kq_waitevt(0) != -1) {
+    }
+    drv.discard();
+}
+
+void TrunkFake::install_open_rules() {
+    using kvfake::Message;
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_DEVINFO), [](const Message &m) {
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_DEVINFO, {}, info_block(m.handle()))};
+    });
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_OPENCNT), [this](const Message &m) {
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_OPENCNT, {}, kvfake::u32le(opencount))};
+    });
+    for (uint16_t id : {MC_EVTMASK, MC_UNBIND, MC_SENDEVT}) drv.answer(Mt().type(MT_DRVCMD).id(id));
+    drv.on_message(Mt().type(MT_DRVCMD).id(MC_IDLESTATE), [](const Message &) { return std::vector<kvfake::Out>{}; });
+}
+
+int TrunkFake::open(const char *name) {
+    int d = tk_open(const_cast<char *>(name), 0);
+    if (d > 0) opened.push_back(d);
+    return d;
+}
+
+std::vector<kvfake::Message> TrunkFake::history(size_t n) {
+    for (int i = 0; i < 400; ++i) {
+        auto h = drv.history();
+        if (h.size() >= n) return h;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return drv.history();
+}
+
+void TrunkFake::inject(const Bytes &ctl, std::optional<Bytes> data) {
+    ASSERT_TRUE(drv.send(kvfake::Out{ctl, std::move(data), 0}));
+}
+
+std::optional<Seen> TrunkFake::next_event(long timeout_ms) {
+    if (kq_waitevt(timeout_ms) == -1) return std::nullopt;
+    Seen s;
+    s.dev = kq_getevtdev();
+    s.type = kq_getevttype();
+    s.err = kq_getevterr();
+    long len = kq_getevtlen();
+    const uint8_t *p = static_cast<const uint8_t *>(kq_getevtdatap());
+    if (len > 0 && p) s.data.assign(p, p + len);
+    _kq_remevt();
+    return s;
+}
+
+std::vector<Seen> TrunkFake::events_before_sentinel(uint32_t handle, uint16_t ident) {
+    if (ident == kSentinel)
+        inject(reply_ctl(handle, kSentinel, 1), kvfake::u32le(0));
+    else
+        inject(reply_ctl(handle, ident));
+    std::vector<Seen> out;
+    for (;;) {
+        std::optional<Seen> s = next_event();
+        if (!s) {
+            ADD_FAILURE() << "sentinel event never arrived";
+            return out;
+        }
+        if (s->type == ident) return out;
+        out.push_back(*s);
+    }
+}
+
+void BoardFake::SetUp() {
+    TrunkFake::SetUp();
+    bd = open_board();
+    ASSERT_GT(bd, 0);
+    history(4);
+    drv.discard();
+}
+
+}  // namespace ttest

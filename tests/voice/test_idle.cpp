@@ -59,8 +59,9 @@ TEST_F(Idle, PlayIsStoppedAndItsCompletionAwaited) {
     EXPECT_TRUE(events_before_sentinel().empty()) << "the completion was taken by the call";
 }
 
-// Another thread's synchronous collection takes event 131: vc_idlech ends
-// after sync_tmout with the channel idle, and succeeds.
+// Another thread's synchronous collection waits for event 131 too: whichever
+// of the two takes it, vc_idlech returns 0 (after sync_tmout with the
+// channel idle when the other waiter took it) and the event is taken once.
 TEST_F(Idle, ReturnsWhenAnotherWaiterTakesTheCompletion) {
     sync_tmout = 300;
     std::promise<void> armed;
@@ -68,7 +69,7 @@ TEST_F(Idle, ReturnsWhenAnotherWaiterTakesTheCompletion) {
         int pair = _kq_addatomicmatchpair(ch, VCEV_GETDIG, VCEV_ERROR);
         armed.set_value();
         EV_EBLK eb;
-        long w = _vc_sync(ch, 1, VCEV_GETDIG, VCEV_ERROR, 5000, &eb);
+        long w = _vc_sync(ch, 1, VCEV_GETDIG, VCEV_ERROR, 600, &eb);
         _kq_delatomicmatchpair(pair);
         return w >= 0 ? static_cast<long>(eb.ev_event) : w;
     });
@@ -77,12 +78,17 @@ TEST_F(Idle, ReturnsWhenAnotherWaiterTakesTheCompletion) {
     state(CS_GETDIGITS);
     state(CS_GETDIGITS);
     stop_sent();
-    state(CS_IDLE);
+    drv.on_message(Mt().id(MC_STATE), [](const kvfake::Message &m) {
+        Bytes found(8, 0);
+        kvsim::put_u16le(found, 4, CS_IDLE);
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_STATE, {}, found)};
+    });
     _kq_putevt(ch, VCEV_GETDIG, 0, nullptr, 0);
-    EXPECT_EQ(other.get(), VCEV_GETDIG);
-    state(CS_IDLE);   // after its bounded wait, vc_idlech finds the channel idle
     EXPECT_EQ(fut.get(), 0);
+    long took = other.get();
+    EXPECT_TRUE(took == VCEV_GETDIG || took == -1) << took;
     sync_tmout = 10000;
+    EXPECT_TRUE(events_before_sentinel().empty()) << "the completion was taken once";
 }
 
 TEST_F(Idle, AFailingStateQueryEndsTheDialWait) {

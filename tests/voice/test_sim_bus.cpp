@@ -3,7 +3,10 @@
 // resources and the parameter store.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "kql.h"
+#include "kvsim_control.h"
 #include "sim_fixture.h"
 #include "vcxx_internal.h"
 
@@ -148,6 +151,35 @@ TEST_F(SimBus, BusyChannelAndStopOfATone) {
     EXPECT_EQ(vc_stopch(a, EV_ASYNC), 0);
     EXPECT_EQ(next_event_of(a).type, VCEV_TONEGEN);
     EXPECT_EQ(ATVC_STATE(a), CS_IDLE);
+}
+
+// A tone put on a channel's line through the control node reaches its own
+// templates and whoever listens to its analog side.
+TEST_F(SimBus, AToneOnTheLineFromTheControlNode) {
+    ASSERT_EQ(vc_bldst(301, 425, 25, 2), 0);
+    ASSERT_EQ(vc_addtone(a, 'y', 1), 0);
+    int line = -1;
+    SC_TSINFO ag{1, &line};
+    ASSERT_EQ(ag_getxmitslot(a, &ag), 0);
+    ASSERT_EQ(vc_addtone(b, 'y', 1), 0);
+    ASSERT_EQ(vc_listen(b, &ag), 0);
+    EXPECT_EQ(kvsim::control("tone vcxxB1C1 425 0 50"), "ok");
+    std::set<long> toned;   // devices that reported the tone on
+    while (toned.size() < 2 && kq_waitevt(2000) != -1) {
+        if (kq_getevttype() == VCEV_CST && kq_getevtlen() >= 4) {
+            const VC_CST *c = static_cast<const VC_CST *>(kq_getevtdatap());
+            if (c->cst_event == DE_TONEON && c->cst_data == 301) toned.insert(kq_getevtdev());
+        }
+        _kq_remevt();
+    }
+    EXPECT_EQ(toned, (std::set<long>{a, b}));
+    struct Case {
+        const char *command, *answer;
+    } refused[] = {{"tone vcxxB1 425", "error: usage tone CHANNEL HZ1 [HZ2] [MS]"},
+                   {"tone vcxxB1C1 x", "error: usage tone CHANNEL HZ1 [HZ2] [MS]"},
+                   {"tone vcxxB1C1 0", "error: out of range"},
+                   {"tone vcxxB1C1 425 0 -5", "error: out of range"}};
+    for (const auto &c : refused) EXPECT_EQ(kvsim::control(c.command), c.answer) << c.command;
 }
 
 }  // namespace

@@ -15,10 +15,14 @@
 // A channel whose voice side hears a tone matching an enabled template gets
 // the event: message type 5, reply command 1, sub 21 (tone on) or 22 (tone
 // off), the template id as data word.
+//
+// Control command: tone CHANNEL HZ1 [HZ2] [MS] puts a tone on a channel's
+// line (see line_tone).
 #include "kvsim_board.h"
 #include "voice_sim.h"
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -165,6 +169,36 @@ void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     }
 }
 
+// Control command "tone DEVICE HZ1 [HZ2] [MS]": a tone on the channel's line
+// for MS milliseconds (default 500): its analog side transmits it, and the
+// channel's own detectors hear it.
+std::string line_tone(kvsim::Driver &drv, const std::vector<std::string> &args) {
+    kvsim::Device *d = args.size() >= 2 && args.size() <= 4 ? kvsim::device_arg(drv, args[0]) : nullptr;
+    if (!d || d->kind != "vcch") return "error: usage tone CHANNEL HZ1 [HZ2] [MS]";
+    unsigned f[2] = {0, 0};
+    long ms = 500;
+    try {
+        f[0] = static_cast<unsigned>(std::stoul(args[1]));
+        if (args.size() > 2) f[1] = static_cast<unsigned>(std::stoul(args[2]));
+        if (args.size() > 3) ms = std::stol(args[3]);
+    } catch (...) {
+        return "error: usage tone CHANNEL HZ1 [HZ2] [MS]";
+    }
+    if (f[0] == 0 || f[0] > 4000 || f[1] > 4000 || ms <= 0 || ms > 600000) return "error: out of range";
+    voicesim::default_slots(drv);
+    kvsim::Signal tone = kvsim::Signal::tone(f[0], f[1]);
+    drv.bus().transmit(voicesim::analog_side(*d), tone);
+    heard_changed(drv, voicesim::voice_side(*d), tone);
+    uint32_t h = d->handle;
+    drv.after(ms, [&drv, h] {
+        kvsim::Device *dd = drv.device(h);
+        if (!dd) return;
+        drv.bus().transmit(voicesim::analog_side(*dd), kvsim::Signal::silence());
+        heard_changed(drv, voicesim::voice_side(*dd), drv.bus().heard(voicesim::voice_side(*dd)));
+    });
+    return "ok";
+}
+
 }  // namespace
 
 namespace voicesim {
@@ -177,4 +211,5 @@ KVSIM_BOARD_FAMILY(voice_tones) {
     kvsim::register_rows("voice_tones", {
         {kvsim::MT_FWCMD, 0x2002, kToneCmd, "vcch", tones},
     });
+    kvsim::register_controls("voice_tones", {{"tone", line_tone}});
 }

@@ -227,6 +227,9 @@ int vc_set_ringcnt(int dev, unsigned int ringcnt);
 int vc_gtromsig(int dev, void *bufp);
 int vc_gtsernum(int dev, unsigned int subfcn, void *buffp);
 int vc_stopch(int dev, unsigned short mode);
+/* Stops what runs on a channel and waits for its completion event. */
+int vc_idlech(int dev);
+void vc_clrevtblk(void);
 
 /* Termination reason mask to termination number (bit 0 is 1, none is 0). */
 unsigned long kv_termno(unsigned long tmask);

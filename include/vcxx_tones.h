@@ -14,6 +14,7 @@
 
 #include "kvrn_api.h"
 #include "vcxx_attr.h"
+#include "vcxx_qn5.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -53,6 +54,36 @@ typedef union TN_QLT {
     PVD_QUAL pvd;
     AMD_QUAL amd;
 } TN_QLT;
+
+/* A generated tone (12 bytes, a wire format; named in vcxx_qn5.h). */
+struct TN_GEN {
+    unsigned short tg_dflag;       /* 1 dual tone */
+    unsigned short tg_freq1;       /* Hz */
+    unsigned short tg_freq2;       /* Hz, 0 for a single tone */
+    short tg_ampl1;                /* dB */
+    short tg_ampl2;
+    short tg_dur;                  /* board time units; -1 until a termination */
+};
+
+/* A cadence of up to four segments, repeated `cycles` times (58 bytes). */
+#define TN_MAXSEGS 4
+struct TN_GENCAD {
+    unsigned char cycles;
+    unsigned char numsegs;         /* 1..4 */
+    short offtime[TN_MAXSEGS];     /* silence after each segment */
+    TN_GEN tone[TN_MAXSEGS];       /* a segment's tg_dur is its on time */
+};
+
+#define MAX_CP_TONES 16
+extern TN_GENCAD default_tn_gencad[MAX_CP_TONES + 1];
+
+void vc_bldtngen(TN_GEN *tngenp, unsigned short freq1, unsigned short freq2, short ampl1, short ampl2,
+                 short duration);
+TN_GENCAD *vc_get_tngencad(int toneid);
+int vc_playtone(int dev, TN_GEN *tngenp, DV_TPT *tptp, int mode);
+int _vc_playtn(int dev, TN_GEN *tngenp, DV_TPT *tptp, int mode, unsigned short replytype);
+int vc_playtoneEx(int dev, TN_GENCAD *tngencadp, DV_TPT *tptp, int mode);
+int vc_settone(int dev, int toneid, TN_GEN *tngenp);
 
 /* Event-mask bits of vc_enbtone and vc_distone. */
 #define DM_TONEON 0x1
@@ -96,6 +127,8 @@ static_assert(sizeof(TONE_QUAL) == 24, "TONE_QUAL is 24 bytes");
 static_assert(sizeof(PVD_QUAL) == 24, "PVD_QUAL is 24 bytes");
 static_assert(sizeof(AMD_QUAL) == 32, "AMD_QUAL is 32 bytes");
 static_assert(sizeof(TN_QLT) == 32, "TN_QLT is 32 bytes");
+static_assert(sizeof(TN_GEN) == 12, "TN_GEN is 12 bytes");
+static_assert(sizeof(TN_GENCAD) == 58, "TN_GENCAD is 58 bytes");
 #else
 _Static_assert(sizeof(TN_QLT) == 32, "TN_QLT is 32 bytes");
 #endif

@@ -469,6 +469,8 @@ TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath)
         {"vc_deltones", [&] { return vc_deltones(dev); }},
         {"vc_enbtone", [&] { return vc_enbtone(dev, 250, 3); }},
         {"vc_distone", [&] { return vc_distone(dev, 250, 3); }},
+        {"vc_playtone", [&] { TN_GEN t{}; return vc_playtone(dev, &t, nullptr, 0); }},
+        {"vc_playtoneEx", [&] { return vc_playtoneEx(dev, vc_get_tngencad(1), nullptr, 0); }},
     };
     int want = 3000;
     for (const Case &c : forwarded) {

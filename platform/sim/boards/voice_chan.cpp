@@ -10,25 +10,17 @@
 //   test, 16 digit-buffer mode, 26 wink (completes after wink_ms, default 50);
 //   0x2001 stop (the channel goes idle).
 #include "kvsim_board.h"
+#include "voice_sim.h"
 
 namespace {
 
 using kvsim::Bytes;
 
-constexpr uint16_t kIdle = 1;
 constexpr uint16_t kWinkState = 12;
-constexpr uint8_t kLineOnHook = 0x08;
 
-struct VoiceState {
-    uint16_t state = kIdle;
-    uint16_t ienable = 0;
-    uint8_t digflag = 0;
-    uint16_t ringcnt = 0;
-    uint8_t linestat = kLineOnHook;
-    Bytes bulk;                  // as last set; empty: the default set
-    Bytes evtmask = Bytes(132, 0);
-    uint32_t winks = 0;
-};
+using voicesim::kIdle;
+using voicesim::kLineOnHook;
+using voicesim::VoiceState;
 
 VoiceState &st(kvsim::Device &d) { return d.state<VoiceState>("voice"); }
 
@@ -111,8 +103,11 @@ void ringcnt(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     drv.reply(m, 0x2008, {}, d);
 }
 
-void stop(kvsim::Driver &, kvsim::Device *dev, const kvsim::Msg &) {
-    if (is_voice(dev)) st(*dev).state = kIdle;
+// The running operation ends with its own completion; the channel goes idle.
+void stop(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &) {
+    if (!is_voice(dev)) return;
+    voicesim::stop_tones(drv, *dev);
+    st(*dev).state = kIdle;
 }
 
 // Firmware channel commands (fw_msg_ident 7) by kv_cmd.

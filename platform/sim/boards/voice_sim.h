@@ -1,5 +1,6 @@
-// What the voice family's files of the simulated driver share: the last
-// termination records of a channel and the bus endpoints of its sides.
+// What the voice family's files of the simulated driver share: the driver's
+// state of a voice device, the last termination records of a channel and the
+// bus endpoints of its sides.
 #pragma once
 
 #include <vector>
@@ -7,6 +8,21 @@
 #include "kvsim_board.h"
 
 namespace voicesim {
+
+inline constexpr uint16_t kIdle = 1;
+inline constexpr uint8_t kLineOnHook = 0x08;
+
+// The driver's state of a voice device (key "voice").
+struct VoiceState {
+    uint16_t state = kIdle;
+    uint16_t ienable = 0;
+    uint8_t digflag = 0;
+    uint16_t ringcnt = 0;
+    uint8_t linestat = kLineOnHook;
+    kvsim::Bytes bulk;                  // as last set; empty: the default set
+    kvsim::Bytes evtmask = kvsim::Bytes(132, 0);
+    uint32_t winks = 0;
+};
 
 // One termination record as the library sent it.
 struct Term {
@@ -23,6 +39,9 @@ inline kvsim::Endpoint echo_side(const kvsim::Device &d) { return {d.handle, kvs
 // Gives every voice channel of the catalogue its default transmit slots
 // (attributes vcts= and agts=) the first time the bus is used.
 void default_slots(kvsim::Driver &drv);
+
+// Ends a running tone generation with its completion (stop reason 0x100).
+void stop_tones(kvsim::Driver &drv, kvsim::Device &d);
 
 // Board parameters (board message command 64, sub-commands 5 and 6).
 void board_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m);

@@ -1,0 +1,215 @@
+// Voice boards of the simulated driver: tone templates and tone generation
+// over the shared bus.
+//
+//   board message 0x2002 command 1 on a channel, sub-command at 170:
+//   16 create (the 36-byte template as data, kept by its id), 17 delete all,
+//   18 tone events of the template id at 165 (byte 167: 0x11 tone-on and
+//   0x44 tone-off switched on, 0x22 and 0x88 off), 22 play one tone (the
+//   12-byte tone as data), 27 play a cadence (the four rewritten segments;
+//   its first segment's tone sounds for the sum of the on and off times).
+//   A played tone is put on the channel's voice-side slot for its duration
+//   (tg_dur in units of 10 ms; -1 until a stop), then the completion (sub 24
+//   or 29) follows and the channel goes idle. A stop (0x2001) ends it at once
+//   with the completion, data word 0x100.
+//
+// A channel whose voice side hears a tone matching an enabled template gets
+// the event: message type 5, reply command 1, sub 21 (tone on) or 22 (tone
+// off), the template id as data word.
+//
+// Control command: tone CHANNEL HZ1 [HZ2] [MS] puts a tone on a channel's
+// line (see line_tone).
+#include "kvsim_board.h"
+#include "voice_sim.h"
+
+#include <set>
+#include <string>
+
+namespace {
+
+using kvsim::Bytes;
+
+constexpr uint8_t kToneCmd = 1;
+constexpr uint8_t kToneOn = 21, kToneOff = 22;
+constexpr long kUnitMs = 10;
+
+struct Template {
+    Bytes raw;             // the 36 bytes as sent
+    bool on = false, off = false;
+};
+
+struct ToneState {
+    std::map<uint16_t, Template> templates;
+    std::set<uint16_t> heard;        // templates matching what the channel hears now
+    unsigned generation = 0;         // of the running play; a stop or end bumps it
+    bool playing = false;
+    kvsim::Msg play;                 // the command the completion answers
+    uint8_t done_sub = 0;
+};
+
+ToneState &ts(kvsim::Device &d) { return d.state<ToneState>("voice.tones"); }
+
+Bytes area(uint8_t sub, uint16_t data = 0) {
+    Bytes a(8, 0);
+    a[0] = kToneCmd;
+    kvsim::put_u16le(a, 2, data);
+    a[6] = sub;
+    return a;
+}
+
+bool within(unsigned f, uint16_t lo, uint16_t hi) { return f >= lo && f <= hi; }
+
+bool matches(const Bytes &t, const kvsim::Signal &s) {
+    if (s.kind != kvsim::Signal::Kind::Tone || t.size() < 36) return false;
+    bool dual = t[0] == 1;
+    if (!within(s.freq1, kvsim::get_u16le(t, 2), kvsim::get_u16le(t, 4))) return false;
+    if (dual) return within(s.freq2, kvsim::get_u16le(t, 6), kvsim::get_u16le(t, 8));
+    return s.freq2 == 0;
+}
+
+void post_tone_event(kvsim::Driver &drv, uint32_t handle, uint8_t sub, uint16_t id) {
+    Bytes ctl = kvsim::make_ctl(handle, kvsim::MT_EVENT, 0);
+    kvsim::put_bytes(ctl, kvsim::kOffReply, area(sub, id).data(), 8);
+    drv.event(handle, ctl, std::nullopt);
+}
+
+// What a channel's voice side hears changed: tone-on for templates that now
+// match, tone-off for those that no longer do.
+void heard_changed(kvsim::Driver &drv, const kvsim::Endpoint &ep, const kvsim::Signal &now) {
+    if (ep.side != kvsim::Side::Voice) return;
+    kvsim::Device *d = drv.device(ep.device);
+    if (!d) return;
+    ToneState &s = ts(*d);
+    std::set<uint16_t> match;
+    for (auto &[id, t] : s.templates)
+        if (matches(t.raw, now)) match.insert(id);
+    for (uint16_t id : match)
+        if (!s.heard.count(id) && s.templates[id].on) post_tone_event(drv, d->handle, kToneOn, id);
+    for (uint16_t id : s.heard)
+        if (!match.count(id) && s.templates.count(id) && s.templates[id].off)
+            post_tone_event(drv, d->handle, kToneOff, id);
+    s.heard = match;
+}
+
+void watch(kvsim::Driver &drv) {
+    drv.bus().watch("voice.tones", [&drv](const kvsim::Endpoint &ep, const kvsim::Signal &s) { heard_changed(drv, ep, s); });
+}
+
+// Ends the running play of a channel with its completion (data word reason).
+void finish(kvsim::Driver &drv, kvsim::Device &d, uint16_t reason) {
+    ToneState &s = ts(d);
+    if (!s.playing) return;
+    s.playing = false;
+    ++s.generation;
+    drv.bus().transmit(voicesim::voice_side(d), kvsim::Signal::silence());
+    d.state<voicesim::VoiceState>("voice").state = voicesim::kIdle;
+    drv.reply(s.play, 0, area(s.done_sub, reason), std::nullopt, 0x100 + s.done_sub);
+}
+
+void start_play(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m, unsigned f1, unsigned f2, long units,
+                uint8_t done_sub) {
+    voicesim::default_slots(drv);
+    watch(drv);
+    ToneState &s = ts(d);
+    s.playing = true;
+    s.play = m;
+    s.done_sub = done_sub;
+    unsigned gen = ++s.generation;
+    drv.bus().transmit(voicesim::voice_side(d), kvsim::Signal::tone(f1, f2));
+    if (units < 0) return;
+    uint32_t h = d.handle;
+    drv.after(units * kUnitMs, [&drv, h, gen] {
+        kvsim::Device *dd = drv.device(h);
+        if (dd && ts(*dd).generation == gen) finish(drv, *dd, 0);
+    });
+}
+
+void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
+    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    ToneState &s = ts(*dev);
+    uint8_t sub = m.cmd_byte(6);
+    auto done = [&] { drv.reply(m, 0, area(sub), std::nullopt, 0x100 + sub); };
+    switch (sub) {
+    case 16:
+        if (!m.data || m.data->size() < 36) return drv.reply(m, 0, area(7), std::nullopt, 0x107);
+        watch(drv);
+        s.templates[kvsim::get_u16le(*m.data, 14)].raw = *m.data;
+        return done();
+    case 17:
+        s.templates.clear();
+        s.heard.clear();
+        return done();
+    case 18: {
+        uint16_t id = kvsim::get_u16le(*m.ctl, kvsim::kOffCmd + 1);
+        uint8_t f = m.cmd_byte(3);
+        for (auto &[tid, t] : s.templates) {
+            if (id != 0xFFFF && tid != id) continue;
+            if (f & 0x11) t.on = true;
+            if (f & 0x44) t.off = true;
+            if (f & 0x22) t.on = false;
+            if (f & 0x88) t.off = false;
+        }
+        done();
+        // A tone already sounding is reported once it is enabled.
+        heard_changed(drv, voicesim::voice_side(*dev), drv.bus().heard(voicesim::voice_side(*dev)));
+        return;
+    }
+    case 22:
+        if (!m.data || m.data->size() < 12) return drv.reply(m, 0, area(7), std::nullopt, 0x107);
+        return start_play(drv, *dev, m, kvsim::get_u16le(*m.data, 2), kvsim::get_u16le(*m.data, 4),
+                          static_cast<int16_t>(kvsim::get_u16le(*m.data, 10)), 24);
+    case 27: {
+        if (!m.data || m.data->size() < 48) return drv.reply(m, 0, area(7), std::nullopt, 0x107);
+        long units = 0;
+        for (size_t j = 0; j < m.cmd_byte(3) && j < 4; ++j)
+            units += kvsim::get_u16le(*m.data, 12 * j) + kvsim::get_u16le(*m.data, 12 * j + 10);
+        return start_play(drv, *dev, m, kvsim::get_u16le(*m.data, 2), kvsim::get_u16le(*m.data, 4), units, 29);
+    }
+    default:
+        return drv.reply(m, 0, area(7, 0), std::nullopt, 0x107);
+    }
+}
+
+// Control command "tone DEVICE HZ1 [HZ2] [MS]": a tone on the channel's line
+// for MS milliseconds (default 500): its analog side transmits it, and the
+// channel's own detectors hear it.
+std::string line_tone(kvsim::Driver &drv, const std::vector<std::string> &args) {
+    kvsim::Device *d = args.size() >= 2 && args.size() <= 4 ? kvsim::device_arg(drv, args[0]) : nullptr;
+    if (!d || d->kind != "vcch") return "error: usage tone CHANNEL HZ1 [HZ2] [MS]";
+    unsigned f[2] = {0, 0};
+    long ms = 500;
+    try {
+        f[0] = static_cast<unsigned>(std::stoul(args[1]));
+        if (args.size() > 2) f[1] = static_cast<unsigned>(std::stoul(args[2]));
+        if (args.size() > 3) ms = std::stol(args[3]);
+    } catch (...) {
+        return "error: usage tone CHANNEL HZ1 [HZ2] [MS]";
+    }
+    if (f[0] == 0 || f[0] > 4000 || f[1] > 4000 || ms <= 0 || ms > 600000) return "error: out of range";
+    voicesim::default_slots(drv);
+    kvsim::Signal tone = kvsim::Signal::tone(f[0], f[1]);
+    drv.bus().transmit(voicesim::analog_side(*d), tone);
+    heard_changed(drv, voicesim::voice_side(*d), tone);
+    uint32_t h = d->handle;
+    drv.after(ms, [&drv, h] {
+        kvsim::Device *dd = drv.device(h);
+        if (!dd) return;
+        drv.bus().transmit(voicesim::analog_side(*dd), kvsim::Signal::silence());
+        heard_changed(drv, voicesim::voice_side(*dd), drv.bus().heard(voicesim::voice_side(*dd)));
+    });
+    return "ok";
+}
+
+}  // namespace
+
+namespace voicesim {
+
+void stop_tones(kvsim::Driver &drv, kvsim::Device &d) { finish(drv, d, 0x100); }
+
+}  // namespace voicesim
+
+KVSIM_BOARD_FAMILY(voice_tones) {
+    kvsim::register_rows("voice_tones", {
+        {kvsim::MT_FWCMD, 0x2002, kToneCmd, "vcch", tones},
+    });
+    kvsim::register_controls("voice_tones", {{"tone", line_tone}});
+}

@@ -81,6 +81,8 @@ int ntk_set_lasterr(int dev, int code);
 int ntk_conv_err(int code);
 
 EV_EBLK *_ntk_evtretriever(int ddd);
+/* One message received on stream ddd, routed as the retriever routes it. */
+EV_EBLK *_ntk_dispatch(int ddd, struct strbuf *ctl, struct strbuf *data);
 
 int ntk_sendmask(int dev);
 int _ntk_setidlestate(int dev, unsigned short idlestate);

@@ -1,6 +1,7 @@
 // Dispatch by family: the tag list's order and reuse, the close of
 // descriptor 0, and the family of names on the shared stream.
 #include <cerrno>
+#include <cstring>
 
 #include "trunk_fake.h"
 
@@ -62,6 +63,38 @@ TEST_F(Dispatch, CallsReachTheFamilyWithTheirArguments) {
     EXPECT_EQ(kvsim::get_u32le(*m.data, 0), 0x55u);
     EXPECT_EQ((*m.data)[4], 9);
     EXPECT_EQ((*m.data)[5], 8);
+}
+
+}  // namespace
+}  // namespace ttest
+
+namespace ttest {
+namespace {
+
+// A descriptor of another library, with a small record of its own under the
+// deposit key the trunk library uses: trunk calls refuse it and leave the
+// record alone.
+TEST_F(Dispatch, DescriptorOfAnotherLibraryIsRefused) {
+    int bd = open_board();
+    ASSERT_GT(bd, 0);
+    static unsigned char foreign_rec[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int other = _kq_regdev(kBoard);        // the same driver handle as the trunk board
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(_kq_deposit(other, NTK_KEY_EXTATTR, foreign_rec), 0);
+    size_t before = drv.history().size();
+    errno = 0;
+    EXPECT_EQ(tk_dial(other, const_cast<char *>("12"), 1), -1);
+    EXPECT_EQ(tk_setalrm(other, 1), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(ATTK_TSSGBIT(other), AT_FAILURE);
+    EXPECT_EQ(is_timeslot(other), 0);
+    EXPECT_EQ(ntk_lasterr(other), AT_FAILURE);
+    EXPECT_EQ(ntk_set_lasterr(other, 5), -1);
+    const unsigned char want[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(std::memcmp(foreign_rec, want, 8), 0);
+    EXPECT_EQ(drv.history().size(), before);
+    _kq_remove(other, NTK_KEY_EXTATTR);
+    _kq_deregdev(other);
 }
 
 }  // namespace

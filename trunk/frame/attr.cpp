@@ -1,5 +1,6 @@
 // The standard attributes of a shared-stream device, read from its attribute
-// record, and the error text of its last error.
+// record, and the error text of its last error. Only descriptors of this
+// library's devices have a record.
 #include "ntk.h"
 #include "seams.h"
 
@@ -13,7 +14,12 @@ const ErrRow kErrors[] = {
 #include "errtext.inc"
 };
 
-NTK_EXTATTR *rec(int ddd) { return static_cast<NTK_EXTATTR *>(_kq_claim(ddd, NTK_KEY_EXTATTR)); }
+// The record of one of this library's devices. A descriptor of another
+// library may hold a deposit under the same key: it is not read as ours.
+NTK_EXTATTR *rec(int ddd) {
+    NTK_DEVSTRUCT *d = tki::devrec(ddd);
+    return d ? d->dv_extattr : nullptr;
+}
 
 }  // namespace
 

@@ -93,7 +93,8 @@ Msg::~Msg() {
 extern "C" {
 
 int ntk_set_lasterr(int dev, int code) {
-    auto *a = static_cast<NTK_EXTATTR *>(_kq_claim(dev, NTK_KEY_EXTATTR));
+    NTK_DEVSTRUCT *d = tki::devrec(dev);
+    NTK_EXTATTR *a = d ? d->dv_extattr : nullptr;
     if (!a) return -1;
     __atomic_store_n(&a->lasterr, static_cast<long>(code), __ATOMIC_RELAXED);
     return 0;

@@ -1,6 +1,7 @@
-// The stream retriever: reads one message off the shared stream and routes
-// it to the ISDN retriever, the error path, the event decoder or the reply
-// decoder. The block and buffer are released before it returns.
+// The stream retriever: reads one message off the shared stream, and the
+// dispatch of one message to the ISDN retriever, the error path, the event
+// decoder or the reply decoder. The block and buffer are released before
+// the retriever returns.
 #include <cerrno>
 
 #include "ntk.h"
@@ -43,9 +44,15 @@ EV_EBLK *_ntk_evtretriever(int ddd) {
         post_err(ddd, ETK_SYSTEM);
         return nullptr;
     }
+    return _ntk_dispatch(ddd, &ctl, &data);
+}
+
+EV_EBLK *_ntk_dispatch(int ddd, struct strbuf *ctl, struct strbuf *data) {
     unsigned char padded[KV_DRVCMD_BUFSZ];
-    kvrn::drvmsg::View v = kvrn::drvmsg::make_view(&ctl, &data, padded);
-    if (is_isdn(v)) return is_evtretriever(ddd, padded, ctl.len < 0 ? 0 : ctl.len, m.buf, v.len);
+    kvrn::drvmsg::View v = kvrn::drvmsg::make_view(ctl, data, padded);
+    if (is_isdn(v))
+        return is_evtretriever(ddd, padded, ctl && ctl->len > 0 ? ctl->len : 0,
+                               data ? reinterpret_cast<unsigned char *>(data->buf) : nullptr, v.len);
     if (v.fwerr() != 0) {
         int dev = -1;
         {

@@ -12,11 +12,6 @@ int QLX_BoardsToHuntMode() { return 0; }
 void QLX_EnableDebugging(int) {}
 void CVCD_EnableDebugging() {}
 
-// No port-protocol board answers.
-int ResetCCMDevice(BoardRecord *board) {
-    handle_error(board, 4, 0);
-    return 1;
-}
 int VerifyPortAddress(BoardRecord *) { return 1; }
 int GetAddressMap(BoardRecord *) { return -1; }
 void DumpAddressMap() {}
@@ -33,10 +28,6 @@ int FindQlxBoards(int *missing, int *failed) {
     *missing = 0;
     *failed = 0;
     return 0;
-}
-int CCM_GetBoardStatus(BoardRecord *board) {
-    handle_error(board, 4, 0);
-    return 1;
 }
 void CreatePortList() {}
 void InitializeSRAMPointers() {}

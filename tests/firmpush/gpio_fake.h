@@ -44,6 +44,14 @@ public:
         std::lock_guard<std::mutex> l(m_);
         override_ = std::move(o);
     }
+    // Called after each memory write has been stored, with the memory: the
+    // board's reaction to what the host wrote.
+    using Memory = std::map<uint32_t, uint8_t>;
+    using AfterWrite = std::function<void(const GpioCall &, Memory &)>;
+    void set_after_write(AfterWrite f) {
+        std::lock_guard<std::mutex> l(m_);
+        after_write_ = std::move(f);
+    }
     void set_port_reader(PortReader r) {
         std::lock_guard<std::mutex> l(m_);
         port_reader_ = std::move(r);
@@ -97,6 +105,7 @@ private:
         } else if (c.cmd == kGpioWriteMemory) {
             const auto d = c.data();
             for (uint32_t i = 0; i < c.count() && i < d.size(); ++i) memory_[c.address() + i] = d[i];
+            if (after_write_) after_write_(c, memory_);
         } else if (c.cmd == kGpioReadPort && a.bytes.size() > 8) {
             a.bytes[8] = port_reader_ ? port_reader_(c.address()) : 0xFF;
         }
@@ -107,6 +116,7 @@ private:
     std::vector<GpioCall> calls_;
     std::map<uint32_t, uint8_t> memory_;
     Override override_;
+    AfterWrite after_write_;
     PortReader port_reader_;
     kvfake::FakeDriver drv_{{"gpioDRV"}};   // last: its thread stops before the state goes
 };

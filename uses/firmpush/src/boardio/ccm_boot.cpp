@@ -31,10 +31,10 @@ void refuse_reply(BoardRecord *board, const char *what, uint16_t n) {
     const uint8_t *r = CcmReply();
     if (r[0] == ccm::kReplyError && n == 2) {
         Logger("\nBoard %x: error message %02X from board\n", board->board_id, r[1]);
-        CcmFail(board, ccm::kErrViolation, ccm::kBadStatus, r[1]);
+        FailBoard(board, ccm::kErrViolation, ccm::kBadStatus, r[1]);
     } else {
         show_odd_reply(board, what, n);
-        CcmFail(board, ccm::kErrViolation, ccm::kBadStatus);
+        FailBoard(board, ccm::kErrViolation, ccm::kBadStatus);
     }
 }
 

@@ -43,7 +43,7 @@ void answer_com_test(const BoardRecord *board) { outp(board->port + ccm::kComman
 int send_data(BoardRecord *board, const uint8_t *data, unsigned length) {
     if (gpio_writeccmdata(board->port, data, length) == 0) return 0;
     const auto result = static_cast<uint32_t>(errno);
-    CcmFail(board, ccm::kErrDriver, 0, gpio_errno, static_cast<int>(result & 0xFFFF),
+    FailBoard(board, ccm::kErrDriver, 0, gpio_errno, static_cast<int>(result & 0xFFFF),
             static_cast<int>(result >> 16));
     return -1;
 }
@@ -54,14 +54,6 @@ void ResetClearCCMInterruptOnAck() { CCMAckPortOffset = 2; }
 
 const uint8_t *CcmReply() { return ReadMsg + 2; }
 
-void CcmFail(BoardRecord *board, uint16_t code, uint16_t subcode, int d2, int d3, int d4) {
-    if (!board || board->error_code != 0) return;
-    handle_error(board, code, subcode);
-    const int details[] = {d2, d3, d4};
-    for (int i = 0; i < 3; ++i)
-        if (details[i] >= 0) board->error_block[2 + i] = static_cast<uint16_t>(details[i]);
-}
-
 int write_ccm(BoardRecord *board, unsigned offset, uint8_t value) {
     if (board->error_code != 0) return -1;
     int status = status_of(board);
@@ -71,7 +63,7 @@ int write_ccm(BoardRecord *board, unsigned offset, uint8_t value) {
             status = status_of(board);
             if (status >= 0 && !(status & ccm::kInputFull)) break;
             if (TimerExpired()) {
-                CcmFail(board, ccm::kErrTimeout, ccm::kAfterWrite);
+                FailBoard(board, ccm::kErrTimeout, ccm::kAfterWrite);
                 return -1;
             }
         }
@@ -86,7 +78,7 @@ uint8_t read_ccm(BoardRecord *board, unsigned expected_kind) {
     if (board->error_code != 0) return 255;
     const int status = wait_for_byte(board, false);
     if (status < 0) {
-        CcmFail(board, ccm::kErrTimeout, ccm::kAfterRead);
+        FailBoard(board, ccm::kErrTimeout, ccm::kAfterRead);
         return 255;
     }
     const unsigned kind = static_cast<unsigned>(status) & ccm::kKindMask;
@@ -97,7 +89,7 @@ uint8_t read_ccm(BoardRecord *board, unsigned expected_kind) {
     } else if (kind == ccm::kKindComTest && byte == kComTestReply) {
         if (DebugEnabled(DBIT(1))) Logger("\nBoard %x replied to com test request", board->port);
     } else {
-        CcmFail(board, ccm::kErrViolation, ccm::kWrongPort, status);
+        FailBoard(board, ccm::kErrViolation, ccm::kWrongPort, status);
     }
     return 255;
 }
@@ -120,7 +112,7 @@ int take_write_ack(BoardRecord *board) {
     if (board->error_code != 0) return -1;
     board->error_block[2] = ack;
     if (ack == 0) return 0;
-    CcmFail(board, ccm::kErrViolation, ccm::kAfterWrite, ack);
+    FailBoard(board, ccm::kErrViolation, ccm::kAfterWrite, ack);
     return -1;
 }
 
@@ -133,7 +125,7 @@ uint16_t read_ccm_msg(BoardRecord *board, uint8_t *buffer) {
     for (;;) {
         const int status = wait_for_byte(board, true);
         if (status < 0) {
-            CcmFail(board, ccm::kErrTimeout, ccm::kAfterRead);
+            FailBoard(board, ccm::kErrTimeout, ccm::kAfterRead);
             return 0;
         }
         const unsigned kind = static_cast<unsigned>(status) & ccm::kKindMask;
@@ -154,7 +146,7 @@ uint16_t read_ccm_msg(BoardRecord *board, uint8_t *buffer) {
         } else if (kind == ccm::kKindComTest && byte == kComTestReply) {
             if (DebugEnabled(DBIT(1))) Logger("\nBoard %x replied to com test request", board->port);
         } else if (!IgnoreOtherCcmPorts) {
-            CcmFail(board, ccm::kErrViolation, ccm::kWrongPort, status, byte);
+            FailBoard(board, ccm::kErrViolation, ccm::kWrongPort, status, byte);
             return 0;
         }
     }

@@ -33,16 +33,16 @@ unsigned read_block(BoardRecord *board, uint8_t *out, uint32_t address, unsigned
     const uint8_t *r = CcmReply();
     unsigned copied = 0;
     if (n < kReplyData + 1) {
-        CcmFail(board, ccm::kErrViolation, ccm::kReadFraming);
+        FailBoard(board, ccm::kErrViolation, ccm::kReadFraming);
     } else if (r[0] != ccm::kReplyMemory) {
-        CcmFail(board, ccm::kErrViolation, ccm::kReadFormat, r[1]);
+        FailBoard(board, ccm::kErrViolation, ccm::kReadFormat, r[1]);
     } else {
         *size = kvrn::get_u16le(r, kReplySize);
         copied = *size;
         if (copied > n - kReplyData) copied = n - kReplyData;
         if (copied > count) copied = count;
         for (unsigned i = 0; i < copied; ++i) out[i] = r[kReplyData + i];
-        if (*size != count) CcmFail(board, ccm::kErrViolation, ccm::kReadFormat, static_cast<int>(*size));
+        if (*size != count) FailBoard(board, ccm::kErrViolation, ccm::kReadFormat, static_cast<int>(*size));
     }
     acknowledge_reply(board);
     return copied;
@@ -74,9 +74,9 @@ uint8_t CCM_ReadOneByte(BoardRecord *board, uint32_t address) {
     const uint8_t *r = CcmReply();
     uint8_t value = 0;
     if (n != kReplyData + 1) {
-        CcmFail(board, ccm::kErrViolation, ccm::kReadFraming);
+        FailBoard(board, ccm::kErrViolation, ccm::kReadFraming);
     } else if (r[0] != ccm::kReplyMemory) {
-        CcmFail(board, ccm::kErrViolation, ccm::kReadFormat, r[1]);
+        FailBoard(board, ccm::kErrViolation, ccm::kReadFormat, r[1]);
     } else {
         value = r[kReplyData];
         if (DebugEnabled(DBIT(1)))

@@ -80,5 +80,3 @@ void CCM_WriteMemory(BoardRecord *board, uint32_t address, const uint8_t *data, 
 // A segment:offset board address moved on by n bytes, the offset's carry
 // going into the segment.
 uint32_t CcmAdvanceAddress(uint32_t address, uint32_t n);
-// Records a board's first failure with its detail words (from word 2 on).
-void CcmFail(BoardRecord *board, uint16_t code, uint16_t subcode, int d2 = -1, int d3 = -1, int d4 = -1);

@@ -4,6 +4,7 @@
 // report adds 1 when a board failed.
 #include "fp_boardio.h"
 #include "fp_config.h"
+#include "fp_mailbox.h"
 #include "fp_flow.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
@@ -130,6 +131,7 @@ void ResetFirmpushState() {
     ResetOptionSwitches();
     ResetQlxSegment();
     ResetSramState();
+    ResetMailboxState();
     ResetClearCCMInterruptOnAck();
     gpio_closedriver();
     LogOnly = 0;

@@ -34,7 +34,6 @@ void InitializeSRAMPointers() {}
 void InitializeBriScRecords() {}
 void DisplayNumberOnBriBrackets() {}
 void DisableFbamBoards() {}
-void DisableOverlappingSRAM(BoardRecord *) {}
 int ReadBoardArea(BoardRecord *, uint32_t, uint8_t *, unsigned) { return -1; }
 // Board naming order is not built yet: the lists keep record order.
 void InsertionSort(BoardRecord **, int) {}

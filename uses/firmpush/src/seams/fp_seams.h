@@ -44,9 +44,23 @@ void InitializeSRAMPointers();
 void InitializeBriScRecords();
 void DisplayNumberOnBriBrackets();
 void DisableFbamBoards();
-void DisableOverlappingSRAM(BoardRecord *board);
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);
+
+// ---- board families (families.cpp): Corvelcard, Micro Channel, locator ----
+extern uint32_t QLX_LocatedAddress;
+void CVCD_SetHardReset(uint16_t port);
+void CVCD_ClearHardReset(uint16_t port);
+void CVCD_MapBoardIn(uint16_t port);
+void CVCD_SwapInBoard(uint16_t port);
+void MC_SetHardReset(uint16_t slot);
+void MC_ClearHardReset(uint16_t slot);
+void MC_MapInBoard(uint16_t slot);
+void EnableMCbusInterrupts();
+void QLX_MapInBoard(uint16_t id);
+void QLX_SetHardReset(uint16_t id);
+void QLX_ClearHardReset(uint16_t id);
+void QLX_DoGlobalRearm();
 
 // ---- download passes (passes.cpp) ----
 int LoadBoards(int first_pass, int last_pass);

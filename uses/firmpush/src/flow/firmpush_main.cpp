@@ -4,6 +4,7 @@
 // report adds 1 when a board failed.
 #include "fp_boardio.h"
 #include "fp_config.h"
+#include "fp_display.h"
 #include "fp_mailbox.h"
 #include "fp_flow.h"
 #include "fp_seams.h"

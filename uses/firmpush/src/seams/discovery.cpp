@@ -32,7 +32,6 @@ int FindQlxBoards(int *missing, int *failed) {
 void CreatePortList() {}
 void InitializeSRAMPointers() {}
 void InitializeBriScRecords() {}
-void DisplayNumberOnBriBrackets() {}
 void DisableFbamBoards() {}
 int ReadBoardArea(BoardRecord *, uint32_t, uint8_t *, unsigned) { return -1; }
 // Board naming order is not built yet: the lists keep record order.

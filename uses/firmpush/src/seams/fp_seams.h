@@ -42,7 +42,6 @@ int FindQlxBoards(int *missing, int *failed);
 void CreatePortList();
 void InitializeSRAMPointers();
 void InitializeBriScRecords();
-void DisplayNumberOnBriBrackets();
 void DisableFbamBoards();
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);

@@ -131,6 +131,7 @@ void ResetFirmpushState() {
     ResetWriterState();
     ResetOptionSwitches();
     ResetQlxSegment();
+    QLX_ReInitializeAllSettings();
     ResetSramState();
     ResetMailboxState();
     ResetClearCCMInterruptOnAck();

@@ -2,14 +2,10 @@
 // Channel machine, no board answers, so every board test finds no board.
 #include "fp_seams.h"
 
-void QLX_ReInitializeAllSettings() {}
 int chkps2() { return 0; }
 int FindMicroChannelBoards() { return 0; }
 void ConfigureMicroChannelBoards() {}
 void ExcludeMicroChannelBoards(char) {}
-int QLX_InitializeAddress(uint16_t) { return 0; }
-int QLX_BoardsToHuntMode() { return 0; }
-void QLX_EnableDebugging(int) {}
 void CVCD_EnableDebugging() {}
 
 int VerifyPortAddress(BoardRecord *) { return 1; }

@@ -21,14 +21,10 @@ const char *ProductClassName(const BoardRecord *board);
 const char *ProductFamily(const BoardRecord *board);
 
 // ---- board access and discovery (discovery.cpp) ----
-void QLX_ReInitializeAllSettings();
 int chkps2();
 int FindMicroChannelBoards();
 void ConfigureMicroChannelBoards();
 void ExcludeMicroChannelBoards(char kind);
-int QLX_InitializeAddress(uint16_t segment);
-int QLX_BoardsToHuntMode();
-void QLX_EnableDebugging(int level);
 void CVCD_EnableDebugging();
 int VerifyPortAddress(BoardRecord *board);
 int GetAddressMap(BoardRecord *board);
@@ -46,8 +42,8 @@ void DisableFbamBoards();
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);
 
-// ---- board families (families.cpp): Corvelcard, Micro Channel, locator ----
-extern uint32_t QLX_LocatedAddress;
+// ---- board families (families.cpp): Corvelcard and Micro Channel ----
+#include "fp_qlx.h"
 void CVCD_SetHardReset(uint16_t port);
 void CVCD_ClearHardReset(uint16_t port);
 void CVCD_MapBoardIn(uint16_t port);
@@ -56,10 +52,6 @@ void MC_SetHardReset(uint16_t slot);
 void MC_ClearHardReset(uint16_t slot);
 void MC_MapInBoard(uint16_t slot);
 void EnableMCbusInterrupts();
-void QLX_MapInBoard(uint16_t id);
-void QLX_SetHardReset(uint16_t id);
-void QLX_ClearHardReset(uint16_t id);
-void QLX_DoGlobalRearm();
 
 // ---- download passes (passes.cpp) ----
 int LoadBoards(int first_pass, int last_pass);

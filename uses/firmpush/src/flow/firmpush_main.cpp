@@ -132,6 +132,7 @@ void ResetFirmpushState() {
     ResetOptionSwitches();
     ResetQlxSegment();
     QLX_ReInitializeAllSettings();
+    ResetCorvelState();
     ResetSramState();
     ResetMailboxState();
     ResetClearCCMInterruptOnAck();

@@ -6,7 +6,6 @@ int chkps2() { return 0; }
 int FindMicroChannelBoards() { return 0; }
 void ConfigureMicroChannelBoards() {}
 void ExcludeMicroChannelBoards(char) {}
-void CVCD_EnableDebugging() {}
 
 int VerifyPortAddress(BoardRecord *) { return 1; }
 int GetAddressMap(BoardRecord *) { return -1; }

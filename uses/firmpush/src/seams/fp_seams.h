@@ -25,7 +25,6 @@ int chkps2();
 int FindMicroChannelBoards();
 void ConfigureMicroChannelBoards();
 void ExcludeMicroChannelBoards(char kind);
-void CVCD_EnableDebugging();
 int VerifyPortAddress(BoardRecord *board);
 int GetAddressMap(BoardRecord *board);
 void DumpAddressMap();
@@ -42,12 +41,9 @@ void DisableFbamBoards();
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);
 
-// ---- board families (families.cpp): Corvelcard and Micro Channel ----
+// ---- board families (families.cpp): Micro Channel ----
+#include "fp_corvel.h"
 #include "fp_qlx.h"
-void CVCD_SetHardReset(uint16_t port);
-void CVCD_ClearHardReset(uint16_t port);
-void CVCD_MapBoardIn(uint16_t port);
-void CVCD_SwapInBoard(uint16_t port);
 void MC_SetHardReset(uint16_t slot);
 void MC_ClearHardReset(uint16_t slot);
 void MC_MapInBoard(uint16_t slot);

@@ -12,6 +12,15 @@ void handle_error(BoardRecord *board, uint16_t code, uint16_t subcode) {
         Logger("\nWCQ%02d%02d: Board at %s %x\n", subcode, code, board->id_name, board->board_id);
 }
 
+// The detail words (from word 2 on) go in only with the failure itself.
+void FailBoard(BoardRecord *board, uint16_t code, uint16_t subcode, int d2, int d3, int d4) {
+    if (!board || board->error_code != 0) return;
+    handle_error(board, code, subcode);
+    const int details[] = {d2, d3, d4};
+    for (int i = 0; i < 3; ++i)
+        if (details[i] >= 0) board->error_block[2 + i] = static_cast<uint16_t>(details[i]);
+}
+
 void DisplayFirmpushError(const BoardRecord *board) {
     const BoardRecord *named = board;
     if (isDaughterBoard(board)) {

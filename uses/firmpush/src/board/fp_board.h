@@ -167,6 +167,8 @@ bool hasSecondBaseBoard(const BoardRecord *b);
 
 // Records a board's first failure.
 void handle_error(BoardRecord *board, uint16_t code, uint16_t subcode);
+// handle_error with detail words 2, 3 and 4 (-1: left as they are).
+void FailBoard(BoardRecord *board, uint16_t code, uint16_t subcode, int d2 = -1, int d3 = -1, int d4 = -1);
 void DisplayFirmpushError(const BoardRecord *board);
 
 // ---- file blocks ----

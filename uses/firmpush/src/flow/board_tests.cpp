@@ -2,6 +2,7 @@
 // reset and asked for their status, shared-memory boards are mapped and
 // their memory checked, locator and PCI boards are found. Returns the number
 // of boards that passed, or -1 when the search itself failed.
+#include "fp_boardio.h"
 #include "fp_flow.h"
 #include "fp_seams.h"
 #include "fp_settings.h"

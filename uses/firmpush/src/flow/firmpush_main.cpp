@@ -2,10 +2,14 @@
 // set-up and close of the configuration and of the system resources. Every
 // failing phase ends the run with status 1; a help text ends it with 0; the
 // report adds 1 when a board failed.
+#include "fp_boardio.h"
 #include "fp_config.h"
+#include "fp_display.h"
+#include "fp_mailbox.h"
 #include "fp_flow.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
+#include "gpio.h"
 
 namespace {
 int apply_command_lines() {
@@ -127,5 +131,11 @@ void ResetFirmpushState() {
     ResetWriterState();
     ResetOptionSwitches();
     ResetQlxSegment();
+    QLX_ReInitializeAllSettings();
+    ResetCorvelState();
+    ResetSramState();
+    ResetMailboxState();
+    ResetClearCCMInterruptOnAck();
+    gpio_closedriver();
     LogOnly = 0;
 }

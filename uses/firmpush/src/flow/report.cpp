@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fp_flow.h"
+#include "fp_mailbox.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
 #include "kvbytes.h"

@@ -2,21 +2,11 @@
 // Channel machine, no board answers, so every board test finds no board.
 #include "fp_seams.h"
 
-void QLX_ReInitializeAllSettings() {}
 int chkps2() { return 0; }
 int FindMicroChannelBoards() { return 0; }
 void ConfigureMicroChannelBoards() {}
 void ExcludeMicroChannelBoards(char) {}
-int QLX_InitializeAddress(uint16_t) { return 0; }
-int QLX_BoardsToHuntMode() { return 0; }
-void QLX_EnableDebugging(int) {}
-void CVCD_EnableDebugging() {}
 
-// No port-protocol board answers.
-int ResetCCMDevice(BoardRecord *board) {
-    handle_error(board, 4, 0);
-    return 1;
-}
 int VerifyPortAddress(BoardRecord *) { return 1; }
 int GetAddressMap(BoardRecord *) { return -1; }
 void DumpAddressMap() {}
@@ -34,16 +24,10 @@ int FindQlxBoards(int *missing, int *failed) {
     *failed = 0;
     return 0;
 }
-int CCM_GetBoardStatus(BoardRecord *board) {
-    handle_error(board, 4, 0);
-    return 1;
-}
 void CreatePortList() {}
 void InitializeSRAMPointers() {}
 void InitializeBriScRecords() {}
-void DisplayNumberOnBriBrackets() {}
 void DisableFbamBoards() {}
-void DisableOverlappingSRAM(BoardRecord *) {}
 int ReadBoardArea(BoardRecord *, uint32_t, uint8_t *, unsigned) { return -1; }
 // Board naming order is not built yet: the lists keep record order.
 void InsertionSort(BoardRecord **, int) {}

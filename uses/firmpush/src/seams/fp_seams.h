@@ -21,16 +21,10 @@ const char *ProductClassName(const BoardRecord *board);
 const char *ProductFamily(const BoardRecord *board);
 
 // ---- board access and discovery (discovery.cpp) ----
-void QLX_ReInitializeAllSettings();
 int chkps2();
 int FindMicroChannelBoards();
 void ConfigureMicroChannelBoards();
 void ExcludeMicroChannelBoards(char kind);
-int QLX_InitializeAddress(uint16_t segment);
-int QLX_BoardsToHuntMode();
-void QLX_EnableDebugging(int level);
-void CVCD_EnableDebugging();
-int ResetCCMDevice(BoardRecord *board);
 int VerifyPortAddress(BoardRecord *board);
 int GetAddressMap(BoardRecord *board);
 void DumpAddressMap();
@@ -40,15 +34,20 @@ int CreateSegmentPointers(BoardRecord *board);
 int CheckSharedRAM(BoardRecord *board);
 int FindPciBoards();
 int FindQlxBoards(int *missing, int *failed);
-int CCM_GetBoardStatus(BoardRecord *board);
 void CreatePortList();
 void InitializeSRAMPointers();
 void InitializeBriScRecords();
-void DisplayNumberOnBriBrackets();
 void DisableFbamBoards();
-void DisableOverlappingSRAM(BoardRecord *board);
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);
+
+// ---- board families (families.cpp): Micro Channel ----
+#include "fp_corvel.h"
+#include "fp_qlx.h"
+void MC_SetHardReset(uint16_t slot);
+void MC_ClearHardReset(uint16_t slot);
+void MC_MapInBoard(uint16_t slot);
+void EnableMCbusInterrupts();
 
 // ---- download passes (passes.cpp) ----
 int LoadBoards(int first_pass, int last_pass);

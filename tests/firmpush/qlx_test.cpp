@@ -1,0 +1,111 @@
+// The locator boards' window on the fake port driver: the locate requests
+// with their codes, the id list as it is printed, and the select, reset and
+// re-arm writes of the located window.
+#include <gtest/gtest.h>
+
+#include "fp_fixture.h"
+#include "fp_qlx.h"
+#include "gpio_fake.h"
+
+using kvfake::hex;
+using kvsim::Bytes;
+
+namespace {
+
+class QlxTest : public FirmpushTest {
+protected:
+    std::vector<std::pair<uint32_t, uint8_t>> byte_writes() {
+        std::vector<std::pair<uint32_t, uint8_t>> w;
+        for (const auto &c : fake_.calls())
+            if (c.cmd == kGpioWriteMemory) w.emplace_back(c.address(), c.data().at(0));
+        return w;
+    }
+    GpioFake fake_;
+};
+
+TEST_F(QlxTest, IdListIsLocatedInOneRequest) {
+    ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+    for (uint16_t id : {1, 2, 3, 5, 7, 8}) QLX_AddIdToList(id);
+    EXPECT_EQ(QLX_LocateBoardsOnIdList(), 0);
+    const auto calls = fake_.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].cmd, kGpioLocate);
+    EXPECT_EQ(calls[0].address(), 0xD0000u);
+    EXPECT_EQ(calls[0].count(), 6u);
+    EXPECT_EQ(kvfake::to_hex(calls[0].data()), kvfake::to_hex(hex("E1 E2 E3 E5 E7 E8 00")));
+    EXPECT_EQ(QLX_GetLocatedSegment(), 0xD000);
+    EXPECT_EQ(QLX_LocatedAddress, 0xD0000u);
+}
+
+TEST_F(QlxTest, IdListPrintsRuns) {
+    const struct {
+        std::vector<uint16_t> ids;
+        const char *text;
+    } cases[] = {
+        {{1, 2, 3, 5, 7, 8}, " 1-3,5,7,8"},
+        {{4}, " 4"},
+        {{0x10, 0x11}, " 10,11"},
+        {{0, 2, 4, 5, 6, 7, 0x1F}, " 0,2,4-7,1f"},
+    };
+    for (const auto &c : cases) {
+        QLX_ClearIdList();
+        for (uint16_t id : c.ids) QLX_AddIdToList(id);
+        testing::internal::CaptureStdout();
+        QLX_DumpIdList();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+    }
+}
+
+TEST_F(QlxTest, LocateFailures) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QLX_LocateBoardsOnIdList(), -1);   // no address configured
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("No QLX address specified"), std::string::npos) << out;
+    EXPECT_EQ(QLX_LocateBoard(3, 0x7E00), -1);
+    EXPECT_EQ(QLX_LocateBoard(32, 0xD000), -1);
+    EXPECT_TRUE(fake_.calls().empty());
+
+    EXPECT_EQ(QLX_LocateBoard(3, 0xD000), 0);
+    EXPECT_EQ(kvfake::to_hex(fake_.calls().at(0).data()), kvfake::to_hex(hex("E3 00")));
+    // The driver's refusal is the caller's failure, with the driver's error.
+    fake_.set_override([](const GpioCall &) -> std::optional<kvsim::IoctlAnswer> {
+        return kvsim::IoctlAnswer{5, 0, {}};
+    });
+    EXPECT_EQ(QLX_LocateBoard(3, 0xD000), -1);
+    EXPECT_EQ(gpio_errno, kGpioSystemError);
+    ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+    QLX_AddIdToList(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(QLX_LocateBoardsOnIdList(), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("System Error."), std::string::npos);
+    EXPECT_EQ(QLX_LocatedAddress, 0u);
+}
+
+TEST_F(QlxTest, WindowRegisters) {
+    ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+    QLX_AddIdToList(5);
+    ASSERT_EQ(QLX_LocateBoardsOnIdList(), 0);
+    fake_.clear();
+    QLX_SetHardReset(5);
+    QLX_DoGlobalRearm();
+    const std::vector<std::pair<uint32_t, uint8_t>> expected = {
+        {0xD00E0, 5}, {0xD00F8, 1}, {0xD00F4, 2}, {0xD00FE, 1},   // release first
+        {0xD00E0, 5}, {0xD00F8, 1}, {0xD00F4, 2}, {0xD00FF, 1},   // then hold
+        {0xD00E2, 0xFF}};
+    EXPECT_EQ(byte_writes(), expected);
+}
+
+TEST_F(QlxTest, NoLocatedWindowWritesNothing) {
+    testing::internal::CaptureStdout();
+    QLX_MapInBoard(3);
+    QLX_SetHardReset(3);
+    QLX_DoGlobalRearm();
+    EXPECT_EQ(QLX_BoardsToHuntMode(), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fake_.calls().empty());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QLX_InitializeAddress(0), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("QLX Address resolution failed"), std::string::npos);
+}
+
+}  // namespace

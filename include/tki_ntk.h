@@ -15,6 +15,8 @@
 #include "kvrn_api.h"
 #include "tki.h"
 
+struct strbuf; /* STREAMS message part (kvos.h) */
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -140,18 +140,7 @@ TEST_F(Templates, AFailedDownloadEnablesNothing) {
     EXPECT_FALSE(drv.next_message(50ms));
 }
 
-class Qual : public VoiceFake {
-protected:
-    int bd = -1;
-    void SetUp() override {
-        VoiceFake::SetUp();
-        sentinel_handle = kBoard;
-        bd = open("vcxxB1");
-        ASSERT_GT(bd, 0);
-        history(4);
-        drv.discard();
-    }
-};
+class Qual : public BoardFake {};
 
 TEST_F(Qual, QualificationTemplatesReadAndWritten) {
     Bytes tmpl(32);

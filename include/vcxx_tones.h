@@ -85,6 +85,29 @@ int _vc_playtn(int dev, TN_GEN *tngenp, DV_TPT *tptp, int mode, unsigned short r
 int vc_playtoneEx(int dev, TN_GENCAD *tngencadp, DV_TPT *tptp, int mode);
 int vc_settone(int dev, int toneid, TN_GEN *tngenp);
 
+/* Call-progress tones 250..259: one row of Tones per id, frequencies in Hz,
+ * times in the board's units. The change calls apply the tone-set file
+ * first (vc_TSFInit); vc_initcallp downloads the set to a channel. */
+typedef struct CP_TONEDEF {
+    int freq1, freq1dev;
+    int freq2, freq2dev;
+    int ontime, ontdev;
+    int offtime, offtdev;
+    int repcnt;
+} CP_TONEDEF;
+
+#define CP_FIRST_TONE 250
+#define CP_NTONES 10
+
+extern CP_TONEDEF Tones[CP_NTONES];
+extern int GqualTmplt;             /* qualification value of the set's templates */
+
+int vc_chgfreq(int toneid, int freq1, int freq1dev, int freq2, int freq2dev);
+int vc_chgdur(int toneid, int ontime, int ontdev, int offtime, int offtdev);
+int vc_chgrepcnt(int toneid, int repcnt);
+int vc_chgqualid(int qid);
+int vc_initcallp(int dev);
+
 /* Event-mask bits of vc_enbtone and vc_distone. */
 #define DM_TONEON 0x1
 #define DM_TONEOFF 0x2
@@ -128,6 +151,7 @@ static_assert(sizeof(PVD_QUAL) == 24, "PVD_QUAL is 24 bytes");
 static_assert(sizeof(AMD_QUAL) == 32, "AMD_QUAL is 32 bytes");
 static_assert(sizeof(TN_QLT) == 32, "TN_QLT is 32 bytes");
 static_assert(sizeof(TN_GEN) == 12, "TN_GEN is 12 bytes");
+static_assert(sizeof(CP_TONEDEF) == 36, "CP_TONEDEF is 36 bytes");
 static_assert(sizeof(TN_GENCAD) == 58, "TN_GENCAD is 58 bytes");
 #else
 _Static_assert(sizeof(TN_QLT) == 32, "TN_QLT is 32 bytes");

@@ -471,6 +471,7 @@ TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath)
         {"vc_distone", [&] { return vc_distone(dev, 250, 3); }},
         {"vc_playtone", [&] { TN_GEN t{}; return vc_playtone(dev, &t, nullptr, 0); }},
         {"vc_playtoneEx", [&] { return vc_playtoneEx(dev, vc_get_tngencad(1), nullptr, 0); }},
+        {"vc_initcallp", [&] { return vc_initcallp(dev); }},
     };
     int want = 3000;
     for (const Case &c : forwarded) {

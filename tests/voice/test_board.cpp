@@ -21,17 +21,8 @@ Out state_answer(const kvfake::Message &m, uint16_t state) {
     return kvfake::reply(m, MC_STATE, {}, found);
 }
 
-class Board : public VoiceFake {
+class Board : public BoardFake {
 protected:
-    int bd = -1;
-    void SetUp() override {
-        VoiceFake::SetUp();
-        sentinel_handle = kBoard;
-        bd = open("vcxxB1");
-        ASSERT_GT(bd, 0);
-        history(4);
-        drv.discard();
-    }
     // The next FLN_ID query is answered with these entries and this count word.
     void fln_answer(Bytes entries, uint16_t count) {
         drv.on_message(Mt().h(kBoard).id(MC_BDMSG).cmd(FLN_ID),

@@ -16,15 +16,7 @@ using namespace std::chrono_literals;
 
 class Idle : public ChannelFake {
 protected:
-    // Answers the next state query (test-and-set) with state.
-    void state(uint16_t s) {
-        auto m = drv.expect_message();
-        ASSERT_TRUE(m);
-        ASSERT_EQ(m->ident(), MC_STATE);
-        Bytes found(8, 0);
-        kvsim::put_u16le(found, 4, s);
-        drv.send(m->conn, kvfake::reply(*m, MC_STATE, {}, found));
-    }
+    void state(uint16_t s) { answer_state(drv, s); }
     void stop_sent() {
         auto m = drv.expect_message();
         ASSERT_TRUE(m);
@@ -78,11 +70,7 @@ TEST_F(Idle, ReturnsWhenAnotherWaiterTakesTheCompletion) {
     state(CS_GETDIGITS);
     state(CS_GETDIGITS);
     stop_sent();
-    drv.on_message(Mt().id(MC_STATE), [](const kvfake::Message &m) {
-        Bytes found(8, 0);
-        kvsim::put_u16le(found, 4, CS_IDLE);
-        return std::vector<kvfake::Out>{kvfake::reply(m, MC_STATE, {}, found)};
-    });
+    answer_states(drv, CS_IDLE);
     _kq_putevt(ch, VCEV_GETDIG, 0, nullptr, 0);
     EXPECT_EQ(fut.get(), 0);
     long took = other.get();

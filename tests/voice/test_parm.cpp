@@ -20,14 +20,7 @@ using Outs = std::vector<Out>;
 class Parm : public ChannelFake {
 protected:
     // Answers the channel-state query a parameter call makes first.
-    void answer_state(uint16_t state = CS_IDLE) {
-        auto st = drv.expect_message();
-        ASSERT_TRUE(st);
-        ASSERT_EQ(st->ident(), MC_STATE);
-        Bytes found(8, 0);
-        kvsim::put_u16le(found, 4, state);
-        drv.send(st->conn, kvfake::reply(*st, MC_STATE, {}, found));
-    }
+    void answer_state(uint16_t state = CS_IDLE) { vtest::answer_state(drv, state); }
     // The call, its state query answered idle, then its one command checked
     // against shape and answered.
     int run(std::function<int()> call, const Shape &shape, Answer answer, bool state = true) {

@@ -139,18 +139,7 @@ TEST_F(Switch, HandlerRefusalsBecomeTheLastError) {
     }
 }
 
-class Route : public VoiceFake {
-protected:
-    int bd = -1;
-    void SetUp() override {
-        VoiceFake::SetUp();
-        sentinel_handle = kBoard;
-        bd = open("vcxxB1");
-        ASSERT_GT(bd, 0);
-        history(4);
-        drv.discard();
-    }
-};
+class Route : public BoardFake {};
 
 Shape route_shape(uint8_t channel, uint8_t flags, uint8_t rx, uint8_t tx) {
     Shape s{MT_FWCMD, MC_BDMSG, 1, 2, {{0x20, 0x3007, 0}, {0x20, 0x3008, 0}},

@@ -15,6 +15,11 @@ using kvfake::Out;
 using Outs = std::vector<Out>;
 using namespace std::chrono_literals;
 
+Bytes cat(Bytes a, const Bytes &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 Bytes bytes_of(const void *p, size_t n) {
     const uint8_t *b = static_cast<const uint8_t *>(p);
     return Bytes(b, b + n);
@@ -140,18 +145,60 @@ TEST_F(Templates, AFailedDownloadEnablesNothing) {
     EXPECT_FALSE(drv.next_message(50ms));
 }
 
-class Qual : public VoiceFake {
-protected:
-    int bd = -1;
-    void SetUp() override {
-        VoiceFake::SetUp();
-        sentinel_handle = kBoard;
-        bd = open("vcxxB1");
-        ASSERT_GT(bd, 0);
-        history(4);
-        drv.discard();
+// The call-progress set: create then enable per tone in the set's order,
+// built with the set's qualification value; a refused create is skipped.
+TEST_F(Templates, CallProgressSetIsDownloadedToneByTone) {
+    struct Case {
+        int refused_id;   // 0: none
+        int result;
+    } cases[] = {{0, 0}, {253, -1}};
+    const int order[] = {250, 251, 252, 253, 255, 254, 256, 258, 259};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refused_id);
+        int refused = c.refused_id;
+        int rule = drv.on_message(Mt().h(kChan).id(MC_BDMSG).cmd(1), [refused](const kvfake::Message &m) {
+            bool refuse = m.cmd_byte(6) == 16 && m.data && kvsim::get_u16le(*m.data, 14) == refused;
+            return Outs{kvfake::reply(m, 0, area(1, refuse ? 1 : 0, 0, 0, m.cmd_byte(6)))};
+        });
+        size_t before = drv.history().size();
+        int q = _vc_qualval, p = _vc_pqualval;
+        EXPECT_EQ(vc_initcallp(ch), c.result);
+        drv.remove_rule(rule);
+        EXPECT_EQ(_vc_qualval, q);
+        EXPECT_EQ(_vc_pqualval, p);
+        auto h = drv.history();
+        std::vector<std::pair<int, int>> seen, want;   // (sub, tone id)
+        for (size_t i = before; i < h.size(); ++i)
+            seen.push_back({h[i].cmd_byte(6), h[i].cmd_byte(6) == 16 && h[i].data ? kvsim::get_u16le(*h[i].data, 14)
+                                                                                 : kvsim::get_u16le(*h[i].ctl, 165)});
+        for (int id : order) {
+            want.push_back({16, id});
+            if (id != c.refused_id) want.push_back({18, id});
+        }
+        EXPECT_EQ(seen, want);
+        ASSERT_GT(h.size(), before);
+        const Bytes dial = cat(Bytes{0x01, 0x00, 0x13, 0x01, 0x0D, 0x02, 0x13, 0x01, 0x0D, 0x02, 0x0A, 0x00, 0x0A,
+                                     0x00, 0xFA, 0x00},
+                               Bytes(20, 0));
+        EXPECT_EQ(h[before].data, dial) << "the dial tone's template";
     }
-};
+}
+
+TEST(CallProgressTable, ChangeCalls) {
+    CP_TONEDEF before = Tones[8];
+    EXPECT_EQ(vc_chgdur(258, 30, 5, 100, 10), 0);
+    EXPECT_EQ(Tones[8].ontime, 30);
+    EXPECT_EQ(Tones[8].ontdev, 5);
+    EXPECT_EQ(Tones[8].offtime, before.offtime);
+    EXPECT_EQ(vc_chgfreq(249, 1, 1, 1, 1), -2);
+    EXPECT_EQ(vc_chgrepcnt(260, 1), -2);
+    Tones[8] = before;
+    EXPECT_EQ(vc_chgqualid(12), 0);
+    EXPECT_EQ(GqualTmplt, 12);
+    vc_chgqualid(10);
+}
+
+class Qual : public BoardFake {};
 
 TEST_F(Qual, QualificationTemplatesReadAndWritten) {
     Bytes tmpl(32);

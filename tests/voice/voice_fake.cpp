@@ -39,6 +39,32 @@ void ChannelFake::SetUp() {
     drv.discard();
 }
 
+void BoardFake::SetUp() {
+    VoiceFake::SetUp();
+    sentinel_handle = kBoard;
+    bd = open("vcxxB1");
+    ASSERT_GT(bd, 0);
+    history(4);
+    drv.discard();
+}
+
+void answer_state(kvfake::FakeDriver &drv, uint16_t prev) {
+    auto m = drv.expect_message();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->ident(), MC_STATE);
+    Bytes found(8, 0);
+    kvsim::put_u16le(found, 4, prev);
+    drv.send(m->conn, kvfake::reply(*m, MC_STATE, {}, found));
+}
+
+void answer_states(kvfake::FakeDriver &drv, uint16_t prev) {
+    drv.on_message(Mt().id(MC_STATE), [prev](const kvfake::Message &m) {
+        Bytes found(8, 0);
+        kvsim::put_u16le(found, 4, prev);
+        return std::vector<kvfake::Out>{kvfake::reply(m, MC_STATE, {}, found)};
+    });
+}
+
 kvfake::Ctl reply_ctl(uint32_t handle, uint16_t ident, uint16_t proto) {
     kvfake::Ctl c = kvfake::command(handle, MT_REPLY, ident, 0, proto);
     return c;

@@ -70,6 +70,19 @@ protected:
     void SetUp() override;
 };
 
+// A board opened against the fake, its open's messages received and dropped.
+class BoardFake : public VoiceFake {
+protected:
+    int bd = -1;
+    void SetUp() override;
+};
+
+// Answers the next message, a state test-and-set, with the state found
+// (prev); fails the test when the next message is something else.
+void answer_state(kvfake::FakeDriver &drv, uint16_t prev);
+// From now on every state test-and-set finds prev (a rule).
+void answer_states(kvfake::FakeDriver &drv, uint16_t prev);
+
 // Which messages a rule takes, by chained setters.
 struct Mt {
     kvfake::Match m;

@@ -35,9 +35,7 @@ int run(vcx::EntryGuard &g, int dev, const RscCall &c, unsigned id, unsigned cha
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(id));
     cmd[KVD_CMD + 6] = static_cast<unsigned char>(c.sub);
     if (c.sub == vcx::RSC_DSPINFO) cmd[KVD_CMD + 7] = static_cast<unsigned char>(ATVC_CHNUM(dev));
-    if (area) _vc_setparmdest(devp, area, kUsageSz);
-    int r = vcx::await_cmd(dev, cmd, nullptr, 0, c.sub, vc_error_type(cmd));
-    if (area) _vc_clrparmdest(devp);
+    int r = vcx::await_into(dev, devp, area, kUsageSz, cmd, nullptr, 0, c.sub, vc_error_type(cmd));
     if (r != 0 || (c.sub != vcx::RSC_ASSIGN && kq_getevterr() != 0))
         return g.fail(static_cast<int>(devp->dv_rsccode));
     return g.ret(0);

@@ -162,10 +162,9 @@ int vc_getparm(int dev, unsigned int pno, void *valp) {
     // The reply is stored in a private word: a longer reply gives its first
     // two bytes and never writes past them.
     uint16_t value = 0;
-    _vc_setparmdest(devp, &value, sizeof value);
-    int r = vcx::await_cmd(dev, cmd, word, sizeof word, kEvRead, vc_error_type(cmd));
-    _vc_clrparmdest(devp);
-    if (r != 0) return g.fail();
+    if (vcx::await_into(dev, devp, &value, sizeof value, cmd, word, sizeof word, kEvRead,
+                        vc_error_type(cmd)) != 0)
+        return g.fail();
     *static_cast<uint16_t *>(valp) = value;
     vc_set_lasterr(dev, 0);
     return g.ret(0);
@@ -200,10 +199,9 @@ int vc_getparm2(int dev, unsigned int pno, void *valp, unsigned int *rcodep) {
     unsigned char *cmd = channel_msg(hu, kGetParmCmd, vcx::KV_GETPARM, pno, 0, word);
     // A firmware parameter is a 16-bit value: the caller's storage is
     // registered as 2 bytes, so a longer reply cannot run past it.
-    _vc_setparmdest(devp, valp, sizeof(uint16_t));
-    int r = vcx::await_cmd(dev, cmd, word, sizeof word, kEvRead, vc_error_type(cmd));
-    _vc_clrparmdest(devp);
-    if (r != 0) return g.fail();
+    if (vcx::await_into(dev, devp, valp, sizeof(uint16_t), cmd, word, sizeof word, kEvRead,
+                        vc_error_type(cmd)) != 0)
+        return g.fail();
     *rcodep = 0;
     return g.ret(0);
 }
@@ -236,10 +234,8 @@ int vc_getparm_nobuff(int dev, unsigned int pno, unsigned short *valp) {
     vc_setreply(cmd, 0, RL_KIND, kGetRawCmd, 0);
     cmd[KVD_CMD] = kGetRawCmd;
     vcx::put_u16le(cmd, KVD_CMD + 1, fw_number(pno));
-    _vc_setparmdest(devp, valp, sizeof *valp);
-    int r = vcx::await_cmd(dev, cmd, nullptr, 0, kGetRawCmd, vc_error_type(cmd));
-    _vc_clrparmdest(devp);
-    if (r != 0) return g.fail();
+    if (vcx::await_into(dev, devp, valp, sizeof *valp, cmd, nullptr, 0, kGetRawCmd, vc_error_type(cmd)) != 0)
+        return g.fail();
     vc_set_lasterr(dev, 0);
     return g.ret(0);
 }

@@ -21,6 +21,14 @@ void parm_reset(unsigned handle) {
     if (handle_ok(handle)) drvmsg::dest_clear(g_dest[handle]);
 }
 
+int await_into(int dev, VC_DEVSTRUCT *devp, void *dest, unsigned size, unsigned char *cmd, unsigned char *data,
+               int datasz, long waitevt, long errevt) {
+    if (dest) _vc_setparmdest(devp, dest, size);
+    int r = await_cmd(dev, cmd, data, datasz, waitevt, errevt);
+    if (dest) _vc_clrparmdest(devp);
+    return r;
+}
+
 }  // namespace vcx
 
 extern "C" {

@@ -100,6 +100,12 @@ int claim_bufs(int dev, int which, bool need_data);
 int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt,
               long timeout_ms = -1, EV_EBLK *keep = nullptr);
 
+// await_cmd with dest (size bytes) as the device's reply destination while
+// the call waits, withdrawn on every exit, so an answer that comes after the
+// call gave up writes nothing. dest null: a plain await_cmd.
+int await_into(int dev, VC_DEVSTRUCT *devp, void *dest, unsigned size, unsigned char *cmd, unsigned char *data,
+               int datasz, long waitevt, long errevt);
+
 // Traces the refused tries of a put; after_send also gives a command's
 // buffers back (data null: no data buffer).
 void trace_refusals(int put_errors);

@@ -43,19 +43,17 @@ int run(vcx::EntryGuard &g, int dev, Kind kind, const ToneMsg &t, void *dest = n
     vcx::put_u16le(cmd, KVD_CMD + 1, t.word165);
     cmd[KVD_CMD + 3] = t.byte167;
     cmd[KVD_CMD + 6] = static_cast<unsigned char>(t.sub);
-    // The reply destination is set only while the call waits, so an answer
-    // arriving after a time-out writes nothing.
-    if (dest) _vc_setparmdest(devp, dest, static_cast<unsigned>(destsz));
-    int r = vcx::await_cmd(dev, cmd, t.data, t.datasz, t.sub, vc_error_type(cmd));
-    if (dest) _vc_clrparmdest(devp);
-    if (r != 0) return g.fail();
+    if (vcx::await_into(dev, devp, dest, static_cast<unsigned>(destsz), cmd, t.data, t.datasz, t.sub,
+                        vc_error_type(cmd)) != 0)
+        return g.fail();
     vc_set_lasterr(dev, 0);
     return g.ret(0);
 }
 
 int tone_events(vcx::EntryGuard &g, int dev, int toneid, int evtmask, uint8_t on_flag, uint8_t off_flag) {
     if ((evtmask & (DM_TONEON | DM_TONEOFF)) != evtmask) return g.fail(EVC_BADPARM);
-    uint8_t flags = static_cast<uint8_t>(((evtmask & DM_TONEON) ? on_flag : 0) | ((evtmask & DM_TONEOFF) ? off_flag : 0));
+    uint8_t flags =
+        static_cast<uint8_t>(((evtmask & DM_TONEON) ? on_flag : 0) | ((evtmask & DM_TONEOFF) ? off_flag : 0));
     return run(g, dev, Kind::Channel, {kEvents, static_cast<uint16_t>(toneid), flags, nullptr, 0});
 }
 

@@ -91,7 +91,8 @@ void heard_changed(kvsim::Driver &drv, const kvsim::Endpoint &ep, const kvsim::S
 }
 
 void watch(kvsim::Driver &drv) {
-    drv.bus().watch("voice.tones", [&drv](const kvsim::Endpoint &ep, const kvsim::Signal &s) { heard_changed(drv, ep, s); });
+    drv.bus().watch("voice.tones",
+                    [&drv](const kvsim::Endpoint &ep, const kvsim::Signal &s) { heard_changed(drv, ep, s); });
 }
 
 // Ends the running play of a channel with its completion (data word reason).

@@ -24,8 +24,11 @@ KVRN_API_BEGIN
 /* Records passed through by pointer only (some are completed in vcxx_attr.h). */
 typedef struct VC_CAP VC_CAP;
 typedef struct TN_TMPLT TN_TMPLT;
+#ifndef KVRN_TN_GEN_TYPEDEFS /* declared once, by whichever header comes first */
+#define KVRN_TN_GEN_TYPEDEFS
 typedef struct TN_GEN TN_GEN;
 typedef struct TN_GENCAD TN_GENCAD;
+#endif
 typedef struct VC_SVCB VC_SVCB;
 typedef struct VC_SVMT VC_SVMT;
 

@@ -55,6 +55,12 @@ typedef union TN_QLT {
     AMD_QUAL amd;
 } TN_QLT;
 
+#ifndef KVRN_TN_GEN_TYPEDEFS /* declared once, by whichever header comes first */
+#define KVRN_TN_GEN_TYPEDEFS
+typedef struct TN_GEN TN_GEN;
+typedef struct TN_GENCAD TN_GENCAD;
+#endif
+
 /* A generated tone (12 bytes, a wire format; named in vcxx_qn5.h). */
 struct TN_GEN {
     unsigned short tg_dflag;       /* 1 dual tone */

@@ -55,7 +55,7 @@ void cas_event(int dev, const View &v, long evt) {
 void ctbl_update(int dev, NTK_DEVSTRUCT *d, const View &v) {
     if (!d->dv_dptr) return;
     unsigned char tbl[kCtblSize] = {};
-    std::memcpy(tbl, v.data, static_cast<std::size_t>(std::min(v.len, kCtblSize)));
+    if (v.len > 0) std::memcpy(tbl, v.data, static_cast<std::size_t>(std::min(v.len, kCtblSize)));
     std::memcpy(d->dv_dptr, tbl, kCtblSize);
     if (__atomic_load_n(&CTblUpdate, __ATOMIC_RELAXED) != 1) return;
     unsigned char rec[384];

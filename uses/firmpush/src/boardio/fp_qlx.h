@@ -30,3 +30,9 @@ void QLX_SetHardReset(uint16_t id);
 void QLX_ClearHardReset(uint16_t id);
 void QLX_DoGlobalRearm();
 int QLX_BoardsToHuntMode();
+
+extern int QLX_Only8kBoards;
+void QLX_Disable32kCheck(int only_8k);
+// 0 when nothing else answers in the window, -1 on a conflict (mode 0
+// default, 1 the 8K test, 2 the 32K test).
+int QLX_CheckForConflict(int mode);

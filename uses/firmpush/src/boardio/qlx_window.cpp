@@ -32,6 +32,7 @@ void QLX_ReInitializeAllSettings() {
     QLX_NewSegment = QLX_LocatedSegment = 0;
     QLX_NewAddress = QLX_LocatedAddress = 0;
     QLX_RegularDebug = QLX_OperationDebug = QLX_ExtraDebug = 0;
+    QLX_Only8kBoards = 0;
     IdListLength = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ccm_fake.h"
 #include "fp_fixture.h"
+#include "fp_mailbox.h"
 
 using kvfake::hex;
 using kvsim::Bytes;
@@ -357,6 +358,26 @@ TEST_F(CcmTest, DriverFailureOfTheMessageDataIsTheDriverError) {
     });
     CCM_WriteOneByte(board_, 0x00200010, 0x77);
     EXPECT_EQ(errors(), (Errors{23, 0, kGpioCcmFull, 16, 0}));
+}
+
+// The download engine's memory access goes over the CCM channel for a
+// board on the port protocol, and nowhere for a board of no access kind.
+TEST_F(CcmTest, MemoryAccessByAccessKind) {
+    ccm_.reply(hex("04 01 00 00"));
+    board_->control_area = 0x00400010;
+    EXPECT_EQ(WaitForBoardToBeReady(board_, 0), 0);   // C + 18 reads 0 at once
+    EXPECT_EQ(memmovb(board_, 0x00400020, 0x5A), 0);
+    ASSERT_EQ(ccm_.messages.size(), 2u);
+    EXPECT_EQ(kvfake::to_hex(ccm_.messages[0]), kvfake::to_hex(hex("04 01 00 40 00 22 00")));
+    EXPECT_EQ(kvfake::to_hex(ccm_.messages[1]), kvfake::to_hex(hex("03 40 00 20 00 5A")));
+
+    board_->download_mode = 0;
+    fake_.clear();
+    uint8_t buf[4] = {1, 2, 3, 4};
+    EXPECT_EQ(memreadb(board_, 0x00400020), 0);
+    EXPECT_EQ(memread_str(board_, buf, 0x00400020, 4), 0u);
+    memmov(board_, 0x00400020, buf, 4);
+    EXPECT_TRUE(fake_.calls().empty());
 }
 
 }  // namespace

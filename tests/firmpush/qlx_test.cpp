@@ -3,6 +3,8 @@
 // re-arm writes of the located window.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fp_fixture.h"
 #include "fp_qlx.h"
 #include "gpio_fake.h"
@@ -106,6 +108,68 @@ TEST_F(QlxTest, NoLocatedWindowWritesNothing) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(QLX_InitializeAddress(0), 1);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("QLX Address resolution failed"), std::string::npos);
+}
+
+// Locator boards behind one window: the memory a read or write reaches is
+// that of the board selected last, and only present boards have memory.
+class QlxBoardsTest : public QlxTest {
+protected:
+    void SetUp() override {
+        QlxTest::SetUp();
+        fake_.set_override([this](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> { return take(c); });
+    }
+    std::optional<kvsim::IoctlAnswer> take(const GpioCall &c) {
+        if (c.cmd != kGpioWriteMemory && c.cmd != kGpioReadMemory) return std::nullopt;
+        kvsim::IoctlAnswer a{0, 0, c.bytes};
+        if (c.cmd == kGpioWriteMemory && c.address() == 0xD00E0) {
+            selected_ = c.data().at(0);
+            return a;
+        }
+        const bool present = boards_.count(selected_) != 0;
+        for (uint32_t i = 0; i < c.count(); ++i) {
+            const auto key = std::make_pair(selected_, c.address() + i);
+            if (c.cmd == kGpioWriteMemory && present) mem_[key] = c.data().at(i);
+            if (c.cmd == kGpioReadMemory) a.bytes[8 + i] = present && mem_.count(key) ? mem_[key] : 0;
+        }
+        // An 8K board runs the program placed at its reset vector: it marks 0x1FFE.
+        if (c.cmd == kGpioWriteMemory && c.address() == 0xD1FF0 && eight_k_.count(selected_))
+            mem_[{selected_, 0xD1FFE}] = 0x55;
+        return a;
+    }
+    std::map<uint16_t, bool> boards_, eight_k_;
+    std::map<std::pair<uint16_t, uint32_t>, uint8_t> mem_;
+    uint16_t selected_ = 0;
+};
+
+TEST_F(QlxBoardsTest, DualSpanAndDaughterboardProperties) {
+    for (uint16_t id : {0x03, 0x13, 0x33}) boards_[id] = true;
+    ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+    for (uint16_t id : {0x03, 0x05, 0x13}) QLX_AddIdToList(id);
+    ASSERT_EQ(QLX_LocateBoardsOnIdList(), 0);
+    uint16_t ids[4] = {};
+    EXPECT_EQ(QLX_FindBoards(ids), 2);
+    EXPECT_EQ(ids[0], 0x03);
+    EXPECT_EQ(ids[1], 0x13);
+    EXPECT_EQ(QLX_Properties(0x03), kQlxFound | kQlxKindler | kQlx32k | kQlxDualFirst);
+    EXPECT_EQ(QLX_Properties(0x13), kQlxFound | kQlxKindler | kQlx32k | kQlxDualSecond | kQlxDaughter);
+    EXPECT_EQ(QLX_Properties(0x05), 0u);
+    EXPECT_TRUE(QLX_IsDualSpanDb(0x13));
+    EXPECT_TRUE(QLX_HasDaughterboard(0x13));
+    EXPECT_FALSE(QLX_IsInstalled(0x05));
+    EXPECT_EQ(QLX_IsIrq14And15Avail(), 1);
+}
+
+TEST_F(QlxBoardsTest, QuickStartMarksAnEightKBoard) {
+    boards_[2] = eight_k_[2] = true;
+    ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+    QLX_AddIdToList(2);
+    ASSERT_EQ(QLX_LocateBoardsOnIdList(), 0);
+    EXPECT_EQ(QLX_FindBoards(nullptr), 1);
+    EXPECT_EQ(QLX_Properties(2), kQlxFound | kQlxKindler | kQlxQuickStart | kQlx8k);
+    EXPECT_TRUE(QLX_IsVerified8KBoard(2));
+    EXPECT_EQ(QLX_IsIrq14And15Avail(), 0);
+    // The program went to the reset vector of the window.
+    EXPECT_EQ(mem_[std::make_pair(uint16_t(2), 0xD1FF0u)], 0xB8);
 }
 
 }  // namespace

@@ -64,3 +64,19 @@ void DoSetReset(BoardRecord *board, int n);
 int DoClearReset(BoardRecord *board, int n);
 void UnlockKX8Dboard(BoardRecord *board);
 void ResetMailboxState();
+
+// Start-up checks of shared-memory boards.
+int VerifyPortAddress(BoardRecord *board);
+int GetAddressMap(BoardRecord *board);
+void DumpAddressMap(BoardRecord *board);
+int MapSharedRAM(BoardRecord *board);
+void DisableSharedRAM(BoardRecord *board);
+int CheckSharedRAM(BoardRecord *board);
+int LocateAllBoards();
+void ShowQlxAddressMessage(uint32_t segment);
+
+// The overlap list.
+void CreatePortList();
+void HandleOverlap(BoardRecord *board);
+void DisableFbamBoards();
+void ResetOverlapState();

@@ -23,6 +23,8 @@ uint16_t QLX_GetLocatedSegment();
 void QLX_ClearIdList();
 void QLX_AddIdToList(uint16_t id);
 void QLX_DumpIdList();
+int QLX_IdListLength();
+uint16_t QLX_IdAt(int i);
 int QLX_LocateBoard(uint16_t id, uint16_t segment);
 int QLX_LocateBoardsOnIdList();
 void QLX_MapInBoard(uint16_t id);
@@ -30,3 +32,31 @@ void QLX_SetHardReset(uint16_t id);
 void QLX_ClearHardReset(uint16_t id);
 void QLX_DoGlobalRearm();
 int QLX_BoardsToHuntMode();
+
+extern int QLX_Only8kBoards;
+void QLX_Disable32kCheck(int only_8k);
+// 0 when nothing else answers in the window, -1 on a conflict (mode 0
+// default, 1 the 8K test, 2 the 32K test).
+int QLX_CheckForConflict(int mode);
+
+// Property bits of the locator boards found.
+enum : uint32_t {
+    kQlxFound = 0x1, kQlxKindler = 0x2, kQlxBri = 0x4, kQlx8k = 0x10, kQlx32k = 0x20, kQlxQuickStart = 0x40,
+    kQlxDualFirst = 0x100, kQlxDualSecond = 0x200, kQlxDaughter = 0x400,
+};
+extern int QLX_Irq14And15Avail;
+int QLX_TestSramEnabled(uint16_t id);
+int QLX_BriCheck(uint16_t id);
+void QLX_RunQuickStart(uint16_t id);
+int QLX_CheckQuickStart(uint16_t id);
+int QLX_FindBoards(uint16_t *ids);
+void QLX_PrintListOfBoards();
+uint32_t QLX_Properties(uint16_t id);
+int QLX_IsInstalled(uint16_t id);
+int QLX_IsBriBoard(uint16_t id);
+int QLX_Is8KBoard(uint16_t id);
+int QLX_IsVerified8KBoard(uint16_t id);
+int QLX_HasDaughterboard(uint16_t id);
+int QLX_IsDualSpanDb(uint16_t id);
+int QLX_IsIrq14And15Avail();
+void ResetQlxFound();

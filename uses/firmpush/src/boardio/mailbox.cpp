@@ -119,7 +119,7 @@ void CheckForNonAckNakMessage(BoardRecord *board, const uint16_t *reply) {
         for (unsigned i = 0; i < kStatusTextBytes; ++i)
             board->serial_number[i] = static_cast<char>(reply[2 + i / 2] >> (8 * (i % 2)));
         board->serial_number[kStatusTextBytes] = '\0';
-        if (DebugEnabled(DBIT(8))) Logger(" \"%s\"", board->serial_number);
+        if (DebugEnabled(DBIT(3))) Logger(" \"%s\"", board->serial_number);
     }
 }
 

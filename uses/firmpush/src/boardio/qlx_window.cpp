@@ -32,7 +32,9 @@ void QLX_ReInitializeAllSettings() {
     QLX_NewSegment = QLX_LocatedSegment = 0;
     QLX_NewAddress = QLX_LocatedAddress = 0;
     QLX_RegularDebug = QLX_OperationDebug = QLX_ExtraDebug = 0;
+    QLX_Only8kBoards = 0;
     IdListLength = 0;
+    ResetQlxFound();
 }
 
 void QLX_EnableDebugging(int level) {
@@ -52,6 +54,8 @@ int QLX_InitializeAddress(uint16_t segment) {
 uint16_t QLX_GetLocatedSegment() { return QLX_LocatedSegment; }
 
 void QLX_ClearIdList() { IdListLength = 0; }
+int QLX_IdListLength() { return IdListLength; }
+uint16_t QLX_IdAt(int i) { return IdList[i]; }
 
 void QLX_AddIdToList(uint16_t id) {
     if (IdListLength < kMaxIds) IdList[IdListLength++] = id;

@@ -4,6 +4,7 @@
 // of boards that passed, or -1 when the search itself failed.
 #include "fp_boardio.h"
 #include "fp_flow.h"
+#include "fp_mailbox.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
 
@@ -23,7 +24,7 @@ int TestAllBoards() {
         if (b->download_mode != kModeSharedMemory && (b->flags & 0x400)) continue;
         if (VerifyPortAddress(b) == 0) {
             if (GetAddressMap(b) == -1) {
-                if (AnyDebugEnabled()) DumpAddressMap();
+                if (AnyDebugEnabled()) DumpAddressMap(b);
             } else {
                 MapSharedRAM(b);
             }

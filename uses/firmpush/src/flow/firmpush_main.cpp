@@ -135,6 +135,7 @@ void ResetFirmpushState() {
     ResetCorvelState();
     ResetSramState();
     ResetMailboxState();
+    ResetOverlapState();
     ResetClearCCMInterruptOnAck();
     gpio_closedriver();
     LogOnly = 0;

@@ -6,3 +6,5 @@ void MC_SetHardReset(uint16_t) {}
 void MC_ClearHardReset(uint16_t) {}
 void MC_MapInBoard(uint16_t) {}
 void EnableMCbusInterrupts() {}
+void MC_LocateBoard(uint16_t, uint16_t) {}
+void MC_MapBoardOut(uint16_t) {}

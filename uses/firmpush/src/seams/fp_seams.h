@@ -25,19 +25,11 @@ int chkps2();
 int FindMicroChannelBoards();
 void ConfigureMicroChannelBoards();
 void ExcludeMicroChannelBoards(char kind);
-int VerifyPortAddress(BoardRecord *board);
-int GetAddressMap(BoardRecord *board);
-void DumpAddressMap();
-int MapSharedRAM(BoardRecord *board);
-int LocateAllBoards();
 int CreateSegmentPointers(BoardRecord *board);
-int CheckSharedRAM(BoardRecord *board);
 int FindPciBoards();
 int FindQlxBoards(int *missing, int *failed);
-void CreatePortList();
 void InitializeSRAMPointers();
 void InitializeBriScRecords();
-void DisableFbamBoards();
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);
 
@@ -48,6 +40,8 @@ void MC_SetHardReset(uint16_t slot);
 void MC_ClearHardReset(uint16_t slot);
 void MC_MapInBoard(uint16_t slot);
 void EnableMCbusInterrupts();
+void MC_LocateBoard(uint16_t slot, uint16_t segment);
+void MC_MapBoardOut(uint16_t slot);
 
 // ---- download passes (passes.cpp) ----
 int LoadBoards(int first_pass, int last_pass);

@@ -81,7 +81,7 @@ TEST_F(Dispatch, DescriptorOfAnotherLibraryIsRefused) {
     int other = _kq_regdev(kBoard);        // the same driver handle as the trunk board
     ASSERT_GT(other, 0);
     ASSERT_EQ(_kq_deposit(other, NTK_KEY_EXTATTR, foreign_rec), 0);
-    size_t before = drv.history().size();
+    size_t before = history(4).size();     // the open's messages, the idle state last
     errno = 0;
     EXPECT_EQ(tk_dial(other, const_cast<char *>("12"), 1), -1);
     EXPECT_EQ(tk_setalrm(other, 1), -1);

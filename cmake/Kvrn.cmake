@@ -13,10 +13,6 @@ set(KVRN_AREAS
   voice trunk isdn store uses/firmpush/src boardplan ucis tones echo
   linecheck framelens tools demo)
 
-# Folders of tests/, bench/ or fuzz/ that belong to an area but are not named
-# after it: KVRN_AREA_FOLDERS_<area> lists them (the area's own name first).
-set(KVRN_AREA_FOLDERS_voice voice vcqn5)
-
 # The name of an area: the last component of its folder, or the one before
 # when that is "src" (uses/firmpush/src is area firmpush).
 function(kvrn_area_name dir out)
@@ -50,8 +46,6 @@ function(kvrn_area_subdirs)
     set(folders ${area})
     if(NOT dir STREQUAL area AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       set(folders ${dir})
-    elseif(DEFINED KVRN_AREA_FOLDERS_${area})
-      set(folders ${KVRN_AREA_FOLDERS_${area}})
     endif()
     foreach(folder ${folders})
       kvrn_subdir(${folder} ${area})

@@ -7,7 +7,7 @@
 // and posts it with _kq_putevt; the waiter wakes in _kq_oredscanevt.
 //
 //   bench_roundtrip [ITERATIONS]     prints both means, the ratio and the target
-#include "../../tests/sim/client.h"
+#include "../../tests/platform/sim/client.h"
 #include "kvsim_process.h"
 #include "kql.h"
 

@@ -7,15 +7,14 @@
 #ifndef KVRN_TKI_H
 #define KVRN_TKI_H
 
+#include "kvbus.h"
 #include "kvrn_api.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Records of the time-division bus and the signal list; completed elsewhere. */
-typedef struct SC_TSINFO SC_TSINFO;
-typedef struct CT_DEVINFO CT_DEVINFO;
+/* The signal list, passed by pointer only (the bus records are in kvbus.h). */
 typedef struct TK_SIGINFO TK_SIGINFO;
 
 /* ---- Family tags ---- */

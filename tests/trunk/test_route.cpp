@@ -1,7 +1,7 @@
 // Bus time-slot routing of shared-stream time slots: the parameter words
 // each call sends, the values it reads back and the refusals.
 #include "signal_fixture.h"
-#include "tsinfo.h"
+#include "kvbus.h"
 
 namespace ttest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "seams.h"
 #include "span.h"
-#include "tsinfo.h"
+#include "kvbus.h"
 
 namespace {
 
@@ -87,6 +87,6 @@ int ntk_getctinfo(int dev, CT_DEVINFO *ct_devinfop) {
     Entry tr(dev, "ntk_getctinfo");
     if (isbri(dev)) return static_cast<int>(tr.ret(bri_getctinfo(dev, ct_devinfop)));
     if (!route_op(dev, nullptr, false)) return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(tr.ret(route(dev, NTT_GETDEVINFO, 0, 0, ct_devinfop, ct_devinfop ? kCtDevInfoSize : 0)));
+    return static_cast<int>(tr.ret(route(dev, NTT_GETDEVINFO, 0, 0, ct_devinfop, ct_devinfop ? sizeof(CT_DEVINFO) : 0)));
 }
 }

@@ -30,7 +30,8 @@ const char *const kUsage[] = {
 const char kOptionLetters[] = "dD";
 
 int usage() {
-    for (const char *line : kUsage) std::fputs(line, stdout);
+    for (const char *line : kUsage)
+        std::fputs(line, stdout);
     return 1;
 }
 
@@ -51,7 +52,8 @@ struct Options {
 
 // Returns -1 when the command line is good, else the exit status.
 int parse(int argc, char **argv, Options &o) {
-    if (argc < 2) return usage();
+    if (argc < 2)
+        return usage();
     for (int k = 1; k < argc; ++k) {
         if (is_short_option(argv[k]) && !std::strchr(kOptionLetters, argv[k][1])) {
             std::fputs("Error - Invalid option\n", stdout);
@@ -59,7 +61,8 @@ int parse(int argc, char **argv, Options &o) {
         }
     }
     for (int k = 2; k < argc; ++k)
-        if (is_short_option(argv[k]) && (argv[k][1] == 'd' || argv[k][1] == 'D')) o.hex_text = true;
+        if (is_short_option(argv[k]) && (argv[k][1] == 'd' || argv[k][1] == 'D'))
+            o.hex_text = true;
     o.source = argv[1];
     const int n = argc - 1;
     if ((n == 2 && argv[2][0] != '-') || n == 4 || (n == 3 && !(argv[2][0] == '-' && argv[3][0] == '-'))) {
@@ -80,7 +83,8 @@ void write_all(void *ctx, const char *p, size_t n) {
     auto *sink = static_cast<FdSink *>(ctx);
     while (n && !sink->failed) {
         ssize_t w = ::write(sink->fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EINTR)
+            continue;
         if (w <= 0) {
             sink->failed = true;
             return;
@@ -96,7 +100,8 @@ int open_destination(const std::string &name) {
 
 int run(int argc, char **argv) {
     Options o;
-    if (int status = parse(argc, argv, o); status >= 0) return status;
+    if (int status = parse(argc, argv, o); status >= 0)
+        return status;
 
     if (!o.destination_given) {
         int fd = open_destination(o.destination);
@@ -114,8 +119,10 @@ int run(int argc, char **argv) {
     } else {
         while (header_count < kHeaderSize) {
             ssize_t r = ::read(fd, header + header_count, kHeaderSize - header_count);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
             header_count += static_cast<size_t>(r);
         }
         ::close(fd);
@@ -156,7 +163,8 @@ int run(int argc, char **argv) {
         listing.flush();
     }
     ::close(in);
-    if (::close(out) < 0) sink.failed = true;
+    if (::close(out) < 0)
+        sink.failed = true;
     if (sink.failed) {
         std::printf("Failed writing file %s\n", o.destination.c_str());
         status = 1;
@@ -164,8 +172,8 @@ int run(int argc, char **argv) {
     return status;
 }
 
-} // namespace
-} // namespace framelens
+}  // namespace
+}  // namespace framelens
 
 extern "C" int framelens_main(int argc, char **argv) {
     int status;

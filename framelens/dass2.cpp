@@ -23,32 +23,49 @@ struct Ds2Message {
 };
 
 const Ds2Message kMessages[] = {
-    {0x00, "Incoming Call Indication Msg-Complete", "Initial Service Request Msg-Complete",
-     "Initial Service Request Msg-Complete", {SIC, Sel}},
-    {0x01, "Incoming Call Indication Msg-Incomplete", "Initial Service Request Msg-Incomplete",
-     "Initial Service Request Msg-Incomplete", {SIC, Sel}},
+    {0x00,
+     "Incoming Call Indication Msg-Complete",
+     "Initial Service Request Msg-Complete",
+     "Initial Service Request Msg-Complete",
+     {SIC, Sel}},
+    {0x01,
+     "Incoming Call Indication Msg-Incomplete",
+     "Initial Service Request Msg-Incomplete",
+     "Initial Service Request Msg-Incomplete",
+     {SIC, Sel}},
     {0x02, "RESERVED", "Recall Msg-Complete", "Recall Msg-Complete", {SIC, Sel}},
     {0x03, "RESERVED", "Recall Msg-Incomplete", "Recall Msg-Incomplete", {SIC, Sel}},
     {0x04, "Channel Seized Msg", "RESERVED", "RESERVED", {None, None}},
     {0x05, "Call Connected Msg", "Call Connected Msg", "Call Connected Msg", {Ind, None}},
     {0x06, "Network Indication Msg", "RESERVED", "Network Indication Msg", {Ind, None}},
     {0x07, "Call Arrival Msg", "RESERVED", "RESERVED", {None, None}},
-    {0x08, "Clear Indication Msg", "Clear Request Msg/Clear ConFirmation Msg",
-     "Clear Indication Msg/Clear Request Msg", {Cause, Ind}},
+    {0x08,
+     "Clear Indication Msg",
+     "Clear Request Msg/Clear ConFirmation Msg",
+     "Clear Indication Msg/Clear Request Msg",
+     {Cause, Ind}},
     {0x09, "Number Acknowledge Msg", "Call Accepted Msg", "Number Acknowledge Msg", {Ind, None}},
     {0x0A, "Recall Rejection Msg", "RESERVED", "Recall Rejection Msg", {Cause, Ind}},
-    {0x0B, "Subsequent Call Indication Msg-Incomplete", "Subsequent Service Request Msg-Incomplete",
-     "Subsequent Service Request Msg-Incomplete", {Sel, None}},
-    {0x0C, "Subsequent Call Indication Msg-Complete", "Subsequent Service Request Msg-Complete",
-     "Subsequent Service Request Msg-Complete", {Sel, None}},
+    {0x0B,
+     "Subsequent Call Indication Msg-Incomplete",
+     "Subsequent Service Request Msg-Incomplete",
+     "Subsequent Service Request Msg-Incomplete",
+     {Sel, None}},
+    {0x0C,
+     "Subsequent Call Indication Msg-Complete",
+     "Subsequent Service Request Msg-Complete",
+     "Subsequent Service Request Msg-Complete",
+     {Sel, None}},
     {0x0D, "Send Service Request Msg", "RESERVED", "RESERVED", {None, None}},
     {0x0E, "Withold Service Request Msg", "Service Request Witheld Msg", "RESERVED", {None, None}},
     {0x20, "Swap Msg", "Swap Msg", "RESERVED", {SIC, None}},
     {0x21, "User Data Control Msg", "RESERVED", "RESERVED", {UDC, None}},
-    {0x22, "User-to-User Data Msg-Complete", "User-to-User Data Msg-Complete",
-     "End-to-End Msg-Complete", {Ind, None}},
-    {0x23, "User-to-User Data Msg-Incomplete", "User-to-User Data Msg-Incomplete",
-     "End-to-End Msg-Incomplete", {Ind, None}},
+    {0x22, "User-to-User Data Msg-Complete", "User-to-User Data Msg-Complete", "End-to-End Msg-Complete", {Ind, None}},
+    {0x23,
+     "User-to-User Data Msg-Incomplete",
+     "User-to-User Data Msg-Incomplete",
+     "End-to-End Msg-Incomplete",
+     {Ind, None}},
     {0x24, "Reserved", "Reserved", "Single-Channel Clear Request Msg", {Cause, Ind}},
     {0x25, "Reserved", "Reserved", "Single-Channel Clear Indication Msg", {Cause, Ind}},
     {0x26, "Reserved", "Reserved", "End-to-End Recall Msg-Complete", {SIC, Sel}},
@@ -101,12 +118,9 @@ const kvrn::NameRow kCauses[] = {
 };
 
 const kvrn::NameRow kMaintenanceActions[] = {
-    {1, "Back Busy Control"},
-    {2, "Loop-Back Control"},
-    {3, "Loop-Back Abort"},
-    {4, "Traffic Channel Status Request "},
-    {5, "Acknowledge"},
-    {6, "Non-Looped-Back Test Control"},
+    {1, "Back Busy Control"}, {2, "Loop-Back Control"},
+    {3, "Loop-Back Abort"},   {4, "Traffic Channel Status Request "},
+    {5, "Acknowledge"},       {6, "Non-Looped-Back Test Control"},
 };
 
 const kvrn::NameRow kUdcControls[] = {
@@ -131,11 +145,13 @@ void service_ind_code(Session &s) {
 }
 
 void text_field(Session &s, const char *heading) {
-    if (s.msglen <= 0) return;
+    if (s.msglen <= 0)
+        return;
     s.indent();
     s.out.put(heading);
     s.indent();
-    while (s.msglen > 0) s.out.put(static_cast<char>(s.input()));
+    while (s.msglen > 0)
+        s.out.put(static_cast<char>(s.input()));
     s.out.put('\n');
 }
 
@@ -158,15 +174,13 @@ void run_field(Session &s, Field f) {
     case Sel: text_field(s, "  Selection Field\n    "); break;
     case Ind: text_field(s, "  Indication Field\n    "); break;
     case Cause: coded_field(s, "  Clear/Reject Cause\n    ", kCauses, "Unknown Cause"); break;
-    case Maint:
-        coded_field(s, "  Maintenance Action\n    ", kMaintenanceActions, "Unknown Maintenance Action");
-        break;
+    case Maint: coded_field(s, "  Maintenance Action\n    ", kMaintenanceActions, "Unknown Maintenance Action"); break;
     case UDC: coded_field(s, "  UDC Control Field\n    ", kUdcControls, "Unknown UDC Control Field"); break;
     case None: break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void ds2_debug_record(Session &s) {
     s.flag = 1;
@@ -205,7 +219,8 @@ void ds2_layer2(Session &s, unsigned type) {
     s.indent();
     s.out.put("Timeslot ");
     s.out.dec2(o2 >> 1);
-    if (o2 & 0x40) s.out.put("Virtual");
+    if (o2 & 0x40)
+        s.out.put("Virtual");
     s.out.put('\n');
 
     s.indent();
@@ -234,15 +249,18 @@ void ds2_layer3(Session &s) {
     s.indent();
     const Ds2Message *msg = nullptr;
     for (const auto &m : kMessages)
-        if (m.type == static_cast<int>(type)) msg = &m;
+        if (m.type == static_cast<int>(type))
+            msg = &m;
     if (!msg) {
         put_hex_paren(s, "Unknown Message Type", type);
         return;
     }
     const char *name = kDpnss.has(s.variant) ? msg->dpnss : s.flag ? msg->dass2_rx : msg->dass2_tx;
     put_hex_paren(s, name, type);
-    if (std::strcmp(name, "RESERVED") == 0 || std::strcmp(name, "Reserved") == 0) return;
-    for (Field f : msg->fields) run_field(s, f);
+    if (std::strcmp(name, "RESERVED") == 0 || std::strcmp(name, "Reserved") == 0)
+        return;
+    for (Field f : msg->fields)
+        run_field(s, f);
 }
 
-} // namespace framelens
+}  // namespace framelens

@@ -11,12 +11,13 @@ namespace framelens {
 
 StartTime parse_header(const uint8_t *bytes, size_t count) {
     uint8_t h[kHeaderSize] = {};
-    for (size_t k = 0; k < count && k < kHeaderSize; ++k) h[k] = bytes[k];
+    for (size_t k = 0; k < count && k < kHeaderSize; ++k)
+        h[k] = bytes[k];
     return {kvrn::get_u32le(h, 0), static_cast<uint16_t>(kvrn::get_u16le(h, 4))};
 }
 
 int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *console) {
-    tzset(); // times are broken down in the zone TZ names now
+    tzset();  // times are broken down in the zone TZ names now
     Session s(src, out);
     s.header_seconds = start.seconds;
     s.header_ms = start.milliseconds;
@@ -28,16 +29,20 @@ int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *co
         }
         s.msglen = 0;
         const Protocol p = protocol_for(code);
-        if (console) std::fputs("ISDN Protocol: ", console);
+        if (console)
+            std::fputs("ISDN Protocol: ", console);
         if (code < 128) {
-            if (console) std::fputs("PRI ", console);
+            if (console)
+                std::fputs("PRI ", console);
             out.put("PROTOCOL TYPE                 : PRI ");
         } else {
             s.bri = true;
-            if (console) std::fputs("BRI ", console);
+            if (console)
+                std::fputs("BRI ", console);
             out.put("BRI ");
         }
-        if (console) std::fprintf(console, "%s\n", p.text);
+        if (console)
+            std::fprintf(console, "%s\n", p.text);
         out.put(p.listing_text);
         out.put('\n');
         s.variant = p.variant;
@@ -54,10 +59,10 @@ int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *co
     }
 }
 
-} // namespace framelens
+}  // namespace framelens
 
-extern "C" int framelens_decode_memory(const unsigned char *file, size_t size, int hex_text,
-                                       framelens_sink sink, void *ctx) {
+extern "C" int framelens_decode_memory(const unsigned char *file, size_t size, int hex_text, framelens_sink sink,
+                                       void *ctx) {
     using namespace framelens;
     try {
         const StartTime start = parse_header(file, size);

@@ -10,7 +10,7 @@
 namespace framelens {
 
 struct StartTime {
-    uint32_t seconds = 0;     // since 1970-01-01 UTC
+    uint32_t seconds = 0;  // since 1970-01-01 UTC
     uint16_t milliseconds = 0;
 };
 
@@ -24,4 +24,4 @@ StartTime parse_header(const uint8_t *bytes, size_t count);
 // exit status: 0 after the whole stream, 1 after an error stop.
 int decode_trace(NumberSource &src, Listing &out, StartTime start, std::FILE *console);
 
-} // namespace framelens
+}  // namespace framelens

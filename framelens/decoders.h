@@ -19,4 +19,4 @@ void ds2_debug_record(Session &s);
 // A record type DASS2/DPNSS traces do not have: lists it and stops the run.
 [[noreturn]] void ds2_invalid_record(Session &s, unsigned type);
 
-} // namespace framelens
+}  // namespace framelens

@@ -22,8 +22,7 @@ int framelens_main(int argc, char **argv);
 
 /* file/size: the whole trace file, header included. hex_text: non-zero when
  * the stream after the header is hexadecimal text (the -d form). */
-int framelens_decode_memory(const unsigned char *file, size_t size, int hex_text,
-                            framelens_sink sink, void *ctx);
+int framelens_decode_memory(const unsigned char *file, size_t size, int hex_text, framelens_sink sink, void *ctx);
 
 #ifdef __cplusplus
 }

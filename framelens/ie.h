@@ -16,8 +16,8 @@ using IeDecoder = void (*)(Session &);
 // How an extension-bit line depends on bit 8 of its octet.
 enum class Ext {
     ByBit8,  // '1' text when set, the same with '0' when clear
-    WhenSet, // '1' text when set, no line when clear
-    Fixed,   // '1' text whatever bit 8 says
+    WhenSet,  // '1' text when set, no line when clear
+    Fixed,  // '1' text whatever bit 8 says
 };
 
 // One line of an octet's layout: bits high..low with their label. A row whose
@@ -90,8 +90,7 @@ void rest_as_characters(Session &s);
 
 // Every remaining octet as a numbered value line "  N<between>0xNN<label>",
 // N counting from `first`.
-void numbered_values(Session &s, int first, std::string_view between, std::string_view label,
-                     unsigned mask = 0xFF);
+void numbered_values(Session &s, int first, std::string_view between, std::string_view label, unsigned mask = 0xFF);
 // Every remaining octet as a value line "<before>0xNN<label>".
 void plain_values(Session &s, std::string_view before, std::string_view label, unsigned mask = 0xFF);
 
@@ -136,4 +135,4 @@ void moredata(Session &s);
 void sending_complete(Session &s);
 void congestion_level(Session &s);
 
-} // namespace framelens
+}  // namespace framelens

@@ -30,7 +30,7 @@ constexpr BitField kBlockOctet3Fields[] = {{7, 7, " Interface ID Present"},
                                            {2, 1, " Info. Channel Sel."}};
 constexpr BitField kBlockMapFields[] = {{7, 6, " Coding Standard"}, {5, 5, " Map"}, {4, 1, " Map Element"}};
 
-} // namespace
+}  // namespace
 
 void BlockChanId(Session &s) {
     head_line(s, "BLOCKING CHANNEL ID");
@@ -42,8 +42,10 @@ void BlockChanId(Session &s) {
             o = layout_octet(s, kInterfaceIdOctet);
         } while (!(o & 0x80));
     }
-    if (remains(s)) layout_octet(s, {"3.2:  1------- Extension Bit", Ext::Fixed, kBlockMapFields});
-    while (remains(s)) s.field(octet_quiet(s), 8, 1, " Slot Map");
+    if (remains(s))
+        layout_octet(s, {"3.2:  1------- Extension Bit", Ext::Fixed, kBlockMapFields});
+    while (remains(s))
+        s.field(octet_quiet(s), 8, 1, " Slot Map");
 }
 
 namespace {
@@ -83,10 +85,10 @@ constexpr VariantSet kBearerRateAdaption = {V::Tph1856, V::Net5};
 constexpr BitField kBearerV110Fields[] = {{7, 6, " Intermediate rate"},  {5, 5, " NIC on Tx"},
                                           {4, 4, " NIC on Rx"},          {3, 3, " Flow control on Tx"},
                                           {2, 2, " Flow control on Rx"}, {0, 0, "      -------0 Spare"}};
-constexpr BitField kBearerV120Fields[] = {{7, 7, " Hdr/no Hdr"},          {6, 6, " Multiframe support"},
-                                          {5, 5, " Mode"},                {4, 4, " LLI negotiation"},
-                                          {3, 3, " Assignor/Assignee"},   {2, 2, " Inband/Outband negotiation"},
-                                          {0, 0, "      -------0 Spare"}};
+constexpr BitField kBearerV120Fields[] = {
+    {7, 7, " Hdr/no Hdr"},         {6, 6, " Multiframe support"}, {5, 5, " Mode"},
+    {4, 4, " LLI negotiation"},    {3, 3, " Assignor/Assignee"},  {2, 2, " Inband/Outband negotiation"},
+    {0, 0, "      -------0 Spare"}};
 constexpr OctetLayout kBearerV110{"  5b: 1------- Extension Bit", Ext::ByBit8, kBearerV110Fields};
 constexpr OctetLayout kBearerV120{"  5b: 1------- Extension Bit", Ext::ByBit8, kBearerV120Fields};
 const kvrn::Row<unsigned, const OctetLayout *> kBearerOctet5b[] = {{1, &kBearerV110}, {7, &kBearerV120}};
@@ -99,7 +101,7 @@ void bearer_layer1_5bcd(Session &s, unsigned p) {
     layout_octet(s, {"  5d: 1------- Extension Bit", Ext::Fixed, kBearerModemFields});
 }
 
-} // namespace
+}  // namespace
 
 void bearer_capability(Session &s) {
     const Variant v = s.variant;
@@ -108,12 +110,15 @@ void bearer_capability(Session &s) {
     length_line(s);
     layout_octet(s, {kExt3, Ext::Fixed, kBearerOctet3Fields});
     const unsigned o4 = layout_octet(s, {full ? kExt4 : "", Ext::ByBit8, kTransferFields});
-    if (!full) return;
+    if (!full)
+        return;
 
     if (v == V::Vn3) {
-        if (!remains(s)) return;
+        if (!remains(s))
+            return;
         const unsigned o5 = octet(s);
-        if (((o5 >> 5) & 3) != 1) return;
+        if (((o5 >> 5) & 3) != 1)
+            return;
         show_octet(s, o5, {"   5:  1-------  Extension Bit", Ext::WhenSet, kVn3Layer1Fields});
         return;
     }
@@ -121,19 +126,25 @@ void bearer_capability(Session &s) {
     unsigned last = o4;
     if (!(o4 & 0x80)) {
         last = layout_octet(s, {" 4a:  1------- Extension Bit", Ext::ByBit8, kCallingStructureFields});
-        if (!(last & 0x80)) last = layout_octet(s, {" 4b:  1------- Extension Bit", Ext::ByBit8, kSymmetryFields});
+        if (!(last & 0x80))
+            last = layout_octet(s, {" 4b:  1------- Extension Bit", Ext::ByBit8, kSymmetryFields});
     }
     if (v == V::Dms100 && remains(s) && (last & 0x1F) == 0x18)
         layout_octet(s, {"4.1:  1------- Extension Bit", Ext::Fixed, kRateMultiplierFields});
-    if (!remains(s)) return;
+    if (!remains(s))
+        return;
 
     const unsigned o = octet(s);
     const unsigned layer = (o >> 5) & 3;
-    if (layer == 0) return;
+    if (layer == 0)
+        return;
     show_octet(s, o, kBearerLayerOctets[layer]);
-    if (layer != 1) return;
-    if (!(o & 0x80)) layout_octet(s, *layout_for(v, kBearerOctet5a));
-    if (remains(s) && kBearerRateAdaption.has(v)) bearer_layer1_5bcd(s, o & 0x1F);
+    if (layer != 1)
+        return;
+    if (!(o & 0x80))
+        layout_octet(s, *layout_for(v, kBearerOctet5a));
+    if (remains(s) && kBearerRateAdaption.has(v))
+        bearer_layer1_5bcd(s, o & 0x1F);
 }
 
 namespace {
@@ -161,21 +172,24 @@ constexpr VariantLayout kCauseOctet4[] = {
 constexpr VariantSet kCauseRecommendation = {V::Net5, V::Ntt};
 constexpr BitField kRecommendationFields[] = {{7, 1, " Recommendation"}};
 
-} // namespace
+}  // namespace
 
 void fun_cause(Session &s) {
     const Variant v = s.variant;
     head_line(s, "CAUSE");
     length_line(s);
-    if (s.ielength == 0) return;
+    if (s.ielength == 0)
+        return;
 
     const unsigned o3 = octet(s);
-    if (const OctetLayout *l = layout_for(v, kCauseOctet3)) show_octet(s, o3, *l);
+    if (const OctetLayout *l = layout_for(v, kCauseOctet3))
+        show_octet(s, o3, *l);
     if (remains(s) && !(o3 & 0x80) && kCauseRecommendation.has(v))
         layout_octet(s, {"  3a: 1------- Extension Bit", Ext::WhenSet, kRecommendationFields});
     if (remains(s)) {
         const unsigned o4 = octet(s);
-        if (const OctetLayout *l = layout_for(v, kCauseOctet4)) show_octet(s, o4, *l);
+        if (const OctetLayout *l = layout_for(v, kCauseOctet4))
+            show_octet(s, o4, *l);
     }
     numbered_values(s, 5, ":      ", " Diagnostic");
 }
@@ -194,10 +208,9 @@ constexpr BitField kChanNumberFields[] = {{7, 1, " Channel Number/Slot Map"}};
 // The variants whose octet 4 names the channel type, and those with the
 // interface identifier and channel map octets 3.1 and 3.2.
 constexpr VariantSet kChanTypeOctet = {V::Vn3, V::Tr6, V::Tph1856};
-constexpr VariantSet kChanInterfaceOctets =
-    VariantSet{V::Ess, V::Dms100, V::Ntt, V::Net5, V::Ni2} | kBasicRate;
+constexpr VariantSet kChanInterfaceOctets = VariantSet{V::Ess, V::Dms100, V::Ntt, V::Net5, V::Ni2} | kBasicRate;
 
-} // namespace
+}  // namespace
 
 void channel_identification(Session &s) {
     const Variant v = s.variant;
@@ -206,15 +219,20 @@ void channel_identification(Session &s) {
     const unsigned o3 = layout_octet(s, {kExt3, Ext::Fixed, kChanOctet3Fields});
 
     if (kChanTypeOctet.has(v)) {
-        if (remains(s)) layout_octet(s, {kExt4, Ext::Fixed, kChanTypeFields});
-        while (remains(s)) layout_octet(s, {"  5:  1------- Extension Bit", Ext::ByBit8, kChanNumberFields});
+        if (remains(s))
+            layout_octet(s, {kExt4, Ext::Fixed, kChanTypeFields});
+        while (remains(s))
+            layout_octet(s, {"  5:  1------- Extension Bit", Ext::ByBit8, kChanNumberFields});
     } else if (kChanInterfaceOctets.has(v)) {
         if (remains(s) && (o3 & 0x40)) {
             while (remains(s))
-                if (layout_octet(s, kInterfaceIdOctet) & 0x80) break;
+                if (layout_octet(s, kInterfaceIdOctet) & 0x80)
+                    break;
         }
-        if (remains(s)) layout_octet(s, {"3.2:  1------- Extension Bit", Ext::Fixed, kChanMapFields});
-        while (remains(s)) layout_octet(s, {kExt4, Ext::ByBit8, kChanNumberFields});
+        if (remains(s))
+            layout_octet(s, {"3.2:  1------- Extension Bit", Ext::Fixed, kChanMapFields});
+        while (remains(s))
+            layout_octet(s, {kExt4, Ext::ByBit8, kChanNumberFields});
     }
 }
 
@@ -222,8 +240,8 @@ namespace {
 
 // Services of a network-specific facility on 4ESS/5ESS and NI2.
 const kvrn::NameRow kServices[] = {
-    {1, " SDN(including GSDN)"}, {2, " MEGACOM 800"},        {3, " MEGACOM"},
-    {6, " ACCUNET"},             {8, " Int'l MEGACOM 800"}, {31, " AT&T MultiQuest"},
+    {1, " SDN(including GSDN)"}, {2, " MEGACOM 800"},      {3, " MEGACOM"}, {6, " ACCUNET"},
+    {8, " Int'l MEGACOM 800"},   {31, " AT&T MultiQuest"},
 };
 
 void network_id_octet(Session &s, unsigned o) {
@@ -231,9 +249,8 @@ void network_id_octet(Session &s, unsigned o) {
     value_text(s, "             ", o & 0x7F, " Network ID");
 }
 
-constexpr BitField kNsfFacilityFields[] = {{8, 8, " Parameterized/Binary"},
-                                           {0, 0, "      -1------ Expansion Bit"},
-                                           {6, 6, " Feature/Service"}};
+constexpr BitField kNsfFacilityFields[] = {
+    {8, 8, " Parameterized/Binary"}, {0, 0, "      -1------ Expansion Bit"}, {6, 6, " Feature/Service"}};
 constexpr BitField kNsfDms100Fields[] = {
     {0, 0, "      -1------ Expansion"}, {6, 6, " Service/Feature"}, {5, 1, " Binary Facility Coding"}};
 constexpr BitField kServiceIdFields[] = {{7, 1, " Service Identifier"}};
@@ -244,7 +261,7 @@ constexpr VariantSet kNsfHeadOnly = {V::Unspecified, V::BriNtt};
 constexpr VariantSet kNsfSpecification = {V::Ntt,       V::Tph1856, V::Net5,   V::Bri5ess,
                                           V::BriDms100, V::BriNet3, V::BriNi1, V::BriNi2};
 
-} // namespace
+}  // namespace
 
 void network_specific_fac(Session &s) {
     const Variant v = s.variant;
@@ -266,7 +283,8 @@ void network_specific_fac(Session &s) {
         }
         return;
     }
-    if (kNsfHeadOnly.has(v)) return;
+    if (kNsfHeadOnly.has(v))
+        return;
 
     if (n != 0) {
         layout_octet(s, {"3.1:  1------- Extension Bit", Ext::Fixed, kNetworkIdFields});
@@ -313,16 +331,15 @@ namespace {
 // Low-layer compatibility.
 constexpr BitField kLowOctet3Fields[] = {{7, 6, " Coding Stabdard"}, {5, 1, " Info. Transfer Cap."}};
 constexpr BitField kNegotiationFields[] = {{7, 7, " Negotiation Indicator"}, {0, 0, "      --000000"}};
-constexpr BitField kLowStructureFields[] = {
-    {7, 5, "  Structure"}, {4, 3, " Configuration"}, {2, 1, " Establishment"}};
+constexpr BitField kLowStructureFields[] = {{7, 5, "  Structure"}, {4, 3, " Configuration"}, {2, 1, " Establishment"}};
 constexpr BitField kLowUserRateFields[] = {
     {7, 7, " Synchr./Asynchr."}, {0, 0, "      --0----- Negotiation Spare"}, {5, 1, " User Rate"}};
 constexpr BitField kLowV110Fields[] = {{7, 6, " Intermediate Rate"},  {5, 5, " NIC on Tx"},
                                        {4, 4, " NIC on Rx"},          {3, 3, " Flow-Control on Tx"},
                                        {2, 2, " Flow-Control on Rx"}, {0, 0, "      -------0 Spare"}};
-constexpr BitField kLowV120Fields[] = {{7, 7, " Header/No Header"},  {6, 6, " Multiple Frame Supp."},
-                                       {5, 5, " Mode of Operation"}, {4, 4, " LLI Negotiation"},
-                                       {3, 3, " Assignor/Assignee"}, {2, 2, " In Band/Out Band"},
+constexpr BitField kLowV120Fields[] = {{7, 7, " Header/No Header"},   {6, 6, " Multiple Frame Supp."},
+                                       {5, 5, " Mode of Operation"},  {4, 4, " LLI Negotiation"},
+                                       {3, 3, " Assignor/Assignee"},  {2, 2, " In Band/Out Band"},
                                        {0, 0, "      -------0 Spare"}};
 constexpr OctetLayout kLowV110{" 5b:  1------- Extension Bit", Ext::ByBit8, kLowV110Fields};
 constexpr OctetLayout kLowV120{" 5d:  1------- Extension Bit", Ext::Fixed, kLowV120Fields};
@@ -341,32 +358,38 @@ void low_layer1_5abcd(Session &s, unsigned p) {
         if (const OctetLayout *b = kvrn::lookup(kLowOctet5b, p, static_cast<const OctetLayout *>(nullptr)))
             last = layout_octet(s, *b);
     }
-    if (last & 0x80) return;
+    if (last & 0x80)
+        return;
     const unsigned c = layout_octet(s, {" 5c:  1------- Extension Bit", Ext::ByBit8, kStopDataParityFields});
-    if (!(c & 0x80)) layout_octet(s, {" 5d:  1------- Extension Bit", Ext::Fixed, kLowModemFields});
+    if (!(c & 0x80))
+        layout_octet(s, {" 5d:  1------- Extension Bit", Ext::Fixed, kLowModemFields});
 }
 
-} // namespace
+}  // namespace
 
 void low_layer_compat(Session &s) {
     head_line(s, "LOW LAYER COMP.");
     length_line(s);
     const unsigned o3 = layout_octet(s, {kExt3, Ext::ByBit8, kLowOctet3Fields});
-    if (!(o3 & 0x80)) layout_octet(s, {" 3a:  1------- Extension Bit", Ext::Fixed, kNegotiationFields});
+    if (!(o3 & 0x80))
+        layout_octet(s, {" 3a:  1------- Extension Bit", Ext::Fixed, kNegotiationFields});
 
     const unsigned o4 = layout_octet(s, {kExt4, Ext::ByBit8, kTransferFields});
     if (!(o4 & 0x80)) {
         const unsigned a = layout_octet(s, {" 4a:  1------- Extension Bit", Ext::ByBit8, kLowStructureFields});
-        if (!(a & 0x80)) layout_octet(s, {" 4b:  1------- Extension Bit", Ext::Fixed, kSymmetryFields});
+        if (!(a & 0x80))
+            layout_octet(s, {" 4b:  1------- Extension Bit", Ext::Fixed, kSymmetryFields});
     }
-    if (!remains(s)) return;
+    if (!remains(s))
+        return;
 
     const unsigned o = octet_quiet(s);
     switch ((o >> 5) & 3) {
     case 1:
         s.indent();
         show_octet(s, o, kLayer1Octet5);
-        if (!(o & 0x80)) low_layer1_5abcd(s, o & 0x1F);
+        if (!(o & 0x80))
+            low_layer1_5abcd(s, o & 0x1F);
         break;
     case 2:
         s.indent();
@@ -378,8 +401,7 @@ void low_layer_compat(Session &s) {
         show_octet(s, o, {"  5:  1------- Extension Bit", Ext::Fixed, kLowLayer3Fields});
         layout_octet(s, {" 5a:  1------- Extension Bit", Ext::Fixed, kLowLayer3InfoFields});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -391,7 +413,7 @@ constexpr BitField kTeleserviceFields[] = {{7, 1, " Teleservice "}};
 // The variants that show the high-layer characteristics id.
 constexpr VariantSet kHighLayerCharacteristics = VariantSet{V::Ess, V::Tph1856, V::Ni2} | kBasicRate;
 
-} // namespace
+}  // namespace
 
 void high_layer_compat(Session &s) {
     const Variant v = s.variant;
@@ -415,4 +437,4 @@ void high_layer_compat(Session &s) {
     }
 }
 
-} // namespace framelens
+}  // namespace framelens

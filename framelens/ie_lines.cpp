@@ -10,7 +10,8 @@ void Session::bitwise(unsigned octet, int high, int low) {
     char pattern[8];
     for (int bit = 8; bit >= 1; --bit) {
         char c = '-';
-        if (bit <= high && bit >= low) c = (octet >> (bit - 1)) & 1 ? '1' : '0';
+        if (bit <= high && bit >= low)
+            c = (octet >> (bit - 1)) & 1 ? '1' : '0';
         pattern[8 - bit] = c;
     }
     out.put("      ");
@@ -36,7 +37,8 @@ void length_line(Session &s) {
 }
 
 uint8_t octet_quiet(Session &s) {
-    if (s.ielength <= 0) throw ElementOverrun{};
+    if (s.ielength <= 0)
+        throw ElementOverrun{};
     uint8_t b = s.input();
     --s.ielength;
     return b;
@@ -50,11 +52,13 @@ uint8_t octet(Session &s) {
 
 void ext_line(Session &s, std::string_view label, unsigned octet, Ext mode) {
     const bool set = octet & 0x80;
-    if (mode == Ext::WhenSet && !set) return;
+    if (mode == Ext::WhenSet && !set)
+        return;
     if (mode == Ext::ByBit8 && !set) {
         std::string text(label);
         size_t at = text.find("1-------");
-        if (at != std::string::npos) text[at] = '0';
+        if (at != std::string::npos)
+            text[at] = '0';
         s.out.put(text);
     } else {
         s.out.put(label);
@@ -72,7 +76,8 @@ void show_fields(Session &s, unsigned octet, std::span<const BitField> fields) {
 }
 
 void show_octet(Session &s, unsigned octet, const OctetLayout &layout) {
-    if (!layout.ext.empty()) ext_line(s, layout.ext, octet, layout.mode);
+    if (!layout.ext.empty())
+        ext_line(s, layout.ext, octet, layout.mode);
     show_fields(s, octet, layout.fields);
 }
 
@@ -84,7 +89,8 @@ unsigned layout_octet(Session &s, const OctetLayout &layout) {
 
 const OctetLayout *layout_for(Variant v, std::span<const VariantLayout> rows) {
     for (const VariantLayout &row : rows)
-        if (row.when.has(v)) return &row.layout;
+        if (row.when.has(v))
+            return &row.layout;
     return nullptr;
 }
 
@@ -97,7 +103,8 @@ void value_text(Session &s, std::string_view before, unsigned v, std::string_vie
 }
 
 void rest_as_characters(Session &s) {
-    while (remains(s)) s.out.put(static_cast<char>(octet_quiet(s)));
+    while (remains(s))
+        s.out.put(static_cast<char>(octet_quiet(s)));
 }
 
 void numbered_values(Session &s, int first, std::string_view between, std::string_view label, unsigned mask) {
@@ -110,7 +117,8 @@ void numbered_values(Session &s, int first, std::string_view between, std::strin
 }
 
 void plain_values(Session &s, std::string_view before, std::string_view label, unsigned mask) {
-    while (remains(s)) value_text(s, before, octet(s) & mask, label);
+    while (remains(s))
+        value_text(s, before, octet(s) & mask, label);
 }
 
-} // namespace framelens
+}  // namespace framelens

@@ -28,7 +28,8 @@ void digits_line(Session &s, std::string_view label) {
 // Octet 3a when bit 8 of octet 3 is clear: its extension line and one
 // seven-bit field.
 void octet_3a_field(Session &s, unsigned o3, std::string_view label) {
-    if (o3 & 0x80) return;
+    if (o3 & 0x80)
+        return;
     const unsigned a = octet(s);
     ext_line(s, " 3a:  1------- Extension Bit", a, Ext::Fixed);
     s.field(a, 7, 1, label);
@@ -39,7 +40,7 @@ constexpr BitField kPresentationScreening[] = {
     {7, 6, " Presentation Indicator"}, {0, 0, "      ---000-- Spare"}, {2, 1, " Screening Indicator"}};
 constexpr BitField kNumberPlanFields[] = {{7, 5, " Type Of Number"}, {4, 1, " Numbering Plan ID"}};
 
-} // namespace
+}  // namespace
 
 void changestatus(Session &s) {
     head_line(s, "CHANGE STATUS");
@@ -53,7 +54,8 @@ void service_indicator(Session &s) {
     head_line(s, "SERVICE INDICATOR");
     length_line(s);
     s.field(octet_quiet(s), 8, 1, " Service");
-    while (remains(s)) s.field(octet_quiet(s), 8, 1, " Additional Information");
+    while (remains(s))
+        s.field(octet_quiet(s), 8, 1, " Additional Information");
 }
 
 void AdviceOfCharge(Session &s) {
@@ -61,7 +63,8 @@ void AdviceOfCharge(Session &s) {
     length_line(s);
     static constexpr BitField kFields[] = {{0, 0, "      -000---- Reserved"}, {3, 1, " Indication Type"}};
     layout_octet(s, {kExt3, Ext::Fixed, kFields});
-    while (remains(s)) s.field(octet_quiet(s), 8, 1, " Charging data");
+    while (remains(s))
+        s.field(octet_quiet(s), 8, 1, " Charging data");
 }
 
 void connected_number(Session &s) {
@@ -87,13 +90,14 @@ constexpr VariantLayout kCallStateOctet[] = {
     {{V::Vn3, V::Tph1856, V::Net5}, {"", Ext::Fixed, kCallStateValue}},
     {VariantSet{V::Ess, V::Dms100, V::Ntt, V::Ni2} | kBasicRate, {"", Ext::Fixed, kCallStateCoded}},
 };
-} // namespace
+}  // namespace
 
 void callstate(Session &s) {
     head_line(s, "CALL STATE");
     length_line(s);
     const unsigned o = octet_quiet(s);
-    if (const OctetLayout *l = layout_for(s.variant, kCallStateOctet)) show_octet(s, o, *l);
+    if (const OctetLayout *l = layout_for(s.variant, kCallStateOctet))
+        show_octet(s, o, *l);
 }
 
 void facility(Session &s) {
@@ -131,7 +135,8 @@ void display(Session &s) {
     head_line(s, "DISPLAY");
     length_line(s);
     static constexpr BitField kFields[] = {{7, 5, " Associated Info."}, {4, 1, " Display Type"}};
-    if (s.variant == V::Dms100) layout_octet(s, {kExt3, Ext::Fixed, kFields});
+    if (s.variant == V::Dms100)
+        layout_octet(s, {kExt3, Ext::Fixed, kFields});
     digits_line(s, "  Display Information");
 }
 
@@ -169,7 +174,8 @@ void feature_indication(Session &s) {
 void service_profile_id(Session &s) {
     head_line(s, "SERVICE_PROFILE_ID");
     length_line(s);
-    if (s.ielength == 0) return;
+    if (s.ielength == 0)
+        return;
     const unsigned o = octet(s);
     s.out.put("  3:  0------- Spare\n");
     s.field(o, 7, 1, " SPID");
@@ -178,11 +184,13 @@ void service_profile_id(Session &s) {
 void end_pointID(Session &s) {
     head_line(s, "ENDPOINT IDENTIFIER");
     length_line(s);
-    if (s.ielength == 0) return;
+    if (s.ielength == 0)
+        return;
     static constexpr BitField kService[] = {{7, 1, " User Service ID"}};
     static constexpr BitField kTerminal[] = {{7, 6, " Interpreter"}, {5, 1, " Terminal ID"}};
     layout_octet(s, {kExt3, Ext::Fixed, kService});
-    if (remains(s)) layout_octet(s, {kExt4, Ext::Fixed, kTerminal});
+    if (remains(s))
+        layout_octet(s, {kExt4, Ext::Fixed, kTerminal});
 }
 
 namespace {
@@ -197,15 +205,17 @@ constexpr VariantLayout kCallingOctet3a[] = {
     {{V::Tph1856}, {kCalling3a, Ext::Fixed, kPresentationReserved}},
     {kQ931Layout, {kCalling3a, Ext::Fixed, kPresentationScreening}},
 };
-} // namespace
+}  // namespace
 
 void calling_party_num(Session &s) {
     number_head(s, "CALLING PARTY NUM", "ORIGINATION ADDRESS");
     length_line(s);
-    if (s.ielength == 0) return;
+    if (s.ielength == 0)
+        return;
     const unsigned o3 = layout_octet(s, {kExt3, Ext::ByBit8, kNumberPlanFields});
     if (!(o3 & 0x80)) {
-        if (const OctetLayout *l = layout_for(s.variant, kCallingOctet3a)) layout_octet(s, *l);
+        if (const OctetLayout *l = layout_for(s.variant, kCallingOctet3a))
+            layout_octet(s, *l);
     }
     digits_line(s, "  Number Digit(s)");
 }
@@ -230,7 +240,7 @@ constexpr VariantLayout kCalledSubaddressOctet3[] = {
 };
 // The variants that list a calling party subaddress's octets as values.
 constexpr VariantSet kSubaddressValues = VariantSet{V::Ess, V::Ntt, V::Tph1856, V::Net5, V::Ni2} | kBasicRate;
-} // namespace
+}  // namespace
 
 void calling_party_subaddress(Session &s) {
     const Variant v = s.variant;
@@ -267,7 +277,8 @@ void called_party_subaddress(Session &s) {
 void original_called_num(Session &s) {
     head_line(s, "ORIGINAL CALLED NUM");
     length_line(s);
-    if (s.ielength == 0) return;
+    if (s.ielength == 0)
+        return;
     static constexpr BitField kReason[] = {{0, 0, "      -000---- Spare"}, {4, 1, " Original Redirection Reason"}};
     static constexpr BitField kCounter[] = {
         {7, 7, " CFNR Indicator"}, {0, 0, "      --000--- Spare"}, {3, 1, " Redirection Counter"}};
@@ -276,7 +287,8 @@ void original_called_num(Session &s) {
         const unsigned a = layout_octet(s, {" 3a:  1------- Extension Bit", Ext::ByBit8, kPresentationScreening});
         if (!(a & 0x80)) {
             const unsigned b = layout_octet(s, {" 3b:  1------- Extension Bit", Ext::ByBit8, kReason});
-            if (!(b & 0x80)) layout_octet(s, {" 3c:  1------- Extension Bit", Ext::Fixed, kCounter});
+            if (!(b & 0x80))
+                layout_octet(s, {" 3c:  1------- Extension Bit", Ext::Fixed, kCounter});
         }
     }
     digits_line(s, "  Number Digit(s)");
@@ -290,7 +302,8 @@ void redirecting_number(Session &s) {
     const unsigned o = layout_octet(s, {kExt3, Ext::ByBit8, kFields});
     if (!(o & 0x80)) {
         const unsigned a = layout_octet(s, {" 3a:  1-------  Extension Bit", Ext::ByBit8, kPresentationScreening});
-        if (!(a & 0x80)) layout_octet(s, {" 3b:  1------- Extension Bit", Ext::Fixed, kReason});
+        if (!(a & 0x80))
+            layout_octet(s, {" 3b:  1------- Extension Bit", Ext::Fixed, kReason});
     }
     plain_values(s, "        ", " Number Digits", 0x7F);
 }
@@ -319,10 +332,12 @@ void user_to_user_facility(Session &s) {
 void call_appearance_ie(Session &s) {
     head_line(s, "CALL APPEARANCE");
     length_line(s);
-    if (s.ielength == 0) return;
+    if (s.ielength == 0)
+        return;
     static constexpr BitField kFields[] = {{7, 1, " Call Appearance ID"}};
     layout_octet(s, {kExt3, Ext::ByBit8, kFields});
-    if (remains(s)) layout_octet(s, {kExt4, Ext::Fixed, kFields});
+    if (remains(s))
+        layout_octet(s, {kExt4, Ext::Fixed, kFields});
 }
 
 void useruser(Session &s) {
@@ -333,13 +348,15 @@ void useruser(Session &s) {
 }
 
 void moredata(Session &s) {
-    if (kEssNi2.has(s.variant)) head_line(s, "MORE DATA");
+    if (kEssNi2.has(s.variant))
+        head_line(s, "MORE DATA");
 }
 
 void sending_complete(Session &s) { head_line(s, "SENDING COMPLETE"); }
 
 void congestion_level(Session &s) {
-    if (kEssNi2.has(s.variant)) head_line(s, "CONGESTION LEVEL");
+    if (kEssNi2.has(s.variant))
+        head_line(s, "CONGESTION LEVEL");
 }
 
-} // namespace framelens
+}  // namespace framelens

@@ -22,21 +22,22 @@ public:
     void put(char c) { buf_.push_back(c); }
     void put(std::string_view s) {
         buf_.append(s);
-        if (buf_.size() >= kFlushAt) flush_lines();
+        if (buf_.size() >= kFlushAt)
+            flush_lines();
     }
     void blanks(size_t n) { buf_.append(n, ' '); }
-    void hex2(unsigned v);        // "%02x"
+    void hex2(unsigned v);  // "%02x"
     void hex2_upper(unsigned v);  // "%02X"
     void hex2_blank(unsigned v);  // "%2x"
-    void hex(unsigned v);         // "%x"
-    void dec(long v);             // "%d"
-    void dec2(long v);            // "%02d"
+    void hex(unsigned v);  // "%x"
+    void dec(long v);  // "%d"
+    void dec2(long v);  // "%02d"
 
     // Ends the current line if it holds anything but blanks; a line of blanks
     // only (a dangling indentation) is dropped. Used before error lines.
     void end_partial_line();
 
-    void flush();                 // everything, partial line included
+    void flush();  // everything, partial line included
     bool failed() const { return failed_; }
     void set_failed() { failed_ = true; }
 
@@ -51,4 +52,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace framelens
+}  // namespace framelens

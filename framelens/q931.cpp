@@ -17,7 +17,8 @@ constexpr int kGroupTei = 127;
 constexpr int kMaintenanceDiscriminators[] = {0x03, 0x43};
 bool is_maintenance(int discriminator) {
     for (int d : kMaintenanceDiscriminators)
-        if (d == discriminator) return true;
+        if (d == discriminator)
+            return true;
     return false;
 }
 
@@ -27,7 +28,7 @@ enum class Ctl { TwoOctet, Single, Ui };
 struct ControlRow {
     int octet;
     Ctl kind;
-    const char *text; // follows the octet's value
+    const char *text;  // follows the octet's value
 };
 const ControlRow kControl[] = {
     {0x01, Ctl::TwoOctet, "  Receive Ready"},
@@ -153,7 +154,8 @@ const IeRow kElements[] = {
 
 const IeRow *find_element(const Session &s, int id) {
     for (const auto &row : kElements)
-        if (row.id == id && row.when(s)) return &row;
+        if (row.id == id && row.when(s))
+            return &row;
     return nullptr;
 }
 
@@ -173,7 +175,8 @@ void tei_management(Session &s) {
 
 void con_fld_com_rep(Session &s, unsigned c1) {
     for (const auto &row : kControl) {
-        if (row.octet != static_cast<int>(c1)) continue;
+        if (row.octet != static_cast<int>(c1))
+            continue;
         if (row.kind == Ctl::TwoOctet) {
             s.out.put("0x");
             s.out.hex2(c1);
@@ -181,7 +184,8 @@ void con_fld_com_rep(Session &s, unsigned c1) {
             value_text(s, "", s.input(), row.text);
         } else {
             value_text(s, "    ", c1, row.text);
-            if (row.kind == Ctl::Ui && s.tei == kGroupTei && s.sapi == kManagementSapi) tei_management(s);
+            if (row.kind == Ctl::Ui && s.tei == kGroupTei && s.sapi == kManagementSapi)
+                tei_management(s);
         }
         return;
     }
@@ -243,7 +247,8 @@ void unknown_element(Session &s) {
     s.out.put("  *Unknown IE: 0x");
     s.out.hex2(static_cast<unsigned>(s.ie_identifier));
     s.out.put('\n');
-    if (s.ie_identifier >= 0x80) return;
+    if (s.ie_identifier >= 0x80)
+        return;
     const int length = s.input();
     s.indent();
     put_hex_paren(s, "  *Unknown IE Length", static_cast<unsigned>(length));
@@ -263,7 +268,8 @@ void ie_id(Session &s) {
         unknown_element(s);
         return;
     }
-    if (row->decode) run_element(s, row->decode);
+    if (row->decode)
+        run_element(s, row->decode);
 }
 
 void ie_codeset6(Session &s) {
@@ -305,7 +311,7 @@ void non_locking_shift(Session &s) {
         s.field(id, 3, 1, " Shift to Codeset 0");
 }
 
-} // namespace
+}  // namespace
 
 void layer_2(Session &s, unsigned type) {
     if (type == 'R' || type == 'T') {
@@ -367,4 +373,4 @@ void layer_3(Session &s) {
     }
 }
 
-} // namespace framelens
+}  // namespace framelens

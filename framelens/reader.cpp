@@ -12,9 +12,11 @@ bool is_type(uint8_t b) { return b == 'R' || b == 'T' || b == 'D' || b == 'P'; }
 // Next byte of the stream: from the ring while it holds unread bytes, else one
 // value from the input passed through the ring.
 bool read_hex_num(Session &s, uint8_t &b) {
-    if (s.ring_get(b)) return true;
+    if (s.ring_get(b))
+        return true;
     uint32_t v;
-    if (!s.src.next(v)) return false;
+    if (!s.src.next(v))
+        return false;
     s.ring_put(static_cast<uint8_t>(v));
     return s.ring_get(b);
 }
@@ -30,20 +32,24 @@ bool find_block_start(Session &s, uint8_t &type) {
             found = true;
             break;
         }
-        if (skipped == 0) s.out.put("\nCORRUPT DATA ENCOUNTERED:\n");
+        if (skipped == 0)
+            s.out.put("\nCORRUPT DATA ENCOUNTERED:\n");
         s.out.hex2_upper(b);
         s.out.put(' ');
-        if (++skipped % 27 == 0) s.out.put('\n');
+        if (++skipped % 27 == 0)
+            s.out.put('\n');
     }
-    if (skipped) s.out.put('\n');
+    if (skipped)
+        s.out.put('\n');
     return found;
 }
 
-} // namespace
+}  // namespace
 
 bool read_value(Session &s, int32_t &v) {
     uint32_t u;
-    if (!s.src.next(u)) return false;
+    if (!s.src.next(u))
+        return false;
     v = static_cast<int32_t>(u);
     return true;
 }
@@ -52,11 +58,14 @@ bool get_block(Session &s) {
     const int header = s.bri ? 3 : 2;
     for (;;) {
         uint8_t type;
-        if (!find_block_start(s, type)) return false;
+        if (!find_block_start(s, type))
+            return false;
         s.block_start = Session::prev_pos(s.ring_read);
         uint8_t dsl, length;
-        if (s.bri && !read_hex_num(s, dsl)) return false;
-        if (!read_hex_num(s, length)) return false;
+        if (s.bri && !read_hex_num(s, dsl))
+            return false;
+        if (!read_hex_num(s, length))
+            return false;
 
         // The content and the byte after the record must be in the ring.
         const int need = length + 1;
@@ -69,12 +78,14 @@ bool get_block(Session &s) {
             }
             s.ring_put(static_cast<uint8_t>(v));
         }
-        if (ended && s.ring_count < length) return false;
+        if (ended && s.ring_count < length)
+            return false;
 
         bool good = ended || is_type(s.ring[(s.block_start + length + header) % kRingSize]);
         // Debug and time-stamp records carry two words or a tick count before
         // their text: shorter ones are corrupt, not records.
-        if (good && !s.dass2 && (type == 'D' || type == 'P') && length < 4) good = false;
+        if (good && !s.dass2 && (type == 'D' || type == 'P') && length < 4)
+            good = false;
 
         if (good) {
             s.ring_read = s.block_start;
@@ -83,7 +94,8 @@ bool get_block(Session &s) {
             s.block_length = length;
             return true;
         }
-        for (int k = 1; k < header; ++k) s.ring_read = Session::prev_pos(s.ring_read);
+        for (int k = 1; k < header; ++k)
+            s.ring_read = Session::prev_pos(s.ring_read);
         s.ring_count += header - 1;
         s.out.put("\nCORRUPT DATA ENCOUNTERED: ");
         s.out.hex2_upper(type);
@@ -91,4 +103,4 @@ bool get_block(Session &s) {
     }
 }
 
-} // namespace framelens
+}  // namespace framelens

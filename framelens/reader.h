@@ -15,7 +15,7 @@ bool read_value(Session &s, int32_t &v);
 
 // The protocol code at the head of the stream: console and listing texts.
 struct Protocol {
-    const char *text;          // console text
+    const char *text;  // console text
     const char *listing_text;  // listing text (differs for two codes)
     Variant variant;
 };
@@ -25,4 +25,4 @@ Protocol protocol_for(int32_t code);
 // record loop to the end of the input. Throws RunStop on an error stop.
 void record_loop(Session &s);
 
-} // namespace framelens
+}  // namespace framelens

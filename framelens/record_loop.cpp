@@ -37,7 +37,8 @@ const kvrn::Row<int32_t, Protocol> kProtocols[] = {
 };
 
 void bri_drop_dsl(Session &s) {
-    if (s.bri) s.input_data();
+    if (s.bri)
+        s.input_data();
 }
 
 void debug_record(Session &s) {
@@ -50,7 +51,8 @@ void debug_record(Session &s) {
     s.out.put("****** DEBUG MESSAGE (length:");
     s.out.dec(length - 4);
     s.out.put(")******\n  ");
-    for (int k = 0; k < length - 4; ++k) s.out.put(static_cast<char>(s.input_data()));
+    for (int k = 0; k < length - 4; ++k)
+        s.out.put(static_cast<char>(s.input_data()));
     s.out.put(" 0x");
     s.out.dec(w1);
     s.out.put(" 0x");
@@ -71,7 +73,8 @@ void put_time(Session &s, const char *lead, uint32_t elapsed_ticks, std::string 
     }
     time_t t = static_cast<time_t>(s.header_seconds) + seconds;
     struct tm tm {};
-    if (!localtime_r(&t, &tm)) tm = {};
+    if (!localtime_r(&t, &tm))
+        tm = {};
     Listing &o = s.out;
     std::string line;
     auto num = [&](long v) { line += std::to_string(v); };
@@ -91,7 +94,8 @@ void put_time(Session &s, const char *lead, uint32_t elapsed_ticks, std::string 
     num(ms);
     if (into) {
         *into = line + "\n";
-        if (into->size() > 100) into->resize(100);
+        if (into->size() > 100)
+            into->resize(100);
     } else {
         o.put(line);
     }
@@ -101,9 +105,12 @@ void time_stamp_record(Session &s) {
     bri_drop_dsl(s);
     const int length = s.input_data();
     uint32_t tick = 0;
-    for (int k = 0; k < 4; ++k) tick |= static_cast<uint32_t>(s.input_data()) << (8 * k);
-    if (!s.first_msg) s.base_tick = tick;
-    for (int k = 0; k < length - 4; ++k) s.out.put(static_cast<char>(s.input_data()));
+    for (int k = 0; k < 4; ++k)
+        tick |= static_cast<uint32_t>(s.input_data()) << (8 * k);
+    if (!s.first_msg)
+        s.base_tick = tick;
+    for (int k = 0; k < length - 4; ++k)
+        s.out.put(static_cast<char>(s.input_data()));
     if (!s.first_msg) {
         put_time(s, "TRACE START TIME (MM/DD/YYYY) : ", tick - s.base_tick, nullptr);
         s.first_msg = true;
@@ -114,18 +121,21 @@ void time_stamp_record(Session &s) {
 
 // A frame whose decoders asked for more bytes than the record holds.
 void frame_overrun(Session &s) {
-    if (s.msglen >= 0) s.msglen = -1;
+    if (s.msglen >= 0)
+        s.msglen = -1;
     s.out.end_partial_line();
 }
 
 void q931_frame(Session &s, unsigned type) {
     layer_2(s, type);
-    if (s.msglen > 0) layer_3(s);
+    if (s.msglen > 0)
+        layer_3(s);
 }
 
 void dass2_frame(Session &s, unsigned type) {
     ds2_layer2(s, type);
-    if (s.msglen > 0) ds2_layer3(s);
+    if (s.msglen > 0)
+        ds2_layer3(s);
 }
 
 void q931_debug(Session &s, unsigned) { debug_record(s); }
@@ -160,12 +170,13 @@ void pass_record(Session &s, const RecordTable &table) {
     } catch (const FrameOverrun &) {
         frame_overrun(s);
     }
-    if (s.msglen < 0) s.out.put("ERROR: Invalid value(s)\n");
+    if (s.msglen < 0)
+        s.out.put("ERROR: Invalid value(s)\n");
     // A frame's error belongs to its own record; the next starts afresh.
     s.msglen = 0;
 }
 
-} // namespace
+}  // namespace
 
 Protocol protocol_for(int32_t code) {
     return kvrn::lookup(kProtocols, code, Protocol{"UNKNOWN PROTOCOL", "UNKNOWN PROTOCOL", Variant::Unspecified});
@@ -174,8 +185,8 @@ Protocol protocol_for(int32_t code) {
 void record_loop(Session &s) {
     // A type the table lacks: a Q.931 trace lists it as an invalid number and
     // reads the frame on; a DASS2/DPNSS trace stops.
-    const RecordTable table = s.dass2 ? RecordTable{kDass2Records, ds2_invalid_record}
-                                      : RecordTable{kQ931Records, q931_frame};
+    const RecordTable table =
+        s.dass2 ? RecordTable{kDass2Records, ds2_invalid_record} : RecordTable{kQ931Records, q931_frame};
     while (!s.src.ended()) {
         if (!get_block(s)) {
             s.out.put("\n    ERROR ABORT ");
@@ -184,9 +195,10 @@ void record_loop(Session &s) {
         pass_record(s, table);
         // The next pass starts at the next record: bytes of this one that no
         // decoder took are not read as the start of another record.
-        while (s.block_size > 0) s.record_byte();
+        while (s.block_size > 0)
+            s.record_byte();
         s.out.put('\n');
     }
 }
 
-} // namespace framelens
+}  // namespace framelens

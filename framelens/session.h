@@ -45,9 +45,9 @@ struct Session {
     uint8_t ring[kRingSize] = {};
     int ring_read = 0, ring_write = 0, ring_count = 0;
 
-    int block_size = 0;   // bytes of the open record not yet handed out
+    int block_size = 0;  // bytes of the open record not yet handed out
     int block_start = 0;  // ring position of the open record's type byte
-    int block_length = 0; // the open record's length byte
+    int block_length = 0;  // the open record's length byte
 
     // Protocol and run state.
     int32_t protocol = 0;
@@ -60,13 +60,13 @@ struct Session {
     int32_t msglen = 0;
     bool first_msg = false;
     uint32_t base_tick = 0;
-    std::string time_stamp; // latest "Time Stamp : ..." line, empty at start
+    std::string time_stamp;  // latest "Time Stamp : ..." line, empty at start
 
-    int flag = 1;           // 1 received, 0 transmitted
+    int flag = 1;  // 1 received, 0 transmitted
     int sapi = 0, tei = 0;
     int prtcol_discr = 0;
     bool lock_shift = false;
-    int ielength = 0;       // octets of the current element not yet read
+    int ielength = 0;  // octets of the current element not yet read
     int ie_identifier = 0;
 
     // ---- ring ----
@@ -81,7 +81,8 @@ struct Session {
             ++ring_count;
     }
     bool ring_get(uint8_t &b) {
-        if (ring_count == 0) return false;
+        if (ring_count == 0)
+            return false;
         b = ring[ring_read];
         ring_read = next_pos(ring_read);
         --ring_count;
@@ -92,7 +93,8 @@ struct Session {
     // Next byte of the open record; FrameOverrun at its end.
     uint8_t record_byte() {
         uint8_t b = 0;
-        if (block_size == 0 || !ring_get(b)) throw FrameOverrun{};
+        if (block_size == 0 || !ring_get(b))
+            throw FrameOverrun{};
         --block_size;
         return b;
     }
@@ -107,7 +109,10 @@ struct Session {
     uint8_t input_data() { return record_byte(); }
 
     // ---- line tools ----
-    void indent() { if (flag == 0) out.blanks(39); }
+    void indent() {
+        if (flag == 0)
+            out.blanks(39);
+    }
     void bitwise(unsigned octet, int high, int low);
     void field(unsigned octet, int high, int low, std::string_view label) {
         bitwise(octet, high, low);
@@ -121,4 +126,4 @@ struct Session {
     }
 };
 
-} // namespace framelens
+}  // namespace framelens

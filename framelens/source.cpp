@@ -6,7 +6,8 @@
 namespace framelens {
 
 bool ByteSource::refill() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0)
+        return false;
     for (;;) {
         ssize_t n = ::read(fd_, buf_.data(), buf_.size());
         if (n > 0) {
@@ -14,8 +15,10 @@ bool ByteSource::refill() {
             end_ = p_ + n;
             return true;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_error_ = true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            read_error_ = true;
         fd_ = -1;
         return false;
     }
@@ -23,13 +26,16 @@ bool ByteSource::refill() {
 
 namespace {
 int hex_digit(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-} // namespace
+}  // namespace
 
 // One "%x" conversion: blanks, an optional sign, an optional 0x prefix, then
 // hexadecimal digits. The value is taken modulo 2^32 after saturating at
@@ -40,7 +46,8 @@ bool NumberSource::next_hex(uint32_t &v) {
         bytes_.get();
         c = bytes_.peek();
     }
-    if (c < 0) return false;
+    if (c < 0)
+        return false;
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
@@ -63,14 +70,18 @@ bool NumberSource::next_hex(uint32_t &v) {
     for (int d; c >= 0 && (d = hex_digit(c)) >= 0; c = bytes_.peek()) {
         bytes_.get();
         any = true;
-        if (acc > (UINT64_MAX >> 4)) saturated = true;
+        if (acc > (UINT64_MAX >> 4))
+            saturated = true;
         acc = (acc << 4) | static_cast<uint64_t>(d);
     }
-    if (!any) return false;
-    if (saturated) acc = UINT64_MAX;
-    if (negative) acc = 0 - acc;
+    if (!any)
+        return false;
+    if (saturated)
+        acc = UINT64_MAX;
+    if (negative)
+        acc = 0 - acc;
     v = static_cast<uint32_t>(acc);
     return true;
 }
 
-} // namespace framelens
+}  // namespace framelens

@@ -18,11 +18,13 @@ public:
 
     // Next byte, or -1 at the end (or on a read error).
     int get() {
-        if (p_ == end_ && !refill()) return -1;
+        if (p_ == end_ && !refill())
+            return -1;
         return *p_++;
     }
     int peek() {
-        if (p_ == end_ && !refill()) return -1;
+        if (p_ == end_ && !refill())
+            return -1;
         return *p_;
     }
     bool read_error() const { return read_error_; }
@@ -43,14 +45,21 @@ public:
 
     // Next value; false at the end of the input, and for ever after.
     bool next(uint32_t &v) {
-        if (ended_) return false;
+        if (ended_)
+            return false;
         if (!hex_) {
             int c = bytes_.get();
-            if (c < 0) { ended_ = true; return false; }
+            if (c < 0) {
+                ended_ = true;
+                return false;
+            }
             v = static_cast<uint32_t>(c);
             return true;
         }
-        if (!next_hex(v)) { ended_ = true; return false; }
+        if (!next_hex(v)) {
+            ended_ = true;
+            return false;
+        }
         return true;
     }
     bool ended() const { return ended_; }
@@ -63,4 +72,4 @@ private:
     bool ended_ = false;
 };
 
-} // namespace framelens
+}  // namespace framelens

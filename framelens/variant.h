@@ -13,18 +13,18 @@ namespace framelens {
 // that variant).
 enum class Variant : int {
     Unspecified = 0,
-    Ess = 2,       // 4ESS/5ESS
+    Ess = 2,  // 4ESS/5ESS
     Dms100 = 7,
     Vn3 = 9,
     Ntt = 11,
-    Tr6 = 12,      // 1TR6
+    Tr6 = 12,  // 1TR6
     Tph1856 = 16,
     Net5 = 17,
     Dass2 = 20,
-    DpnssA = 23,   // DPNSS, A end
-    DpnssB = 24,   // DPNSS, B end
+    DpnssA = 23,  // DPNSS, A end
+    DpnssB = 24,  // DPNSS, B end
     Ni2 = 25,
-    Bri5ess = 129, // basic rate from here on
+    Bri5ess = 129,  // basic rate from here on
     BriDms100 = 130,
     BriNtt = 131,
     BriNet3 = 132,
@@ -37,7 +37,8 @@ enum class Variant : int {
 class VariantSet {
 public:
     constexpr VariantSet(std::initializer_list<Variant> variants) {
-        for (Variant v : variants) bits_ |= bit(v);
+        for (Variant v : variants)
+            bits_ |= bit(v);
     }
     constexpr bool has(Variant v) const { return (bits_ & bit(v)) != 0; }
     constexpr VariantSet operator|(VariantSet other) const { return VariantSet(bits_ | other.bits_); }
@@ -46,8 +47,10 @@ private:
     explicit constexpr VariantSet(uint32_t bits) : bits_(bits) {}
     static constexpr uint32_t bit(Variant v) {
         const int code = static_cast<int>(v);
-        if (code >= 0 && code <= 25) return uint32_t{1} << code;
-        if (code >= 129 && code <= 134) return uint32_t{1} << (code - 129 + 26);
+        if (code >= 0 && code <= 25)
+            return uint32_t{1} << code;
+        if (code >= 129 && code <= 134)
+            return uint32_t{1} << (code - 129 + 26);
         return 0;
     }
 
@@ -57,13 +60,14 @@ private:
 inline constexpr VariantSet kBasicRate = {Variant::Bri5ess, Variant::BriDms100, Variant::BriNtt,
                                           Variant::BriNet3, Variant::BriNi1,    Variant::BriNi2};
 inline constexpr Variant kVariants[] = {
-    Variant::Unspecified, Variant::Ess,     Variant::Dms100,    Variant::Vn3,    Variant::Ntt,     Variant::Tr6,
-    Variant::Tph1856,     Variant::Net5,    Variant::Dass2,     Variant::DpnssA, Variant::DpnssB,  Variant::Ni2,
-    Variant::Bri5ess,     Variant::BriDms100, Variant::BriNtt,  Variant::BriNet3, Variant::BriNi1, Variant::BriNi2};
+    Variant::Unspecified, Variant::Ess,       Variant::Dms100, Variant::Vn3,     Variant::Ntt,    Variant::Tr6,
+    Variant::Tph1856,     Variant::Net5,      Variant::Dass2,  Variant::DpnssA,  Variant::DpnssB, Variant::Ni2,
+    Variant::Bri5ess,     Variant::BriDms100, Variant::BriNtt, Variant::BriNet3, Variant::BriNi1, Variant::BriNi2};
 
 constexpr VariantSet every_variant() {
     VariantSet all{};
-    for (Variant v : kVariants) all = all | VariantSet{v};
+    for (Variant v : kVariants)
+        all = all | VariantSet{v};
     return all;
 }
 inline constexpr VariantSet kAllVariants = every_variant();
@@ -72,7 +76,8 @@ inline constexpr VariantSet kAllVariants = every_variant();
 constexpr bool bits_are_distinct() {
     for (Variant a : kVariants)
         for (Variant b : kVariants)
-            if (VariantSet{a}.has(b) != (a == b)) return false;
+            if (VariantSet{a}.has(b) != (a == b))
+                return false;
     return true;
 }
 static_assert(bits_are_distinct());
@@ -88,6 +93,6 @@ inline constexpr VariantSet kEssNi2 = {Variant::Ess, Variant::Ni2};
 // extensions, coding standards, number heads).
 inline constexpr VariantSet kQ931Layout = VariantSet{Variant::Ess,     Variant::Dms100, Variant::Vn3, Variant::Ntt,
                                                      Variant::Tph1856, Variant::Net5,   Variant::Ni2} |
-                                          kBasicRate;
+    kBasicRate;
 
-} // namespace framelens
+}  // namespace framelens

@@ -28,19 +28,19 @@ extern "C" {
 KVRN_API_BEGIN
 
 typedef enum CofferReturnCode {
-    COFFER_OK = 0,                /* success */
-    COFFER_ERR_SYSTEM = 1,        /* lock or system failure */
-    COFFER_ERR_PARAM = 2,         /* invalid parameters */
-    COFFER_ERR_TYPE_EXISTS = 3,   /* the type name is used anywhere in the tree */
+    COFFER_OK = 0, /* success */
+    COFFER_ERR_SYSTEM = 1, /* lock or system failure */
+    COFFER_ERR_PARAM = 2, /* invalid parameters */
+    COFFER_ERR_TYPE_EXISTS = 3, /* the type name is used anywhere in the tree */
     COFFER_ERR_NO_PARENT_TYPE = 4,
     COFFER_ERR_NO_PARENT_INST = 5,
-    COFFER_ERR_NO_TYPE = 6,       /* type not found, or not a child of the parent type */
+    COFFER_ERR_NO_TYPE = 6, /* type not found, or not a child of the parent type */
     COFFER_ERR_NO_INST = 7,
-    COFFER_ERR_NO_MORE = 8,       /* no entries, or no more entries */
-    COFFER_ERR_CLOSED = 9,        /* storage not open in this process */
-    COFFER_ERR_FULL = 10,         /* segment full */
-    COFFER_ERR_NO_LOCATION = 11,  /* KVRNCFGPATH not set */
-    COFFER_ERR_DAMAGED = 12       /* a segment holds an offset or size out of range */
+    COFFER_ERR_NO_MORE = 8, /* no entries, or no more entries */
+    COFFER_ERR_CLOSED = 9, /* storage not open in this process */
+    COFFER_ERR_FULL = 10, /* segment full */
+    COFFER_ERR_NO_LOCATION = 11, /* KVRNCFGPATH not set */
+    COFFER_ERR_DAMAGED = 12 /* a segment holds an offset or size out of range */
 } CofferReturnCode;
 
 /* Names are kept in 32 bytes: at most 31 characters and a NUL. */
@@ -63,21 +63,21 @@ typedef enum CofferReturnCode {
 
 /* Type entry: 52 bytes. */
 typedef struct CofferTypeEntry {
-    uint32_t id;             /* 0: always 1 */
-    uint32_t next_sibling;   /* 4: offset of the next sibling type */
-    uint32_t first_child;    /* 8: offset of the first child type */
+    uint32_t id; /* 0: always 1 */
+    uint32_t next_sibling; /* 4: offset of the next sibling type */
+    uint32_t first_child; /* 8: offset of the first child type */
     uint32_t first_instance; /* 12: offset of the first instance (instances segment) */
-    uint32_t data_size;      /* 16: data bytes of each instance */
+    uint32_t data_size; /* 16: data bytes of each instance */
     char name[COFFER_NAME_SIZE]; /* 20: at most 31 characters, the rest zero */
 } CofferTypeEntry;
 
 /* Instance entry header: 16 bytes, followed by the type's data size rounded
  * up to a multiple of 4. */
 typedef struct CofferInstEntry {
-    uint32_t id;        /* 0 */
+    uint32_t id; /* 0 */
     uint32_t parent_id; /* 4: id of the parent instance */
-    uint32_t next;      /* 8: offset of the next instance of the same type */
-    uint32_t enabled;   /* 12: 1 enabled, 0 disabled */
+    uint32_t next; /* 8: offset of the next instance of the same type */
+    uint32_t enabled; /* 12: 1 enabled, 0 disabled */
 } CofferInstEntry;
 
 /* Start of the types segment: next-free offset, then the root type "root". */
@@ -96,9 +96,8 @@ CofferReturnCode CofferOpenStorage(char *root_type_name, uint32_t *root_instance
 CofferReturnCode CofferCloseStorage(void);
 
 CofferReturnCode CofferCreateDataType(const char *name, uint32_t data_size, const char *parent_type_name);
-CofferReturnCode CofferCreateInstance(const char *type_name, const void *initial_data,
-                                      const char *parent_type_name, uint32_t parent_instance_id,
-                                      uint32_t *new_id);
+CofferReturnCode CofferCreateInstance(const char *type_name, const void *initial_data, const char *parent_type_name,
+                                      uint32_t parent_instance_id, uint32_t *new_id);
 
 CofferReturnCode CofferGetFirstDataType(const char *parent_type_name, char *child_type_name);
 CofferReturnCode CofferGetNextDataType(char *child_type_name);
@@ -106,10 +105,10 @@ CofferReturnCode CofferGetFirstInstance(const char *type_name, const char *paren
                                         uint32_t parent_instance_id, uint32_t *instance_id);
 CofferReturnCode CofferGetNextInstance(uint32_t *instance_id);
 
-CofferReturnCode CofferGetDataValue(const char *type_name, uint32_t instance_id, uint32_t offset,
-                                    uint32_t length, void *buffer);
-CofferReturnCode CofferSetDataValue(const char *type_name, uint32_t instance_id, uint32_t offset,
-                                    uint32_t length, const void *buffer);
+CofferReturnCode CofferGetDataValue(const char *type_name, uint32_t instance_id, uint32_t offset, uint32_t length,
+                                    void *buffer);
+CofferReturnCode CofferSetDataValue(const char *type_name, uint32_t instance_id, uint32_t offset, uint32_t length,
+                                    const void *buffer);
 CofferReturnCode CofferDisableInstance(const char *type_name, uint32_t instance_id);
 CofferReturnCode CofferEnableInstance(const char *type_name, uint32_t instance_id);
 

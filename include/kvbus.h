@@ -21,25 +21,25 @@ extern "C" {
 
 /* A list of bus time slots. The switching calls accept exactly one. */
 typedef struct SC_TSINFO {
-    unsigned int sc_numts;         /* number of slots in the array */
-    int *sc_tsarrayp;              /* the slots */
+    unsigned int sc_numts; /* number of slots in the array */
+    int *sc_tsarrayp; /* the slots */
 } SC_TSINFO;
 
 /* The network part of the device information: its first byte. */
 typedef struct CT_NETDEVINFO {
-    unsigned char ct_prottype;     /* protocol type */
+    unsigned char ct_prottype; /* protocol type */
 } CT_NETDEVINFO;
 
 /* What a device is on the bus (16 bytes). */
 typedef struct CT_DEVINFO {
-    uint32_t ct_prodid;            /* product identifier */
-    unsigned char ct_devfamily;    /* device family */
-    unsigned char ct_devmode;      /* device mode */
-    unsigned char ct_nettype;      /* network interface type */
-    unsigned char ct_busmode;      /* bus mode */
-    unsigned char ct_busencoding;  /* bus encoding */
+    uint32_t ct_prodid; /* product identifier */
+    unsigned char ct_devfamily; /* device family */
+    unsigned char ct_devmode; /* device mode */
+    unsigned char ct_nettype; /* network interface type */
+    unsigned char ct_busmode; /* bus mode */
+    unsigned char ct_busencoding; /* bus encoding */
     union {
-        unsigned char ct_RFU[7];   /* reserved */
+        unsigned char ct_RFU[7]; /* reserved */
         CT_NETDEVINFO ct_net_devinfo;
     } ct_ext_devinfo;
 } CT_DEVINFO;

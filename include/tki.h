@@ -18,17 +18,17 @@ extern "C" {
 typedef struct TK_SIGINFO TK_SIGINFO;
 
 /* ---- Family tags ---- */
-#define TK_QN5 1                   /* second-generation device, served by libtkiqn5.so */
-#define TK_TKI 0x2000              /* node of the old per-device driver */
-#define TK_SPAN 0x800000           /* bound by name on the shared driver stream */
-#define TK_MAXDEVS 2048            /* trunk devices recorded at a time */
+#define TK_QN5 1 /* second-generation device, served by libtkiqn5.so */
+#define TK_TKI 0x2000 /* node of the old per-device driver */
+#define TK_SPAN 0x800000 /* bound by name on the shared driver stream */
+#define TK_MAXDEVS 2048 /* trunk devices recorded at a time */
 
 /* ---- Device types ---- */
-#define TK_NTKTS 0x102200          /* a time slot on the shared stream */
-#define TK_NTKBD 0x102000          /* a board on the shared stream */
+#define TK_NTKTS 0x102200 /* a time slot on the shared stream */
+#define TK_NTKBD 0x102000 /* a board on the shared stream */
 
 /* ---- Events ---- */
-#define TKEV_ERREVT 0x20F0         /* a command failed; the code is the event's error */
+#define TKEV_ERREVT 0x20F0 /* a command failed; the code is the event's error */
 
 /* ---- Last-error codes ---- */
 #define ETK_NOERR 0
@@ -175,8 +175,8 @@ int tk_sigpatfcn(int devh, int tmo, TK_SIGPATINFO *sigpatinfop);
 int tk_castmgmt(int devh, void *cmdmsgp, void *replymsgp);
 
 /* ---- Family of a device ---- */
-int get_tag(int ddd);              /* the tag recorded at open, 0 when none */
-int is_timeslot(int ddd);          /* 1 for a shared-stream time slot, else 0 */
+int get_tag(int ddd); /* the tag recorded at open, 0 when none */
+int is_timeslot(int ddd); /* 1 for a shared-stream time slot, else 0 */
 
 /* ---- Binding of the second-generation library ---- */
 extern TK_FUNCTBL qn5func;

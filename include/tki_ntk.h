@@ -21,16 +21,16 @@ struct strbuf; /* STREAMS message part (kvos.h) */
 extern "C" {
 #endif
 
-#define NTK_BOUND 1u               /* ntk_handle entry belongs to an open device */
-#define NTK_CMDSZ 204              /* a command block */
-#define NTK_BUFSZ 4096             /* a data buffer */
-#define NTK_TMO_WORD 60000000u     /* time-out word of every block */
-#define NTK_SYNC_TMOUT 10000       /* ms: an atomic wait given time-out -1 */
-#define SND_EVTDATASZ 256          /* data bytes of a user event */
+#define NTK_BOUND 1u /* ntk_handle entry belongs to an open device */
+#define NTK_CMDSZ 204 /* a command block */
+#define NTK_BUFSZ 4096 /* a data buffer */
+#define NTK_TMO_WORD 60000000u /* time-out word of every block */
+#define NTK_SYNC_TMOUT 10000 /* ms: an atomic wait given time-out -1 */
+#define SND_EVTDATASZ 256 /* data bytes of a user event */
 #define GN_SENDEVTINFO_SZ 264
 #define EVFL_SENDALL 3
 #define EV_ASYNC 0x8000
-#define NTK_KEY_EXTATTR 1          /* deposit key of the attribute record */
+#define NTK_KEY_EXTATTR 1 /* deposit key of the attribute record */
 
 /* fw_msg_ident of the frame beyond kvdrvcmd.h */
 #define MC_BINDCMPLT 0x1001
@@ -42,10 +42,10 @@ extern "C" {
 
 /* The process-wide control record of the stream. */
 typedef struct NTK_GBLCTL {
-    int ntk_fd;                    /* the stream's descriptor */
-    int ntk_ddd;                   /* its id with the event runtime */
-    unsigned int ntk_opencnt;      /* devices open in this process */
-    unsigned int ntk_foreign;      /* retriever calls for another stream id */
+    int ntk_fd; /* the stream's descriptor */
+    int ntk_ddd; /* its id with the event runtime */
+    unsigned int ntk_opencnt; /* devices open in this process */
+    unsigned int ntk_foreign; /* retriever calls for another stream id */
     unsigned int ntk_spare[4];
 } NTK_GBLCTL;
 
@@ -56,15 +56,15 @@ typedef struct NTK_EXTATTR NTK_EXTATTR;
 
 KVRN_API_BEGIN
 
-extern const char *ntk_devname;    /* the shared stream's node, "/dev/kvln" */
+extern const char *ntk_devname; /* the shared stream's node, "/dev/kvln" */
 
 int TkiTlgInit(void);
 
 int ntk_open(char *name, int oflags);
 int ntk_close(int dev);
 
-unsigned char *ntk_getfreecmd(unsigned short type, unsigned short id, unsigned short handle,
-                              unsigned short replies, unsigned short protocol);
+unsigned char *ntk_getfreecmd(unsigned short type, unsigned short id, unsigned short handle, unsigned short replies,
+                              unsigned short protocol);
 void ntk_initfreecmd(unsigned char *block, unsigned short type, unsigned short id, unsigned short handle,
                      unsigned short replies, unsigned short protocol);
 void ntk_putfreecmd(unsigned char *block);

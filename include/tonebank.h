@@ -31,19 +31,19 @@ KVRN_API_BEGIN
 
 /* Result codes. */
 #define TSF_SUCCESS 0
-#define TSF_IOERR 1          /* input/output, semaphore or settings failure */
-#define TSF_RANGE 2          /* tone-set or scratchpad index out of range */
-#define TSF_ENDOFLIST 3      /* no (further) tone set */
-#define TSF_BADSIG 5         /* the file does not begin with the signature */
-#define TSF_EXISTS 6         /* save target exists, no overwrite asked */
+#define TSF_IOERR 1 /* input/output, semaphore or settings failure */
+#define TSF_RANGE 2 /* tone-set or scratchpad index out of range */
+#define TSF_ENDOFLIST 3 /* no (further) tone set */
+#define TSF_BADSIG 5 /* the file does not begin with the signature */
+#define TSF_EXISTS 6 /* save target exists, no overwrite asked */
 #define TSF_NOMEM 7
 #define TSF_BADARGS 8
-#define TSF_DELETED 9        /* the tone set is deleted */
-#define TSF_CANTCREATE 10    /* cannot create a file, or a save has no name */
+#define TSF_DELETED 9 /* the tone set is deleted */
+#define TSF_CANTCREATE 10 /* cannot create a file, or a save has no name */
 #define TSF_ALREADYOPEN 11
-#define TSF_READONLY 14      /* warning: opened, may only be read */
-#define TSF_NODNLD 15        /* no valid download (tsf_GetTSF) */
-#define TSF_NOSUPPORT 16     /* tone-set support switched off (tsf_GetTSF) */
+#define TSF_READONLY 14 /* warning: opened, may only be read */
+#define TSF_NODNLD 15 /* no valid download (tsf_GetTSF) */
+#define TSF_NOSUPPORT 16 /* tone-set support switched off (tsf_GetTSF) */
 
 /* Format constants, stored in every header the library writes. */
 #define TSF_SIGNATURE "KLVRNSIG"
@@ -134,8 +134,8 @@ typedef struct TSF_LIBFILEINFO {
 
 /* The consolidation's configuration. */
 typedef struct TSF_COMPCFG {
-    int cc_dialtone;     /* tone id receiving every dial tone; 0 = 250 */
-    int cc_nodefaults;   /* nonzero: no built-in default tone set */
+    int cc_dialtone; /* tone id receiving every dial tone; 0 = 250 */
+    int cc_nodefaults; /* nonzero: no built-in default tone set */
 } TSF_COMPCFG;
 
 extern TSF_LIBFILEINFO ActiveFileInfo;

@@ -36,14 +36,14 @@ KVRN_API_BEGIN
 
 /* One transfer-table entry. */
 typedef struct VC_IOTT {
-    unsigned short io_type;        /* low 3 bits chaining code, higher bits IO_* flags */
+    unsigned short io_type; /* low 3 bits chaining code, higher bits IO_* flags */
     unsigned short rfu;
-    int io_fhandle;                /* file descriptor; -1 also marks a memory entry */
-    char *io_bufp;                 /* memory entries: base of the buffer */
-    unsigned int io_offset;        /* where the transfer starts */
-    int io_length;                 /* bytes to transfer; -1 up to the end of the file */
-    struct VC_IOTT *io_nextp;      /* next entry for IO_CHAIN_LINK */
-    struct VC_IOTT *io_prevp;      /* written by the library */
+    int io_fhandle; /* file descriptor; -1 also marks a memory entry */
+    char *io_bufp; /* memory entries: base of the buffer */
+    unsigned int io_offset; /* where the transfer starts */
+    int io_length; /* bytes to transfer; -1 up to the end of the file */
+    struct VC_IOTT *io_nextp; /* next entry for IO_CHAIN_LINK */
+    struct VC_IOTT *io_prevp; /* written by the library */
 } VC_IOTT;
 
 #define IO_CHAIN_NEXT 0
@@ -74,9 +74,9 @@ typedef struct VC_UIO_DIRECT {
 
 /* Data format of a play or record. */
 typedef struct VC_XPB {
-    unsigned short wFileFormat;    /* FILE_FORMAT_VOX 1, FILE_FORMAT_WAVE 2 */
-    unsigned short wDataFormat;    /* coding code */
-    unsigned int nSamplesPerSec;   /* rate code (DRT_*), not Hz */
+    unsigned short wFileFormat; /* FILE_FORMAT_VOX 1, FILE_FORMAT_WAVE 2 */
+    unsigned short wDataFormat; /* coding code */
+    unsigned int nSamplesPerSec; /* rate code (DRT_*), not Hz */
     unsigned short wBitsPerSample;
     unsigned short rfu;
 } VC_XPB;
@@ -102,7 +102,7 @@ typedef struct DV_DIGIT {
 
 /* Collected digits into caller-sized arrays of numdigits + 1 entries. */
 typedef struct DV_DIGITEX {
-    short numdigits;               /* capacity in, count out */
+    short numdigits; /* capacity in, count out */
     char *dg_valuep;
     char *dg_typep;
 } DV_DIGITEX;
@@ -115,11 +115,11 @@ typedef struct DV_DIGITEX {
  * value (IO_EOT) ends it. */
 typedef struct DV_TPT {
     unsigned short tp_type;
-    unsigned short tp_termno;      /* condition number, the board's */
-    unsigned short tp_length;      /* its count or time */
+    unsigned short tp_termno; /* condition number, the board's */
+    unsigned short tp_length; /* its count or time */
     unsigned short tp_flags;
     unsigned short tp_data;
-    unsigned short rfu;            /* not sent */
+    unsigned short rfu; /* not sent */
     struct DV_TPT *tp_nextp;
 } DV_TPT;
 
@@ -135,8 +135,8 @@ typedef struct FW_TPT {
     unsigned short data;
 } FW_TPT;
 
-#define FW_TPT_MAX 21              /* records per message; later entries are not sent */
-#define T_NORML 0                  /* kv_termno of an empty mask */
+#define FW_TPT_MAX 21 /* records per message; later entries are not sent */
+#define T_NORML 0 /* kv_termno of an empty mask */
 
 KVRN_API_END
 #ifdef __cplusplus
@@ -153,24 +153,24 @@ extern "C" {
 KVRN_API_BEGIN
 
 /* ---- Events ---- */
-#define VCEV_PLAY 129              /* play done */
-#define VCEV_RECORD 130            /* record done */
-#define VCEV_GETDIG 131            /* digits collected */
-#define VCEV_DIAL 132              /* dial done */
-#define VCEV_CALLP 133             /* call analysis done */
-#define VCEV_CST 134               /* call-status event, data VC_CST */
-#define VCEV_SETHOOK 135           /* hook done */
-#define VCEV_WINK 136              /* wink done */
-#define VCEV_ERROR 137             /* channel error event */
-#define VCEV_TONEGEN 138           /* tone generation done */
-#define VCEV_R2 139                /* R2 collection done */
-#define VCEV_PLAYTERM 140          /* play ended by termination mask 0x8000 */
-#define VCEV_STOPPED 141           /* stop on an idle channel */
-#define VCEV_FSKTX 144             /* FSK transmit done */
-#define VCEV_FSKRX 145             /* FSK receive or prompted record done */
-#define VCEV_RECPAIR 224           /* record done, posted on the paired device */
-#define VCEV_VAD 225               /* voice activity */
-#define VCEV_BDERROR 238           /* board or driver error event */
+#define VCEV_PLAY 129 /* play done */
+#define VCEV_RECORD 130 /* record done */
+#define VCEV_GETDIG 131 /* digits collected */
+#define VCEV_DIAL 132 /* dial done */
+#define VCEV_CALLP 133 /* call analysis done */
+#define VCEV_CST 134 /* call-status event, data VC_CST */
+#define VCEV_SETHOOK 135 /* hook done */
+#define VCEV_WINK 136 /* wink done */
+#define VCEV_ERROR 137 /* channel error event */
+#define VCEV_TONEGEN 138 /* tone generation done */
+#define VCEV_R2 139 /* R2 collection done */
+#define VCEV_PLAYTERM 140 /* play ended by termination mask 0x8000 */
+#define VCEV_STOPPED 141 /* stop on an idle channel */
+#define VCEV_FSKTX 144 /* FSK transmit done */
+#define VCEV_FSKRX 145 /* FSK receive or prompted record done */
+#define VCEV_RECPAIR 224 /* record done, posted on the paired device */
+#define VCEV_VAD 225 /* voice activity */
+#define VCEV_BDERROR 238 /* board or driver error event */
 
 /* Call-status event codes (cst_event) */
 #define DE_RINGS 1
@@ -247,8 +247,8 @@ unsigned long kv_termno(unsigned long tmask);
 #define PRM_DATTYP 0xE0000000u
 #define PRM_WORD 0x20000000u
 #define PRM_BUFFER 0xA0000000u
-#define VCXX_SIGN 0x80             /* product bit of the boards with the extra classes */
-#define DB_QT77ID 0x1              /* ATVC_DBMASK: MF-detection daughterboard */
+#define VCXX_SIGN 0x80 /* product bit of the boards with the extra classes */
+#define DB_QT77ID 0x1 /* ATVC_DBMASK: MF-detection daughterboard */
 /* Numbers the library handles itself; their value is a 32-bit int. */
 #define VCPM_RINGCNT 0x28000001u
 #define VCPM_DIGBUFMODE 0x30000002u

@@ -66,19 +66,19 @@ KVRN_API_BEGIN
 #endif
 #define TYP_BOARD 1
 #define TYP_CHANNEL 2
-#define DT_CH 0x100             /* channel bit of the information block's type word */
-#define DT_VCBD 0x101000        /* voice board */
-#define DT_VCCH 0x101100        /* voice channel */
-#define CR_ERROR 256            /* ATVC_CPTERM before any call analysis */
+#define DT_CH 0x100 /* channel bit of the information block's type word */
+#define DT_VCBD 0x101000 /* voice board */
+#define DT_VCCH 0x101100 /* voice channel */
+#define CR_ERROR 256 /* ATVC_CPTERM before any call analysis */
 #define KV_ONHOOK 0
 #define KV_OFFHOOK 1
-#define CORVELCARD 0x90         /* product bits of the boards with tone identification */
+#define CORVELCARD 0x90 /* product bits of the boards with tone identification */
 #define VC_LIBVER 0x04020000
 #define VC_MAXCHNAMES 12
 
 /* Results of the last call analysis, copied field by field from the firmware (28 bytes). */
 typedef struct VC_CAR {
-    unsigned char cr_termtype;      /* call-analysis result; 0 none */
+    unsigned char cr_termtype; /* call-analysis result; 0 none */
     unsigned char cr_frqout;
     unsigned short cr_frqhz;
     unsigned short cr_sizehi;
@@ -100,37 +100,37 @@ typedef struct VC_DEVSTRUCT VC_DEVSTRUCT;
 
 /* The extended attribute record of a first-generation voice device. */
 typedef struct VC_EXTATTR {
-    char *chnamep[VC_MAXCHNAMES];       /* a board's channel names, into chnames; NULL past the last */
+    char *chnamep[VC_MAXCHNAMES]; /* a board's channel names, into chnames; NULL past the last */
     char chnames[VC_MAXCHNAMES][32];
-    unsigned short numchan;             /* channels of a board; 0 for a channel */
-    void *digbufp;                      /* digit buffer of a running collection */
-    unsigned int digbuftype;            /* TYPE_DV_DIGIT or TYPE_DV_DIGITEX; 0 for an R2 buffer */
-    char bdnamep[32];                   /* name of the device's board */
-    unsigned int termtype;              /* termination bits of the last completed function */
-    unsigned int chno;                  /* channel number; 0 for a board */
+    unsigned short numchan; /* channels of a board; 0 for a channel */
+    void *digbufp; /* digit buffer of a running collection */
+    unsigned int digbuftype; /* TYPE_DV_DIGIT or TYPE_DV_DIGITEX; 0 for an R2 buffer */
+    char bdnamep[32]; /* name of the device's board */
+    unsigned int termtype; /* termination bits of the last completed function */
+    unsigned int chno; /* channel number; 0 for a board */
     unsigned int fwvers;
-    unsigned int bdtype;                /* information block type word (DT_CH marks a channel) */
-    unsigned short cstevt;              /* last call-status event */
+    unsigned int bdtype; /* information block type word (DT_CH marks a channel) */
+    unsigned short cstevt; /* last call-status event */
     unsigned short ringcnt;
     unsigned short digbufmode;
     unsigned int phyaddr;
     VC_CAR car;
-    unsigned int drvver;                /* always 1 */
+    unsigned int drvver; /* always 1 */
     unsigned int feature;
     unsigned int irqnum;
     unsigned int lasterr;
-    unsigned int libver;                /* always VC_LIBVER */
+    unsigned int libver; /* always VC_LIBVER */
     char devname[32];
-    unsigned int sramaddr;              /* (phyaddr >> 4) & 0xFFFF */
+    unsigned int sramaddr; /* (phyaddr >> 4) & 0xFFFF */
     unsigned int subdevs;
-    unsigned int tech;                  /* always 2 */
-    unsigned int devtype;               /* DT_VCBD or DT_VCCH */
-    unsigned char kx8sram[492];         /* information block bytes 476..967 */
-    unsigned int errorcode;             /* last failed I/O or call analysis */
-    unsigned int dbmask;                /* daughterboard bits; -1 query failed */
-    VC_UIO devuio;                      /* per-device user I/O functions */
-    unsigned int txrxplayevt;           /* echo-canceller word */
-    VC_IOTT *pIottExp;                  /* device-owned copy of a WAVE play chain */
+    unsigned int tech; /* always 2 */
+    unsigned int devtype; /* DT_VCBD or DT_VCCH */
+    unsigned char kx8sram[492]; /* information block bytes 476..967 */
+    unsigned int errorcode; /* last failed I/O or call analysis */
+    unsigned int dbmask; /* daughterboard bits; -1 query failed */
+    VC_UIO devuio; /* per-device user I/O functions */
+    unsigned int txrxplayevt; /* echo-canceller word */
+    VC_IOTT *pIottExp; /* device-owned copy of a WAVE play chain */
     unsigned int nPlayIott;
     VC_XPB *lpRecordXpb;
     unsigned short IOSpecialFlags;
@@ -256,12 +256,12 @@ typedef struct VC_CAP {
 #define VC_TSF_NTEMPLATES 10
 
 /* Tone-set file application. */
-extern unsigned char CalledTonebank;     /* set once an application has started */
-extern void *TonebankLibHandle;          /* libtonebank while an application runs */
-extern int lm_error_code;                /* outcome of the last application */
-extern int disconn_tone;                 /* 1: disconnect tone 257 is in the set */
-extern VC_CAP pbxcap;                    /* call-progress defaults of the tone-set file */
-int vc_TSFInit(void);                    /* 0 done or succeeded, 1 this application failed */
+extern unsigned char CalledTonebank; /* set once an application has started */
+extern void *TonebankLibHandle; /* libtonebank while an application runs */
+extern int lm_error_code; /* outcome of the last application */
+extern int disconn_tone; /* 1: disconnect tone 257 is in the set */
+extern VC_CAP pbxcap; /* call-progress defaults of the tone-set file */
+int vc_TSFInit(void); /* 0 done or succeeded, 1 this application failed */
 int vc_resetcallp(void);
 int vc_TSFStatus(void);
 int vc_OverwriteTemplates(TN_TMPLT *templates);

@@ -25,8 +25,8 @@ KVRN_API_BEGIN
 
 /* Echo-cancel reference parameters of vc_listenecrex. */
 typedef struct VC_ECRCT {
-    int ct_length;                 /* 2..8; not sent */
-    unsigned char ct_NLPflag;      /* non-linear processing, sent as 16 bits */
+    int ct_length; /* 2..8; not sent */
+    unsigned char ct_NLPflag; /* non-linear processing, sent as 16 bits */
 } VC_ECRCT;
 
 #define VC_ISVALIDCT(p) ((p)->ct_length >= 2 && (p)->ct_length <= 8)

@@ -20,25 +20,25 @@ KVRN_API_BEGIN
 
 #define VC_MAX_DEVICES 2048
 #define VCH_BOUND 0x1
-#define VCH_DIALDONE 0x100         /* a dial or a call analysis completed */
-#define VCH_RINGSEEN 0x200         /* set by the ring wait */
+#define VCH_DIALDONE 0x100 /* a dial or a call analysis completed */
+#define VCH_RINGSEEN 0x200 /* set by the ring wait */
 
-#define VC_CMDBUF_SZ 292           /* one command buffer */
-#define VC_NCMDBUFS 3              /* command, stop, state */
+#define VC_CMDBUF_SZ 292 /* one command buffer */
+#define VC_NCMDBUFS 3 /* command, stop, state */
 
 typedef struct VC_HANDLE {
-    int vc_ddd;                    /* event-runtime descriptor */
-    unsigned int vc_flags;         /* VCH_* */
-    struct VC_DEVSTRUCT *vc_devp;  /* owned by the entry */
-    unsigned char *vc_cmdbufs;     /* VC_NCMDBUFS zeroed buffers of VC_CMDBUF_SZ */
-    unsigned char *vc_udatap;      /* _vc_max_udata_sz zeroed bytes */
+    int vc_ddd; /* event-runtime descriptor */
+    unsigned int vc_flags; /* VCH_* */
+    struct VC_DEVSTRUCT *vc_devp; /* owned by the entry */
+    unsigned char *vc_cmdbufs; /* VC_NCMDBUFS zeroed buffers of VC_CMDBUF_SZ */
+    unsigned char *vc_udatap; /* _vc_max_udata_sz zeroed bytes */
 } VC_HANDLE;
 
 typedef struct VC_GBLCTL {
-    int vc_strfd;                  /* the driver stream's file descriptor */
-    int vc_strid;                  /* stream id from _kq_streamreg */
-    int vc_opencnt;                /* open first-generation devices */
-    int vc_misrouted;              /* inbound messages for another stream id */
+    int vc_strfd; /* the driver stream's file descriptor */
+    int vc_strid; /* stream id from _kq_streamreg */
+    int vc_opencnt; /* open first-generation devices */
+    int vc_misrouted; /* inbound messages for another stream id */
 } VC_GBLCTL;
 
 /* dv_flags */
@@ -49,44 +49,44 @@ typedef struct VC_GBLCTL {
 #define VC_RECEIVING 32
 #define VC_RCV_LAST 64
 #define VC_DIRECT_EOD 128
-#define VC_SEND_MASK (VC_SEND_IDLE | VC_SENDING | VC_SEND_LAST)   /* the send state */
-#define VC_RCV_MASK (VC_RCV_IDLE | VC_RECEIVING | VC_RCV_LAST)    /* the receive state */
+#define VC_SEND_MASK (VC_SEND_IDLE | VC_SENDING | VC_SEND_LAST) /* the send state */
+#define VC_RCV_MASK (VC_RCV_IDLE | VC_RECEIVING | VC_RCV_LAST) /* the receive state */
 
 typedef struct VC_DEVSTRUCT {
     unsigned int dv_flags;
-    unsigned int dv_handle;        /* driver handle */
-    VC_IOTT *dv_curr_iotp;         /* the application's current entry */
-    VC_IOTT dv_iott;               /* working copy of the current entry */
-    VC_IOTT dv_rxiott;             /* first entry of a record started by a play */
-    VC_XPB dv_xpb;                 /* the running record's data format */
-    unsigned short dv_ienable;     /* firmware event-enable word */
+    unsigned int dv_handle; /* driver handle */
+    VC_IOTT *dv_curr_iotp; /* the application's current entry */
+    VC_IOTT dv_iott; /* working copy of the current entry */
+    VC_IOTT dv_rxiott; /* first entry of a record started by a play */
+    VC_XPB dv_xpb; /* the running record's data format */
+    unsigned short dv_ienable; /* firmware event-enable word */
     unsigned short dv_rfu1;
     union {
-        void *dv_parmvalp;         /* where a reply stores a requested value */
+        void *dv_parmvalp; /* where a reply stores a requested value */
         unsigned short *dv_digcntp;
     };
-    unsigned int dv_trcount;       /* bytes moved by the current play or record */
-    unsigned int dv_reccnt;        /* bytes a record may take */
+    unsigned int dv_trcount; /* bytes moved by the current play or record */
+    unsigned int dv_reccnt; /* bytes a record may take */
     struct VC_EXTATTR *dv_extattr; /* owned by the record */
-    unsigned int dv_evtstate;      /* CS_GETEVENT while waiting in vc_getevt */
-    unsigned int dv_rscstatus;     /* last DSP-resource reply */
+    unsigned int dv_evtstate; /* CS_GETEVENT while waiting in vc_getevt */
+    unsigned int dv_rscstatus; /* last DSP-resource reply */
     unsigned int dv_rsccount;
-    unsigned int dv_rsccode;       /* converted code of the last resource answer, 0 none */
+    unsigned int dv_rsccode; /* converted code of the last resource answer, 0 none */
     unsigned int dv_rfu2[3];
 } VC_DEVSTRUCT;
 
-#define VC_CHAN_IENABLE 295        /* event-enable word of a newly opened channel */
+#define VC_CHAN_IENABLE 295 /* event-enable word of a newly opened channel */
 
 /* ---- Voice firmware reply record (KVD_RPY of kvdrvcmd.h) ---- */
 
 /* VC_REPLY fields, relative to KVD_RPY */
-#define KVR_CMD 0                  /* u8 kv_cmd */
-#define KVR_LSTAT 1                /* u8 kv_lstat */
-#define KVR_DATA 2                 /* u16 kv_data */
-#define KVR_BCNT 4                 /* u16 kv_bcnt */
-#define KVR_SUB 6                  /* u8 kv_sub; u16 termination word at 6-7 */
+#define KVR_CMD 0 /* u8 kv_cmd */
+#define KVR_LSTAT 1 /* u8 kv_lstat */
+#define KVR_DATA 2 /* u16 kv_data */
+#define KVR_BCNT 4 /* u16 kv_bcnt */
+#define KVR_SUB 6 /* u8 kv_sub; u16 termination word at 6-7 */
 #define KVR_TERM 6
-#define KVR_PLAYCNT 12             /* u32 final byte count of a play */
+#define KVR_PLAYCNT 12 /* u32 final byte count of a play */
 
 /* fw_msg_ident of the voice driver commands (the generic ones are in kvdrvcmd.h) */
 #define MC_SETBULKPRM 0x1007
@@ -99,7 +99,7 @@ typedef struct VC_DEVSTRUCT {
 #define MC_FLUSH 0x100F
 #define MC_LINESTAT 0x2004
 #define MC_RINGCNT 0x2008
-#define MC_CHCMD 7                 /* firmware channel command */
+#define MC_CHCMD 7 /* firmware channel command */
 
 /* Firmware reply commands */
 #define KV_DIAL 5
@@ -147,7 +147,7 @@ typedef struct VC_DEVSTRUCT {
 extern VC_HANDLE vc_handle[VC_MAX_DEVICES];
 extern VC_GBLCTL vc_gblctl;
 extern struct strioctl iocblk;
-extern int sync_tmout;                   /* default wait of a synchronous command, in ms */
+extern int sync_tmout; /* default wait of a synchronous command, in ms */
 extern unsigned int _vc_max_databuf_sz;
 extern unsigned int _vc_max_udata_sz;
 extern unsigned int _vc_playbuf_sz;
@@ -198,7 +198,7 @@ int _vc_pushmod(int fd, const char *module);
 void _vc_init(void);
 int is_chan(int dev);
 int vc_set_cstevt(int dev, int evt);
-int _vc_isqn5(int dev);                  /* 1 for a second-generation device */
+int _vc_isqn5(int dev); /* 1 for a second-generation device */
 
 /* ---- Command buffers and transport ---- */
 unsigned char *vc_getfreecmd(int msgtype, int fwident, unsigned int handle, int nreplies, int fwproto);
@@ -209,9 +209,8 @@ int vc_putfreecmd(unsigned char *buf);
 int vc_putfreebuf(unsigned char *buf);
 void vc_setreply(unsigned char *cmd, int index, int kind, int ident, int word);
 int vc_send2drvr(int fd, const unsigned char *ctl, int ctlsz, const unsigned char *data, int datasz);
-int _vc_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, int datasz,
-                  int dev, int atomic, long waitevt, long errevt, long timeout_ms,
-                  EV_EBLK *eblk, int freebuf, int syncflag);
+int _vc_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, int datasz, int dev, int atomic,
+                  long waitevt, long errevt, long timeout_ms, EV_EBLK *eblk, int freebuf, int syncflag);
 long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout_ms, EV_EBLK *eblk);
 
 /* The destination of a requested value: set before a command, cleared on
@@ -223,7 +222,6 @@ void _vc_clrparmdest(VC_DEVSTRUCT *devp);
  * {1, 0, 9, 0}) as the board's records, at most FW_TPT_MAX; 0 when the
  * message went to the driver. Awaits nothing. */
 int vc_set_term(VC_DEVSTRUCT *devp, DV_TPT *tptp);
-
 
 /* ---- Retriever and decoding ---- */
 EV_EBLK *_vc_evtretriever(int id);
@@ -269,7 +267,7 @@ int _vc_getopencnt(int dev, unsigned int *countp);
 int _vc_dbrab(int dev);
 int vc_initdigbuf(int dev, int digflag);
 int vc_flush(int dev);
-int _vc_msleep(int millisec);            /* sleeps millisec ms, scaled by KVRN_TIMESCALE */
+int _vc_msleep(int millisec); /* sleeps millisec ms, scaled by KVRN_TIMESCALE */
 
 /* ---- Data pumps (filled by the transfer-table code) ---- */
 int vc_getiotdata(VC_DEVSTRUCT *devp, char **dbpp, int dbsz);

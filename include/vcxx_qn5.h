@@ -32,7 +32,7 @@ typedef struct TN_GENCAD TN_GENCAD;
 typedef struct VC_SVCB VC_SVCB;
 typedef struct VC_SVMT VC_SVMT;
 
-#define VC_QN5_TAG 129             /* generation value stored under VC_KEY_QN5TAG */
+#define VC_QN5_TAG 129 /* generation value stored under VC_KEY_QN5TAG */
 #define QN5_NUM_ENTRIES 152
 
 /* One bound entry: the symbol looked up and the function the forwarders call. */
@@ -259,10 +259,12 @@ int QN5_vc_addtone(int dev, char digit, int digtype);
 int QN5_vc_addvoldig(int ddd, char digit, short adjval);
 int QN5_vc_adjsv(int ddd, int tbltype, int action, int adjsize);
 int QN5_vc_blddt(int toneid, int freq1, int freq1dev, int freq2, int freq2dev, int mode);
-int QN5_vc_blddtcad(int toneid, int freq1, int freq1dev, int freq2, int freq2dev, int ontime, int ontdev, int offtime, int offtdev, int repcnt);
+int QN5_vc_blddtcad(int toneid, int freq1, int freq1dev, int freq2, int freq2dev, int ontime, int ontdev, int offtime,
+                    int offtdev, int repcnt);
 int QN5_vc_bldst(int toneid, int freq, int freqdev, int mode);
 int QN5_vc_bldstcad(int toneid, int freq, int freqdev, int ontime, int ontdev, int offtime, int offtdev, int repcnt);
-void QN5_vc_bldtngen(TN_GEN *tngenp, unsigned short freq1, unsigned short freq2, short ampl1, short ampl2, short duration);
+void QN5_vc_bldtngen(TN_GEN *tngenp, unsigned short freq1, unsigned short freq2, short ampl1, short ampl2,
+                     short duration);
 int QN5_vc_chgdur(int toneid, int ontime, int ontdev, int offtime, int offtdev);
 int QN5_vc_chgfreq(int toneid, int freq1, int freq1dev, int freq2, int freq2dev);
 int QN5_vc_chgqualid(int qid);
@@ -286,7 +288,8 @@ int QN5_vc_getdigEx(int dev, DV_TPT *tptp, DV_DIGITEX *digbufp, unsigned short m
 int QN5_vc_getevt(int dev, VC_CST *cstp, int timeout);
 int QN5_vc_getfeaturelist(int chDev, FEATURE_TABLE *feature_table);
 int QN5_vc_getparm(int dev, unsigned int pno, void *valp);
-int QN5_vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2_len, char *dest_ptr, int dest_len, unsigned short mode);
+int QN5_vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2_len, char *dest_ptr, int dest_len,
+                   unsigned short mode);
 int QN5_vc_getsvmt(int ddd, int tbltype, VC_SVMT *svmtp);
 int QN5_vc_getxmitslot(int chDev, SC_TSINFO *sc_tsinfop);
 int QN5_vc_getxmitslotecr(int chDev, SC_TSINFO *sc_tsinfop);
@@ -298,7 +301,8 @@ int QN5_vc_initcallp(int dev);
 int QN5_vc_listen(int chDev, SC_TSINFO *sc_tsinfop);
 int QN5_vc_listenecr(int chDev, SC_TSINFO *sc_tsinfop);
 int QN5_vc_listenecrex(int chDev, SC_TSINFO *sc_tsinfop, VC_ECRCT *EcrCTp);
-int QN5_vc_mreciottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsigned short mode, SC_TSINFO *sc_tsinfop);
+int QN5_vc_mreciottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsigned short mode,
+                        SC_TSINFO *sc_tsinfop);
 int QN5_vc_open(const char *name, int oflags);
 int QN5_vc_pause(int ddd);
 int QN5_vc_play(int devd, VC_IOTT *iotp, DV_TPT *tptp, unsigned short mode);
@@ -344,7 +348,8 @@ int QN5_r2_creatfsig(int chdev, int toneid);
 int QN5_r2_playbsig(int chdev, int backwardsig, int forwardsig, int mode);
 int Qn5_vc_TxIottData(int devd, VC_IOTT *iotp, DV_TPT *tptp, int wType, void *lpParams, unsigned short mode);
 int Qn5_vc_RxIottData(int devd, VC_IOTT *iotp, DV_TPT *tptp, int wType, void *lpParams, unsigned short mode);
-int Qn5_vc_TxRxIottData(int devd, VC_IOTT *lpTxIott, DV_TPT *lpTxTerms, VC_IOTT *lpRxIott, DV_TPT *lpRxTerms, int wType, void *lpParams, unsigned short mode);
+int Qn5_vc_TxRxIottData(int devd, VC_IOTT *lpTxIott, DV_TPT *lpTxTerms, VC_IOTT *lpRxIott, DV_TPT *lpRxTerms, int wType,
+                        void *lpParams, unsigned short mode);
 
 KVRN_API_END
 #ifdef __cplusplus

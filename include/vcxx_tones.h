@@ -23,8 +23,7 @@ KVRN_API_BEGIN
 
 /* Frequency qualification. */
 typedef struct TONE_QUAL {
-    unsigned short q_nfrm, q_snr0, q_snr1, q_b0, q_b1, q_trat, q_qmax, q_tnfrm, q_tflg, q_minfrm, q_zidflg,
-        q_oldprm;
+    unsigned short q_nfrm, q_snr0, q_snr1, q_b0, q_b1, q_trat, q_qmax, q_tnfrm, q_tflg, q_minfrm, q_zidflg, q_oldprm;
 } TONE_QUAL;
 
 /* Voice-detection qualification. */
@@ -63,28 +62,27 @@ typedef struct TN_GENCAD TN_GENCAD;
 
 /* A generated tone (12 bytes, a wire format; named in vcxx_qn5.h). */
 struct TN_GEN {
-    unsigned short tg_dflag;       /* 1 dual tone */
-    unsigned short tg_freq1;       /* Hz */
-    unsigned short tg_freq2;       /* Hz, 0 for a single tone */
-    short tg_ampl1;                /* dB */
+    unsigned short tg_dflag; /* 1 dual tone */
+    unsigned short tg_freq1; /* Hz */
+    unsigned short tg_freq2; /* Hz, 0 for a single tone */
+    short tg_ampl1; /* dB */
     short tg_ampl2;
-    short tg_dur;                  /* board time units; -1 until a termination */
+    short tg_dur; /* board time units; -1 until a termination */
 };
 
 /* A cadence of up to four segments, repeated `cycles` times (58 bytes). */
 #define TN_MAXSEGS 4
 struct TN_GENCAD {
     unsigned char cycles;
-    unsigned char numsegs;         /* 1..4 */
-    short offtime[TN_MAXSEGS];     /* silence after each segment */
-    TN_GEN tone[TN_MAXSEGS];       /* a segment's tg_dur is its on time */
+    unsigned char numsegs; /* 1..4 */
+    short offtime[TN_MAXSEGS]; /* silence after each segment */
+    TN_GEN tone[TN_MAXSEGS]; /* a segment's tg_dur is its on time */
 };
 
 #define MAX_CP_TONES 16
 extern TN_GENCAD default_tn_gencad[MAX_CP_TONES + 1];
 
-void vc_bldtngen(TN_GEN *tngenp, unsigned short freq1, unsigned short freq2, short ampl1, short ampl2,
-                 short duration);
+void vc_bldtngen(TN_GEN *tngenp, unsigned short freq1, unsigned short freq2, short ampl1, short ampl2, short duration);
 TN_GENCAD *vc_get_tngencad(int toneid);
 int vc_playtone(int dev, TN_GEN *tngenp, DV_TPT *tptp, int mode);
 int _vc_playtn(int dev, TN_GEN *tngenp, DV_TPT *tptp, int mode, unsigned short replytype);
@@ -106,7 +104,7 @@ typedef struct CP_TONEDEF {
 #define CP_NTONES 10
 
 extern CP_TONEDEF Tones[CP_NTONES];
-extern int GqualTmplt;             /* qualification value of the set's templates */
+extern int GqualTmplt; /* qualification value of the set's templates */
 
 int vc_chgfreq(int toneid, int freq1, int freq1dev, int freq2, int freq2dev);
 int vc_chgdur(int toneid, int ontime, int ontdev, int offtime, int offtdev);
@@ -118,9 +116,9 @@ int vc_initcallp(int dev);
 #define DM_TONEON 0x1
 #define DM_TONEOFF 0x2
 
-#define TN_QUALDEFAULT 6           /* default qualification values */
+#define TN_QUALDEFAULT 6 /* default qualification values */
 
-extern TN_TMPLT current;           /* the working template of the builders */
+extern TN_TMPLT current; /* the working template of the builders */
 extern int _vc_qualval;
 extern int _vc_pqualval;
 extern unsigned char Gl_GtdAmpSet;

@@ -37,13 +37,14 @@ void decode(benchmark::State &state, bool hex) {
         listing = 0;
         const int status = framelens_decode_memory(reinterpret_cast<const unsigned char *>(file.data()), file.size(),
                                                    hex, count, &listing);
-        if (status != 0) state.SkipWithError("decode failed");
+        if (status != 0)
+            state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(listing);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frames));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations() * frames),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * frames), benchmark::Counter::kIsRate);
     state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations() * frames),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["listing_MB"] = static_cast<double>(listing) / 1e6;
@@ -55,6 +56,6 @@ void BM_DecodeHexText(benchmark::State &state) { decode(state, true); }
 BENCHMARK(BM_DecodeBinary)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeHexText)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

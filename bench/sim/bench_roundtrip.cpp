@@ -161,8 +161,8 @@ int main(int argc, char **argv) {
     std::printf("iterations                  %d\n", iterations);
     std::printf("raw seqpacket ping-pong     mean %7.2f us  p50 %7.2f us  p99 %7.2f us\n", raw.mean_us, raw.p50_us,
                 raw.p99_us);
-    std::printf("putmsg/kvsim/kql round trip mean %7.2f us  p50 %7.2f us  p99 %7.2f us\n", full.mean_us,
-                full.p50_us, full.p99_us);
+    std::printf("putmsg/kvsim/kql round trip mean %7.2f us  p50 %7.2f us  p99 %7.2f us\n", full.mean_us, full.p50_us,
+                full.p99_us);
     double ratio = raw.mean_us > 0 ? full.mean_us / raw.mean_us : 0;
     std::printf("ratio (mean)                %.2fx (target 2x: %s)\n", ratio, ratio <= 2.0 ? "met" : "not met");
     return 0;

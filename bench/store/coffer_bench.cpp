@@ -28,8 +28,7 @@ constexpr int kOps = 20000;
 constexpr int kBoards = 16;
 uint32_t g_family = 0, g_last_board = 0;
 
-template <class Op>
-void run_procs(benchmark::State &state, Op op) {
+template <class Op> void run_procs(benchmark::State &state, Op op) {
     const int procs = static_cast<int>(state.range(0));
     const int each = kOps / procs;
     for (auto _ : state) {

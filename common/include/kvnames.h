@@ -13,8 +13,7 @@
 
 namespace kvrn {
 
-template <class K, class V>
-struct Row {
+template <class K, class V> struct Row {
     K key;
     V value;
 };
@@ -25,25 +24,20 @@ using NameRow = Row<long, const char *>;
 using CodeRow = Row<int, int>;
 
 // The value of the first row whose key equals key, or fallback.
-template <class K, class V, class Q>
-V lookup(const Row<K, V> *rows, std::size_t n, const Q &key, V fallback)
-{
+template <class K, class V, class Q> V lookup(const Row<K, V> *rows, std::size_t n, const Q &key, V fallback) {
     for (std::size_t i = 0; i < n; ++i)
         if (rows[i].key == key)
             return rows[i].value;
     return fallback;
 }
 
-template <class K, class V, std::size_t N, class Q>
-V lookup(const Row<K, V> (&rows)[N], const Q &key, V fallback)
-{
+template <class K, class V, std::size_t N, class Q> V lookup(const Row<K, V> (&rows)[N], const Q &key, V fallback) {
     return lookup(rows, N, key, fallback);
 }
 
 // The row whose key equals key, or null.
 template <class K, class V, std::size_t N, class Q>
-const Row<K, V> *find_row(const Row<K, V> (&rows)[N], const Q &key)
-{
+const Row<K, V> *find_row(const Row<K, V> (&rows)[N], const Q &key) {
     for (const Row<K, V> &r : rows)
         if (r.key == key)
             return &r;
@@ -51,9 +45,7 @@ const Row<K, V> *find_row(const Row<K, V> (&rows)[N], const Q &key)
 }
 
 // The text of a code, or fallback.
-template <std::size_t N>
-const char *name_of(const NameRow (&rows)[N], long code, const char *fallback)
-{
+template <std::size_t N> const char *name_of(const NameRow (&rows)[N], long code, const char *fallback) {
     return lookup(rows, N, code, fallback);
 }
 

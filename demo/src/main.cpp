@@ -11,7 +11,8 @@
 int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--voice") == 0) {
         std::vector<std::string> boards(argv + 2, argv + argc);
-        if (boards.empty()) boards.emplace_back("vcxxB1");
+        if (boards.empty())
+            boards.emplace_back("vcxxB1");
         return kvrn_voice_demo_run(boards, stdout);
     }
     if (argc > 1 && std::strcmp(argv[1], "--tones") == 0)

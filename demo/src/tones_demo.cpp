@@ -17,11 +17,10 @@
 
 namespace {
 
-constexpr unsigned kExpectedDebounce = 350;   // longest dial-tone off time + deviation
+constexpr unsigned kExpectedDebounce = 350;  // longest dial-tone off time + deviation
 
 void say(std::FILE *out, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void say(std::FILE *out, const char *fmt, ...)
-{
+void say(std::FILE *out, const char *fmt, ...) {
     std::fputs("kvrn_demo: ", out);
     va_list ap;
     va_start(ap, fmt);
@@ -31,15 +30,13 @@ void say(std::FILE *out, const char *fmt, ...)
     std::fflush(out);
 }
 
-std::string fixed(const char *path)
-{
+std::string fixed(const char *path) {
     char buf[1024];
     return kvrn_path(path, buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
 // The tone-set file with its consolidated download; false on a failure.
-bool write_tone_set_file(const std::string &path, std::FILE *out)
-{
+bool write_tone_set_file(const std::string &path, std::FILE *out) {
     TSF_FILEINFO fi;
     if (tsf_InitApp() != 0 || tsf_OpenFile(nullptr, &fi, 0) != 0) {
         say(out, "  tone-set library: cannot start a new file");
@@ -72,8 +69,7 @@ bool write_tone_set_file(const std::string &path, std::FILE *out)
     return r == 0;
 }
 
-bool write_settings(const std::string &dir, const std::string &file, std::FILE *out)
-{
+bool write_settings(const std::string &dir, const std::string &file, std::FILE *out) {
     const std::string path = dir + "/pbxsetting.txt";
     std::FILE *f = std::fopen(path.c_str(), "w");
     if (f == nullptr) {
@@ -88,8 +84,7 @@ bool write_settings(const std::string &dir, const std::string &file, std::FILE *
 
 }  // namespace
 
-int kvrn_tones_demo_run(const std::string &channel, std::FILE *out)
-{
+int kvrn_tones_demo_run(const std::string &channel, std::FILE *out) {
     const std::string file = fixed("/usr/kelvarin/data/tones.tsf");
     const char *cfgenv = std::getenv("KVRNCFGPATH");
     const std::string cfgdir = cfgenv ? std::string(cfgenv) : fixed("/usr/kelvarin/cfg");
@@ -103,8 +98,9 @@ int kvrn_tones_demo_run(const std::string &channel, std::FILE *out)
         return 1;
     }
     const int status = vc_TSFStatus();
-    say(out, "  first vc_open(%s) applied the tone-set file: vc_TSFStatus() %d, disconnect tone %d, "
-             "dial-tone debounce %u",
+    say(out,
+        "  first vc_open(%s) applied the tone-set file: vc_TSFStatus() %d, disconnect tone %d, "
+        "dial-tone debounce %u",
         channel.c_str(), status, disconn_tone, pbxcap.ca_dtn_deboff);
     vc_close(dev);
     const bool ok = status == 0 && disconn_tone == 1 && pbxcap.ca_dtn_deboff == kExpectedDebounce;

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr long kAsyncWaitMs = 5000;      // scaled by the runtime
+constexpr long kAsyncWaitMs = 5000;  // scaled by the runtime
 constexpr unsigned int kRingCount = 3;
-constexpr unsigned int kRefusedRingCount = 70000;   // over the driver's 16 bits
+constexpr unsigned int kRefusedRingCount = 70000;  // over the driver's 16 bits
 constexpr unsigned int kLineOnHookBit = 0x08;
 
 struct Voice {
@@ -72,8 +72,8 @@ struct Voice {
     void channel_attributes(int ch) {
         long t = ATVC_DEVTYPE(ch);
         const char *board = ATVC_BDNAMEP(ch);
-        say("  channel %s: %s (device type 0x%lx), channel %ld of board %s, state %ld, ring count %ld",
-            name_of(ch), type_name(t), t, ATVC_CHNUM(ch), board ? board : "?", ATVC_STATE(ch), ATVC_RINGCNT(ch));
+        say("  channel %s: %s (device type 0x%lx), channel %ld of board %s, state %ld, ring count %ld", name_of(ch),
+            type_name(t), t, ATVC_CHNUM(ch), board ? board : "?", ATVC_STATE(ch), ATVC_RINGCNT(ch));
     }
 
     // Opens the board and every channel it names; descriptors appended.
@@ -105,16 +105,20 @@ struct Voice {
 
     void line_status(int ch) {
         unsigned int lstat = 0;
-        if (vc_getlstat(ch, &lstat) != 0) return failed(ch, "vc_getlstat");
+        if (vc_getlstat(ch, &lstat) != 0)
+            return failed(ch, "vc_getlstat");
         long hook = ATVC_HOOKST(ch);
         say("  vc_getlstat(%s): line status 0x%02x, %s; hook state %ld (%s)", name_of(ch), lstat,
             (lstat & kLineOnHookBit) ? "on hook" : "off hook", hook,
-            hook == KV_ONHOOK ? "on hook" : hook == KV_OFFHOOK ? "off hook" : "unknown");
+            hook == KV_ONHOOK        ? "on hook"
+                : hook == KV_OFFHOOK ? "off hook"
+                                     : "unknown");
     }
 
     void sync_wink(int ch) {
         auto t0 = std::chrono::steady_clock::now();
-        if (vc_wink(ch, 0) != 0) return failed(ch, "vc_wink (synchronous)");
+        if (vc_wink(ch, 0) != 0)
+            return failed(ch, "vc_wink (synchronous)");
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         say("  vc_wink(%s) synchronous: done in %.1f ms, state %ld", name_of(ch), ms, ATVC_STATE(ch));
     }
@@ -122,7 +126,8 @@ struct Voice {
     // The completion of an asynchronous wink is event VCEV_WINK on the
     // channel; while it runs, a second wink finds the channel busy.
     void async_wink(int ch) {
-        if (vc_wink(ch, EV_ASYNC) != 0) return failed(ch, "vc_wink (asynchronous)");
+        if (vc_wink(ch, EV_ASYNC) != 0)
+            return failed(ch, "vc_wink (asynchronous)");
         say("  vc_wink(%s, EV_ASYNC): started, state %ld", name_of(ch), ATVC_STATE(ch));
         errno = 0;
         if (vc_wink(ch, 0) == 0) {
@@ -130,7 +135,8 @@ struct Voice {
             ++failures;
         } else {
             say("  a second wink while the first runs: refused, last error %ld (%s)", ATDV_LASTERR(ch), text(ch));
-            if (ATDV_LASTERR(ch) != EVC_BUSY) ++failures;
+            if (ATDV_LASTERR(ch) != EVC_BUSY)
+                ++failures;
         }
         auto t0 = std::chrono::steady_clock::now();
         long left = kAsyncWaitMs;
@@ -141,19 +147,21 @@ struct Voice {
                 ++failures;
                 return;
             }
-            if (kq_getevtdev() == ch && kq_getevttype() == VCEV_WINK) break;
+            if (kq_getevtdev() == ch && kq_getevttype() == VCEV_WINK)
+                break;
             say("  (event %ld on descriptor %ld while waiting)", kq_getevttype(), kq_getevtdev());
         }
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         // Read the event before any other voice call: a synchronous call
         // waits for its own event and leaves none current.
         long type = kq_getevttype(), err = kq_getevterr();
-        say("  kq_waitevt: event %ld (wink done) on %s after %.1f ms, error %ld, state %ld", type, name_of(ch), ms,
-            err, ATVC_STATE(ch));
+        say("  kq_waitevt: event %ld (wink done) on %s after %.1f ms, error %ld, state %ld", type, name_of(ch), ms, err,
+            ATVC_STATE(ch));
     }
 
     void ring_count(int ch) {
-        if (vc_set_ringcnt(ch, kRingCount) != 0) return failed(ch, "vc_set_ringcnt");
+        if (vc_set_ringcnt(ch, kRingCount) != 0)
+            return failed(ch, "vc_set_ringcnt");
         say("  vc_set_ringcnt(%s, %u): ring count now %ld", name_of(ch), kRingCount, ATVC_RINGCNT(ch));
         if (vc_set_ringcnt(ch, kRefusedRingCount) == 0) {
             say("  vc_set_ringcnt(%s, %u) succeeded: the driver should have refused it", name_of(ch),
@@ -164,7 +172,8 @@ struct Voice {
         long err = ATDV_LASTERR(ch);
         say("  vc_set_ringcnt(%s, %u): refused, last error %ld (%s), ring count stays %ld", name_of(ch),
             kRefusedRingCount, err, text(ch), ATVC_RINGCNT(ch));
-        if (err != EVC_BADPARM) ++failures;
+        if (err != EVC_BADPARM)
+            ++failures;
     }
 
     void second_open(int ch) {
@@ -178,7 +187,8 @@ struct Voice {
             return;
         }
         say("  a second vc_open(%s): refused, errno %d (%s)", name.c_str(), errno, std::strerror(errno));
-        if (errno != EBUSY) ++failures;
+        if (errno != EBUSY)
+            ++failures;
     }
 
     void exercise(int ch) {
@@ -202,7 +212,8 @@ struct Voice {
             return;
         }
         say("  vc_wink(%s) on a board: refused, last error %ld (%s)", name_of(bd), ATDV_LASTERR(bd), text(bd));
-        if (ATDV_LASTERR(bd) != EVC_BADPARM) ++failures;
+        if (ATDV_LASTERR(bd) != EVC_BADPARM)
+            ++failures;
     }
 };
 
@@ -214,10 +225,12 @@ int kvrn_voice_demo_run(const std::vector<std::string> &boards, std::FILE *out) 
     int first_board = -1, first_channel = -1;
     for (const auto &b : boards) {
         size_t before = devs.size();
-        if (!v.open_board(b, devs)) continue;
+        if (!v.open_board(b, devs))
+            continue;
         if (first_board < 0) {
             first_board = devs[before];
-            if (devs.size() > before + 1) first_channel = devs[before + 1];
+            if (devs.size() > before + 1)
+                first_channel = devs[before + 1];
         }
     }
     if (first_channel > 0) {
@@ -236,7 +249,8 @@ int kvrn_voice_demo_run(const std::vector<std::string> &boards, std::FILE *out) 
         }
     }
     v.say("all closed; voice devices still open in this process: %d", vc_gblctl.vc_opencnt);
-    if (vc_gblctl.vc_opencnt != 0) ++v.failures;
+    if (vc_gblctl.vc_opencnt != 0)
+        ++v.failures;
     v.say("voice step %s (%d failure%s)", v.failures ? "FAILED" : "done", v.failures, v.failures == 1 ? "" : "s");
     return v.failures ? 1 : 0;
 }

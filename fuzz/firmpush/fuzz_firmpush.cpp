@@ -28,7 +28,8 @@ std::string root;
 
 void setup() {
     char tmpl[] = "/tmp/kvrn-fuzzfp-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
+    if (!mkdtemp(tmpl))
+        std::abort();
     root = tmpl;
     for (const char *d : {"/usr", "/usr/kelvarin", "/usr/kelvarin/cfg", "/usr/kelvarin/data", "/usr/kelvarin/log"})
         mkdir((root + d).c_str(), 0700);
@@ -39,13 +40,16 @@ void setup() {
     });
     // The keyword help waits for Enter: it reads an empty standard input.
     int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, STDIN_FILENO);
+    if (null >= 0)
+        dup2(null, STDIN_FILENO);
 }
 
 void write(const std::string &path, const char *data, size_t n) {
     FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (n) std::fwrite(data, 1, n, f);
+    if (!f)
+        std::abort();
+    if (n)
+        std::fwrite(data, 1, n, f);
     std::fclose(f);
 }
 
@@ -56,13 +60,16 @@ bool names_log_option(const std::string &a) {
 void defuse_logfile_keyword(std::string &text) {
     static const char kWord[] = "logfile";
     for (size_t i = 0; i + 7 <= text.size(); ++i)
-        if (strnicmp(text.c_str() + i, kWord, 7) == 0) text[i] = 'x';
+        if (strnicmp(text.c_str() + i, kWord, 7) == 0)
+            text[i] = 'x';
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (root.empty()) setup();
-    if (size == 0) return 0;
+    if (root.empty())
+        setup();
+    if (size == 0)
+        return 0;
     const uint8_t flags = data[0];
     const char *rest = reinterpret_cast<const char *>(data + 1);
     const size_t n = size - 1;
@@ -73,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     ResetFirmpushState();
     LogOnly = 1;
-    if (DetermineConfigFilePath() != 0) std::abort();
+    if (DetermineConfigFilePath() != 0)
+        std::abort();
     write(root + "/usr/kelvarin/cfg/kelvarin.cfg", file.data(), file.size());
     const std::string irq = root + "/usr/kelvarin/cfg/.qlxirq";
     if (flags & 2) {
@@ -87,13 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t start = 0;
     while (start <= arg_text.size() && args.size() < 14) {
         size_t end = arg_text.find('\n', start);
-        if (end == std::string::npos) end = arg_text.size();
+        if (end == std::string::npos)
+            end = arg_text.size();
         std::string a = arg_text.substr(start, end - start);
-        if (!a.empty() && !names_log_option(a)) args.push_back(a);
+        if (!a.empty() && !names_log_option(a))
+            args.push_back(a);
         start = end + 1;
     }
     std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
+    for (std::string &a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(args.size());
 
@@ -101,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DetermineQuietStatus(argc, argv.data());
     if (CheckArguments(argc, argv.data()) == 0) {
         LogOnly = 1;
-        if (flags & 1) InitialConfigState = 7;
+        if (flags & 1)
+            InitialConfigState = 7;
         ConfigOnlyInit();
         InitialConfigState = 0;
     }

@@ -8,15 +8,17 @@
 
 namespace {
 void count(void *ctx, const char *, size_t n) { *static_cast<size_t *>(ctx) += n; }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int hex = 0; hex <= 1; ++hex) {
         size_t written = 0;
         const int status = framelens_decode_memory(data, size, hex, count, &written);
-        if (status != 0 && status != 1) std::abort();
+        if (status != 0 && status != 1)
+            std::abort();
         // Every input byte yields at most a few lines of listing.
-        if (written > 1024 * size + 1024) std::abort();
+        if (written > 1024 * size + 1024)
+            std::abort();
     }
     return 0;
 }

@@ -24,8 +24,7 @@ constexpr unsigned kMaxSets = 40;
 
 std::string g_dir;
 
-void put(const std::string &path, const uint8_t *data, size_t n)
-{
+void put(const std::string &path, const uint8_t *data, size_t n) {
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return;
@@ -34,8 +33,7 @@ void put(const std::string &path, const uint8_t *data, size_t n)
     std::fclose(f);
 }
 
-void setup()
-{
+void setup() {
     if (!g_dir.empty())
         return;
     char tmpl[] = "/tmp/fuzz-tones-XXXXXX";
@@ -50,16 +48,14 @@ void setup()
     setenv("KVRNCFGPATH", g_dir.c_str(), 1);
 }
 
-void read_settings()
-{
+void read_settings() {
     char path[256];
     tsf_GetTSFFileName(path);
     tsf_IsTSFInEffect();
     tsf_IsDisconnectInEffect();
 }
 
-void work_on_open_file()
-{
+void work_on_open_file() {
     TSF_TSETNAME nm;
     TSF_TONEDEF tones[TSF_NUM_TONES];
     int idx = 0;
@@ -93,8 +89,7 @@ void work_on_open_file()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     setup();
     size_t n = size >= 2 ? (data[0] | (data[1] << 8)) : 0;
     if (n > size - (size >= 2 ? 2 : size))

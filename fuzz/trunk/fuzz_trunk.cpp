@@ -66,7 +66,8 @@ unsigned u16(const uint8_t *p) { return p[0] | (p[1] << 8); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 6) return 0;
+    if (size < 6)
+        return 0;
     World &w = world();
     size_t destsz = 1 + u16(data + 1) % sizeof w.dest;
     for (int i = 0; i < 2; ++i) {
@@ -83,25 +84,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *p = data + 6;
     size_t left = size - 6;
     bool ctl_absent = clen > KV_DRVCMD_INMAX;
-    if (ctl_absent) clen = 0;
-    if (clen > left) clen = left;
+    if (ctl_absent)
+        clen = 0;
+    if (clen > left)
+        clen = left;
     std::vector<char> ctl(p, p + clen);
     p += clen;
     left -= clen;
     bool data_absent = dlen == 0xFFFF;
-    if (data_absent) dlen = 0;
-    if (dlen > left) dlen = left;
-    if (dlen > NTK_BUFSZ) dlen = NTK_BUFSZ;
+    if (data_absent)
+        dlen = 0;
+    if (dlen > left)
+        dlen = left;
+    if (dlen > NTK_BUFSZ)
+        dlen = NTK_BUFSZ;
     std::vector<char> dat(p, p + dlen);
     if ((data[0] & 0x30) && clen >= 4) {
         ctl[0] = static_cast<char>(kHandles[(data[0] & 0x10) ? 0 : 1]);
         ctl[1] = ctl[2] = ctl[3] = 0;
     }
-    struct strbuf c {KV_DRVCMD_INMAX, ctl_absent ? -1 : static_cast<int>(clen), ctl.data()};
-    struct strbuf d {NTK_BUFSZ, data_absent ? -1 : static_cast<int>(dlen), dat.data()};
+    struct strbuf c {
+        KV_DRVCMD_INMAX, ctl_absent ? -1 : static_cast<int>(clen), ctl.data()
+    };
+    struct strbuf d {
+        NTK_BUFSZ, data_absent ? -1 : static_cast<int>(dlen), dat.data()
+    };
     _ntk_dispatch(ntk_gblctl.ntk_ddd, &c, &d);
-    for (Dev &dv : w.dev) kvrn::drvmsg::dest_clear(dv.devp->dv_parm);
+    for (Dev &dv : w.dev)
+        kvrn::drvmsg::dest_clear(dv.devp->dv_parm);
     w.dev[0].devp->dv_dptr = nullptr;
-    while (kq_waitevt(0) != -1) _kq_remevt();
+    while (kq_waitevt(0) != -1)
+        _kq_remevt();
     return 0;
 }

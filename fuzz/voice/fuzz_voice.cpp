@@ -21,16 +21,18 @@
 #include "vcxx_internal.h"
 
 namespace {
-int g_pump = 0;   // what the data pumps answer: 0 all, else that value - 128
+int g_pump = 0;  // what the data pumps answer: 0 all, else that value - 128
 }
 
 extern "C" int putmsg(int, const struct strbuf *, const struct strbuf *, int) { return 0; }
 extern "C" int vc_putiotdata(VC_DEVSTRUCT *, char *, int dbsz) { return g_pump == 0 ? dbsz : g_pump - 128; }
 extern "C" int vc_getiotdata(VC_DEVSTRUCT *, char **dbpp, int dbsz) {
     static char direct[32768];
-    if (!*dbpp) *dbpp = direct;
+    if (!*dbpp)
+        *dbpp = direct;
     int n = g_pump == 0 ? dbsz : g_pump - 128;
-    if (n > 0) std::memset(*dbpp, 0x5A, static_cast<size_t>(n < dbsz ? n : dbsz));
+    if (n > 0)
+        std::memset(*dbpp, 0x5A, static_cast<size_t>(n < dbsz ? n : dbsz));
     return n;
 }
 
@@ -113,10 +115,13 @@ void setup(World &w, Chan &c, const uint8_t *s) {
         // channel is claimed by the collection, so nothing plays or records.
         a->digbufp = w.dest;
         d->dv_flags = VC_SEND_IDLE | VC_RCV_IDLE;
-        if (d->dv_trcount > sizeof w.dest) d->dv_trcount = sizeof w.dest;
+        if (d->dv_trcount > sizeof w.dest)
+            d->dv_trcount = sizeof w.dest;
     }
-    if (s[1] & 4) _vc_setparmdest(d, w.dest, 1 + u16(s + 4) % sizeof w.dest);
-    else _vc_clrparmdest(d);
+    if (s[1] & 4)
+        _vc_setparmdest(d, w.dest, 1 + u16(s + 4) % sizeof w.dest);
+    else
+        _vc_clrparmdest(d);
     if (s[1] & 32) {
         d->dv_iott.io_type = static_cast<unsigned short>(IO_CHAIN_LAST | IO_MEM | (s[3] & IO_DIRECT));
         d->dv_iott.io_bufp = reinterpret_cast<char *>(w.mem);
@@ -126,7 +131,7 @@ void setup(World &w, Chan &c, const uint8_t *s) {
         w.app.io_offset = 0;
         d->dv_curr_iotp = &w.app;
     } else if (s[3] & 1) {
-        d->dv_iott.io_type = IO_CHAIN_LAST;   // a file entry whose descriptor fails
+        d->dv_iott.io_type = IO_CHAIN_LAST;  // a file entry whose descriptor fails
         d->dv_iott.io_fhandle = -1;
         d->dv_iott.io_offset = u16(s + 6);
         d->dv_iott.io_length = -1;
@@ -139,31 +144,44 @@ void setup(World &w, Chan &c, const uint8_t *s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 14) return 0;
+    if (size < 14)
+        return 0;
     World &w = world();
-    for (Chan &c : w.ch) setup(w, c, data);
+    for (Chan &c : w.ch)
+        setup(w, c, data);
     size_t clen = data[11], dlen = u16(data + 12);
     const uint8_t *p = data + 14;
     size_t left = size - 14;
     bool ctl_absent = clen > KV_DRVCMD_INMAX;
-    if (ctl_absent) clen = 0;
-    if (clen > left) clen = left;
+    if (ctl_absent)
+        clen = 0;
+    if (clen > left)
+        clen = left;
     std::vector<char> ctl(p, p + clen);
     p += clen;
     left -= clen;
     bool data_absent = dlen == 0xFFFF;
-    if (data_absent) dlen = 0;
-    if (dlen > left) dlen = left;
-    if (dlen > _vc_max_databuf_sz) dlen = _vc_max_databuf_sz;
+    if (data_absent)
+        dlen = 0;
+    if (dlen > left)
+        dlen = left;
+    if (dlen > _vc_max_databuf_sz)
+        dlen = _vc_max_databuf_sz;
     std::vector<char> dat(p, p + dlen);
     if ((data[0] & 0x80) && clen >= 4) {
         ctl[0] = static_cast<char>(kHandles[0]);
         ctl[1] = ctl[2] = ctl[3] = 0;
     }
-    struct strbuf c {KV_DRVCMD_INMAX, ctl_absent ? -1 : static_cast<int>(clen), ctl.data()};
-    struct strbuf d {static_cast<int>(_vc_max_databuf_sz), data_absent ? -1 : static_cast<int>(dlen), dat.data()};
+    struct strbuf c {
+        KV_DRVCMD_INMAX, ctl_absent ? -1 : static_cast<int>(clen), ctl.data()
+    };
+    struct strbuf d {
+        static_cast<int>(_vc_max_databuf_sz), data_absent ? -1 : static_cast<int>(dlen), dat.data()
+    };
     _vc_dispatch(vc_gblctl.vc_strid, &c, &d);
-    for (Chan &ch : w.ch) _vc_clrparmdest(ch.devp);
-    while (kq_waitevt(0) != -1) _kq_remevt();
+    for (Chan &ch : w.ch)
+        _vc_clrparmdest(ch.devp);
+    while (kq_waitevt(0) != -1)
+        _kq_remevt();
     return 0;
 }

@@ -148,8 +148,7 @@ extern "C" CofferReturnCode CofferGetDataValue(const char *type_name, uint32_t i
 extern "C" CofferReturnCode CofferSetDataValue(const char *type_name, uint32_t instance_id, uint32_t offset,
                                                uint32_t length, const void *buffer) {
     // The worker copies from buffer when setting and never writes through it.
-    return coffer::GetSetDataValue(g_store, type_name, instance_id, offset, length, const_cast<void *>(buffer),
-                                   true);
+    return coffer::GetSetDataValue(g_store, type_name, instance_id, offset, length, const_cast<void *>(buffer), true);
 }
 
 extern "C" CofferReturnCode CofferDisableInstance(const char *type_name, uint32_t instance_id) {

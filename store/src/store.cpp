@@ -33,8 +33,7 @@ CofferReturnCode damaged(const char *label) { return fail(label, COFFER_ERR_DAMA
 
 void verified(const char *label) { debug_printf(2, label, "Input parameters verified"); }
 
-template <class Body>
-CofferReturnCode run_locked(Store &st, const char *label, Body body) {
+template <class Body> CofferReturnCode run_locked(Store &st, const char *label, Body body) {
     if (!st.open)
         return fail(label, COFFER_ERR_CLOSED, "Storage is closed");
     if (st.lock.obtain(st.lock.ctx) != 0)
@@ -51,12 +50,9 @@ CofferReturnCode run_locked(Store &st, const char *label, Body body) {
 // text, or damaged.
 CofferReturnCode must_find(const char *label, Walk walk, CofferReturnCode missing, const char *text) {
     switch (walk) {
-    case Walk::found:
-        return COFFER_OK;
-    case Walk::none:
-        return fail(label, missing, text);
-    case Walk::damaged:
-        break;
+    case Walk::found: return COFFER_OK;
+    case Walk::none: return fail(label, missing, text);
+    case Walk::damaged: break;
     }
     return damaged(label);
 }
@@ -108,14 +104,9 @@ CofferReturnCode take_type(Store &st, const char *label, uint32_t off, char *chi
 CofferReturnCode take_instance(Store &st, const char *label, uint32_t from, const char *none_text, uint32_t *id) {
     uint32_t off = 0;
     switch (FindInstanceOfParent(st.seg, from, st.inst_iter_parent, st.retrieve_all, &off)) {
-    case Walk::found:
-        break;
-    case Walk::none:
-        st.inst_iter = 0;
-        return fail(label, COFFER_ERR_NO_MORE, none_text);
-    case Walk::damaged:
-        st.inst_iter = 0;
-        return damaged(label);
+    case Walk::found: break;
+    case Walk::none: st.inst_iter = 0; return fail(label, COFFER_ERR_NO_MORE, none_text);
+    case Walk::damaged: st.inst_iter = 0; return damaged(label);
     }
     *id = inst_field(st.seg, off, kIeId);
     st.inst_iter = inst_field(st.seg, off, kIeNext);
@@ -174,12 +165,9 @@ CofferReturnCode store_create_type(Store &st, const char *name, uint32_t data_si
     return operation(st, label, !name || !parent, Verified::said, [&]() -> CofferReturnCode {
         uint32_t off = 0, parent_off = 0, last = 0;
         switch (FindType(st.seg, name, st.root_type, &off)) {
-        case Walk::found:
-            return fail(label, COFFER_ERR_TYPE_EXISTS, "Data type already exists");
-        case Walk::damaged:
-            return damaged(label);
-        case Walk::none:
-            break;
+        case Walk::found: return fail(label, COFFER_ERR_TYPE_EXISTS, "Data type already exists");
+        case Walk::damaged: return damaged(label);
+        case Walk::none: break;
         }
         CofferReturnCode rc =
             find_type(st, label, parent, &parent_off, COFFER_ERR_NO_PARENT_TYPE, "Parent type not found");
@@ -204,27 +192,27 @@ CofferReturnCode store_create_instance(Store &st, const char *type, const void *
     const char *label = "CofferCreateInstance";
     return operation(st, label, !type || !parent_type || parent_id == 0 || !new_id, Verified::said,
                      [&]() -> CofferReturnCode {
-        uint32_t type_off = 0, last = 0, top = 0, off = 0;
-        CofferReturnCode rc = find_family(st, label, type, parent_type, parent_id, &type_off);
-        if (rc != COFFER_OK)
-            return rc;
-        Walk has_last = FindLastInstance(st.seg, type_off, &last, &top);
-        // Ids come from at most 16383 entries; the top id means a damaged list.
-        if (has_last == Walk::damaged || top == UINT32_MAX)
-            return damaged(label);
-        st.last_max_id = top;
-        uint32_t id = top + 1;
-        uint32_t size = type_field(st.seg, type_off, kTeDataSize);
-        if (FillInInstEntry(st.seg, id, parent_id, size, data, &off) == Fill::full)
-            return fail(label, COFFER_ERR_FULL, "Size of instance shared memory exceeded the limit");
-        if (has_last == Walk::found)
-            set_inst_field(st.seg, last, kIeNext, off);
-        else
-            set_type_field(st.seg, type_off, kTeFirstInstance, off);
-        *new_id = id;
-        debug_printf(2, label, "Instance created");
-        return COFFER_OK;
-    });
+                         uint32_t type_off = 0, last = 0, top = 0, off = 0;
+                         CofferReturnCode rc = find_family(st, label, type, parent_type, parent_id, &type_off);
+                         if (rc != COFFER_OK)
+                             return rc;
+                         Walk has_last = FindLastInstance(st.seg, type_off, &last, &top);
+                         // Ids come from at most 16383 entries; the top id means a damaged list.
+                         if (has_last == Walk::damaged || top == UINT32_MAX)
+                             return damaged(label);
+                         st.last_max_id = top;
+                         uint32_t id = top + 1;
+                         uint32_t size = type_field(st.seg, type_off, kTeDataSize);
+                         if (FillInInstEntry(st.seg, id, parent_id, size, data, &off) == Fill::full)
+                             return fail(label, COFFER_ERR_FULL, "Size of instance shared memory exceeded the limit");
+                         if (has_last == Walk::found)
+                             set_inst_field(st.seg, last, kIeNext, off);
+                         else
+                             set_type_field(st.seg, type_off, kTeFirstInstance, off);
+                         *new_id = id;
+                         debug_printf(2, label, "Instance created");
+                         return COFFER_OK;
+                     });
 }
 
 CofferReturnCode store_first_type(Store &st, const char *parent, char *child) {
@@ -258,15 +246,15 @@ CofferReturnCode store_first_instance(Store &st, const char *type, const char *p
     const char *label = "CofferGetFirstInstance";
     return operation(st, label, !type || !parent_type || parent_id == 0 || !id, Verified::said,
                      [&]() -> CofferReturnCode {
-        uint32_t type_off = 0;
-        st.inst_iter = 0;
-        st.inst_iter_parent = parent_id;
-        CofferReturnCode rc = find_family(st, label, type, parent_type, parent_id, &type_off);
-        if (rc != COFFER_OK)
-            return rc;
-        uint32_t first = type_field(st.seg, type_off, kTeFirstInstance);
-        return take_instance(st, label, first, "Type has no instances", id);
-    });
+                         uint32_t type_off = 0;
+                         st.inst_iter = 0;
+                         st.inst_iter_parent = parent_id;
+                         CofferReturnCode rc = find_family(st, label, type, parent_type, parent_id, &type_off);
+                         if (rc != COFFER_OK)
+                             return rc;
+                         uint32_t first = type_field(st.seg, type_off, kTeFirstInstance);
+                         return take_instance(st, label, first, "Type has no instances", id);
+                     });
 }
 
 CofferReturnCode store_next_instance(Store &st, uint32_t *id) {

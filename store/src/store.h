@@ -27,11 +27,11 @@ struct Store {
     Segments seg;
     LockOps lock;
     uint32_t root_type = kRootTypeOff;
-    uint32_t type_iter = 0;         // next child type to answer (0 = none)
-    uint32_t inst_iter = 0;         // next instance candidate (0 = none)
+    uint32_t type_iter = 0;  // next child type to answer (0 = none)
+    uint32_t inst_iter = 0;  // next instance candidate (0 = none)
     uint32_t inst_iter_parent = 0;  // parent instance id of the instance iteration
-    bool retrieve_all = false;      // iterations also answer disabled instances
-    uint32_t last_max_id = 0;       // largest id seen by the last list walk
+    bool retrieve_all = false;  // iterations also answer disabled instances
+    uint32_t last_max_id = 0;  // largest id seen by the last list walk
 };
 
 // Under the lock: writes the roots into empty storage, or checks the header

@@ -63,7 +63,6 @@ Walk FindInstanceOfParent(const Segments &s, uint32_t start, uint32_t parent_id,
 // FULL when the entry's end would reach the segment's end.
 enum class Fill { ok, full };
 Fill FillInTypeEntry(Segments &s, const char *name, uint32_t data_size, uint32_t *out);
-Fill FillInInstEntry(Segments &s, uint32_t id, uint32_t parent_id, uint32_t data_size, const void *data,
-                     uint32_t *out);
+Fill FillInInstEntry(Segments &s, uint32_t id, uint32_t parent_id, uint32_t data_size, const void *data, uint32_t *out);
 
 }  // namespace coffer

@@ -8,8 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
-int main(void)
-{
+int main(void) {
     char path[256];
     if (!kvrn_path("/dev/null", path, sizeof path) || strcmp(path, "/dev/null") != 0) {
         fprintf(stderr, "kvrn_path: %s\n", path);

@@ -4,8 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-__attribute__((constructor)) static void probe_loaded(void)
-{
+__attribute__((constructor)) static void probe_loaded(void) {
     const char *mark = getenv("KVRN_PROBE_MARK");
     if (mark == NULL)
         return;

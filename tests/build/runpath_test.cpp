@@ -85,8 +85,7 @@ TEST(RunPaths, EveryBuiltElfFileHasOnlyAbsoluteEntries) {
             for (;;) {
                 size_t end = value.find(':', start);
                 std::string entry = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                EXPECT_TRUE(sound_entry(entry))
-                    << it->path() << ": entry \"" << entry << "\" of \"" << value << '"';
+                EXPECT_TRUE(sound_entry(entry)) << it->path() << ": entry \"" << entry << "\" of \"" << value << '"';
                 if (end == std::string::npos)
                     break;
                 start = end + 1;

@@ -15,7 +15,8 @@ class BoardRecordsTest : public FirmpushTest {
 protected:
     std::vector<uint16_t> ports() const {
         std::vector<uint16_t> v;
-        for (int i = 0; i < GetNumBoards(); ++i) v.push_back(BoardData[i].port);
+        for (int i = 0; i < GetNumBoards(); ++i)
+            v.push_back(BoardData[i].port);
         return v;
     }
 };
@@ -33,7 +34,7 @@ TEST_F(BoardRecordsTest, PortRangesCreateOneBoardPerStep) {
 TEST_F(BoardRecordsTest, RangeLimits) {
     const struct {
         const char *text;
-        int boards;           // boards made when the parse passes
+        int boards;  // boards made when the parse passes
         const char *message;  // error when it fails
     } cases[] = {
         {"CorvelCardPorts = 100 - 2FC", 128, nullptr},
@@ -65,8 +66,10 @@ TEST_F(BoardRecordsTest, RangeLimits) {
 
 TEST_F(BoardRecordsTest, SkipBoardsRangesByKind) {
     ASSERT_EQ(parse("[Firmpush - All Boards]\nSkipBoards = 1 - 3\nSkipBoards = D000 - D400\n"), 0) << output_;
-    for (uint16_t id : {1, 2, 3, 0xD000, 0xD200, 0xD400}) EXPECT_EQ(BoardExcluded(id), -1) << std::hex << id;
-    for (uint16_t id : {4, 0xD100, 0xD600}) EXPECT_EQ(BoardExcluded(id), 0) << std::hex << id;
+    for (uint16_t id : {1, 2, 3, 0xD000, 0xD200, 0xD400})
+        EXPECT_EQ(BoardExcluded(id), -1) << std::hex << id;
+    for (uint16_t id : {4, 0xD100, 0xD600})
+        EXPECT_EQ(BoardExcluded(id), 0) << std::hex << id;
 }
 
 TEST_F(BoardRecordsTest, ASeventyThirdSkippedBoardIsAnError) {
@@ -95,7 +98,8 @@ TEST_F(BoardRecordsTest, BoardsWithoutAddressTakeTheNextListedOne) {
         b->port = b->board_id = port;
     }
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(WrapUpBoardConfigInfo(&BoardData[i]), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(WrapUpBoardConfigInfo(&BoardData[i]), 0);
     // A second completion changes nothing already set.
     ASSERT_EQ(WrapUpBoardConfigInfo(&BoardData[0]), 0);
     testing::internal::GetCapturedStdout();
@@ -152,7 +156,8 @@ TEST_F(BoardRecordsTest, InterruptConflictsBetweenFamilies) {
          "This IRQ is being used by voice boards - 5"},
         {"QLXInterrupt = 9\nSRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=9\n", "This IRQ is being used by QLX boards - 9"},
     };
-    for (const auto &c : cases) expect_refused(c.text, c.message);
+    for (const auto &c : cases)
+        expect_refused(c.text, c.message);
 }
 
 TEST_F(BoardRecordsTest, PassValues) {

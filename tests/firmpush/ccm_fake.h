@@ -35,16 +35,19 @@ private:
     };
 
     void queue_reply() {
-        if (replies_.empty()) return;
+        if (replies_.empty())
+            return;
         out_.push_back({ccm::kKindControl, 0x00});
-        for (uint8_t b : replies_.front()) out_.push_back({ccm::kKindData, b});
+        for (uint8_t b : replies_.front())
+            out_.push_back({ccm::kKindData, b});
         out_.push_back({ccm::kKindControl, 0xFF});
         replies_.pop_front();
     }
 
     uint8_t read_port(uint32_t port) {
         reads.push_back(port);
-        if (port == base_) return static_cast<uint8_t>(extra_ | (out_.empty() ? 0 : ccm::kByteWaiting | out_.front().kind));
+        if (port == base_)
+            return static_cast<uint8_t>(extra_ | (out_.empty() ? 0 : ccm::kByteWaiting | out_.front().kind));
         if (port == base_ + CCMAckPortOffset && !out_.empty()) {
             const uint8_t v = out_.front().value;
             out_.pop_front();
@@ -58,15 +61,18 @@ private:
             const auto d = c.data();
             current_.insert(current_.end(), d.begin(), d.end());
         } else if (c.cmd == kGpioWritePort && c.address() == base_ + ccm::kControl) {
-            if (c.data()[0] == 0x00) current_.clear();
+            if (c.data()[0] == 0x00)
+                current_.clear();
             if (c.data()[0] == 0xFF) {
                 messages.push_back(current_);
                 out_.push_back({ccm::kKindAck, ack_});
-                if (!current_.empty() && current_[0] == 0x04) queue_reply();
+                if (!current_.empty() && current_[0] == 0x04)
+                    queue_reply();
             }
         } else if (c.cmd == kGpioWritePort && c.address() == base_ + ccm::kCommand) {
             const uint8_t v = c.data()[0];
-            if (v == ccm::kCmdGetStatus || v == ccm::kCmdGetDownloadInfo) queue_reply();
+            if (v == ccm::kCmdGetStatus || v == ccm::kCmdGetDownloadInfo)
+                queue_reply();
         }
         return std::nullopt;
     }

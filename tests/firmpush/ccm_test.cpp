@@ -52,7 +52,7 @@ TEST_F(CcmTest, StatusReplyOfATrunkBoard) {
     EXPECT_EQ(board_->device_type, uint32_t(kDevTrunkCcm));
     EXPECT_EQ(board_->segment_count, 1);
     EXPECT_EQ(board_->product_id, 0x18101u);
-    EXPECT_EQ(board_->memory_base, 8u << 22);   // 16K: the top 8K below
+    EXPECT_EQ(board_->memory_base, 8u << 22);  // 16K: the top 8K below
     const std::vector<std::pair<uint32_t, uint8_t>> writes = {{0x307, 0x40}, {0x302, 0}};
     EXPECT_EQ(fake_.port_writes(), writes);
 }
@@ -81,7 +81,8 @@ TEST_F(CcmTest, RefusedStatusReplies) {
         SCOPED_TRACE(c.reply);
         board_->error_code = 0;
         std::fill(std::begin(board_->error_block), std::end(board_->error_block), 0);
-        if (*c.reply) ccm_.reply(hex(c.reply));
+        if (*c.reply)
+            ccm_.reply(hex(c.reply));
         const std::string out = logged([&] { CCM_GetBoardStatus(board_); });
         EXPECT_EQ(errors(), c.errors);
         EXPECT_NE(out.find(c.text), std::string::npos) << out;
@@ -127,7 +128,8 @@ TEST_F(CcmTest, ReadRepliesAreCheckedAndCopiedWithinTheirBounds) {
         EXPECT_EQ(CCM_ReadBytes(board_, buf, 0x00100000, c.asked), c.copied);
         EXPECT_EQ(errors(), c.errors);
         EXPECT_EQ(buf[c.asked], 0) << "written past the bytes asked";
-        for (unsigned i = 0; i < c.copied; ++i) EXPECT_EQ(buf[i], i + 1);
+        for (unsigned i = 0; i < c.copied; ++i)
+            EXPECT_EQ(buf[i], i + 1);
     }
 }
 
@@ -171,7 +173,8 @@ TEST_F(CcmTest, WordWrites) {
 TEST_F(CcmTest, BlockWritesInPiecesAtSegmentAndOffset) {
     board_->flags |= ccm::kFlagChunking;
     Bytes data(200);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
     CCM_WriteMemory(board_, 0x1000FFC0, data.data(), 200);
     EXPECT_EQ(board_->error_code, 0);
     ASSERT_EQ(ccm_.messages.size(), 2u);
@@ -249,14 +252,17 @@ TEST_F(CcmTest, ResetSequence) {
     // Held in reset after the read of base + 7, released by the read of base + 6.
     bool held = false;
     fake_.set_port_reader([&](uint32_t port) -> uint8_t {
-        if (port == 0x307) held = true;
-        if (port == 0x306) held = false;
+        if (port == 0x307)
+            held = true;
+        if (port == 0x306)
+            held = false;
         return port == 0x300 && held ? ccm::kInReset : 0;
     });
     ResetCCMDevice(board_);
     EXPECT_EQ(board_->error_code, 0);
     std::vector<uint32_t> reads;
-    for (const auto &c : fake_.calls()) reads.push_back(c.address());
+    for (const auto &c : fake_.calls())
+        reads.push_back(c.address());
     EXPECT_EQ(reads, (std::vector<uint32_t>{0x307, 0x300, 0x306, 0x300}));
 }
 
@@ -308,7 +314,8 @@ TEST_F(CcmTest, ReplyFraming) {
 
 TEST_F(CcmTest, LongReplyKeepsOnlyTheBufferRoom) {
     ccm_.send_raw(ccm::kKindControl, 0x00);
-    for (int i = 0; i < 150; ++i) ccm_.send_raw(ccm::kKindData, static_cast<uint8_t>(i));
+    for (int i = 0; i < 150; ++i)
+        ccm_.send_raw(ccm::kKindData, static_cast<uint8_t>(i));
     ccm_.send_raw(ccm::kKindControl, 0xFF);
     uint8_t buf[ccm::kReplyRoom + 4];
     std::fill(std::begin(buf), std::end(buf), 0xEE);
@@ -353,7 +360,8 @@ TEST_F(CcmTest, NothingWaitingTimesOut) {
 
 TEST_F(CcmTest, DriverFailureOfTheMessageDataIsTheDriverError) {
     fake_.set_override([](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> {
-        if (c.cmd == kGpioWriteCcm) return kvsim::IoctlAnswer{16, 0, {}};
+        if (c.cmd == kGpioWriteCcm)
+            return kvsim::IoctlAnswer{16, 0, {}};
         return std::nullopt;
     });
     CCM_WriteOneByte(board_, 0x00200010, 0x77);
@@ -365,7 +373,7 @@ TEST_F(CcmTest, DriverFailureOfTheMessageDataIsTheDriverError) {
 TEST_F(CcmTest, MemoryAccessByAccessKind) {
     ccm_.reply(hex("04 01 00 00"));
     board_->control_area = 0x00400010;
-    EXPECT_EQ(WaitForBoardToBeReady(board_, 0), 0);   // C + 18 reads 0 at once
+    EXPECT_EQ(WaitForBoardToBeReady(board_, 0), 0);  // C + 18 reads 0 at once
     EXPECT_EQ(memmovb(board_, 0x00400020, 0x5A), 0);
     ASSERT_EQ(ccm_.messages.size(), 2u);
     EXPECT_EQ(kvfake::to_hex(ccm_.messages[0]), kvfake::to_hex(hex("04 01 00 40 00 22 00")));

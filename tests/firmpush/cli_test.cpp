@@ -20,7 +20,7 @@ struct Program {
     ChildResult operator()(std::vector<std::string> args, const std::vector<std::string> &env_extra = {}) const {
         args.insert(args.begin(), FIRMPUSH_BIN);
         std::vector<std::string> env = {"KVRN_ROOT=" + root.str(), "KVRN_DEVROOT=" + root.devroot(),
-                                         "KVRNCFGPATH=" + root.cfgdir(), "KVRN_TIMESCALE=0.01"};
+                                        "KVRNCFGPATH=" + root.cfgdir(), "KVRN_TIMESCALE=0.01"};
         env.insert(env.end(), env_extra.begin(), env_extra.end());
         return kvrn::test::run_with_env(args, env);
     }
@@ -32,7 +32,8 @@ struct Program {
 
 std::string first_nonempty_line(const std::string &out) {
     size_t p = out.find_first_not_of('\n');
-    if (p == std::string::npos) return "";
+    if (p == std::string::npos)
+        return "";
     return out.substr(p, out.find('\n', p) - p);
 }
 
@@ -83,7 +84,8 @@ TEST(FirmpushCli, ConfigurationOnlyRuns) {
         int status;
         std::vector<std::string> texts;
     } cases[] = {
-        {"[Firmpush - All Boards]\nXlinkClockMode = INTERNAL\n", 1,
+        {"[Firmpush - All Boards]\nXlinkClockMode = INTERNAL\n",
+         1,
          {"ERROR line 2: Unknown XlinkClockMode option - INTERNAL\n", "\tValid options for XlinkClockMode are:\n",
           "\t\tFALLBACK_MASTER\n"}},
         {"[Firmpush - All Boards]\nXlinkClockMode = slave\n", 0, {"to configure Kelvarin Boards"}},
@@ -102,7 +104,8 @@ TEST(FirmpushCli, ConfigurationOnlyRuns) {
         run.config(c.file);
         ChildResult r = run({"-CO", "-Db"});
         EXPECT_EQ(r.exit_code, c.status) << c.file << "\n" << r.output;
-        for (const std::string &t : c.texts) EXPECT_TRUE(has(r, t)) << c.file << "\n" << r.output;
+        for (const std::string &t : c.texts)
+            EXPECT_TRUE(has(r, t)) << c.file << "\n" << r.output;
     }
 }
 
@@ -138,25 +141,49 @@ TEST(FirmpushCli, BoardRecordsShownByDb) {
         std::vector<std::string> texts;
         int boards;  // "Board N:" lines of the final completion, 0 to skip the count
     } cases[] = {
-        {"[Firmpush - All Boards]\nCorvelCardAddress = D0000\nCorvelCardPorts = 300 - 318\n", nullptr, {}, 0,
+        {"[Firmpush - All Boards]\nCorvelCardAddress = D0000\nCorvelCardPorts = 300 - 318\n",
+         nullptr,
+         {},
+         0,
          {"Board 1: type = CorvelCard; dnldmode = 1; port 300; address D0000;",
           "Board 7: type = CorvelCard; dnldmode = 1; port 318; address D0000;"},
          7},
-        {"[Firmpush - All Boards]\nCorvelCardAddress = D0000\nCorvelCardPorts = 100 - 2FC\n", nullptr, {}, 0,
-         {"Board 128: type = CorvelCard; dnldmode = 1; port 2fc; address D0000;"}, 128},
-        {"[Firmpush - All Boards]\nCorvelCardAddress = D0000\nCorvelCardPorts = 100 - 2FC, 400\n", nullptr, {}, 1,
-         {"Too many boards configured"}, 0},
-        {"# locator boards\nSRB: TYPE=QV12 ID=1 ADDR=D0000\nSRB: TYPE=QV12 ID=2 ADDR=D2000\n", "9\n", {}, 0,
+        {"[Firmpush - All Boards]\nCorvelCardAddress = D0000\nCorvelCardPorts = 100 - 2FC\n",
+         nullptr,
+         {},
+         0,
+         {"Board 128: type = CorvelCard; dnldmode = 1; port 2fc; address D0000;"},
+         128},
+        {"[Firmpush - All Boards]\nCorvelCardAddress = D0000\nCorvelCardPorts = 100 - 2FC, 400\n",
+         nullptr,
+         {},
+         1,
+         {"Too many boards configured"},
+         0},
+        {"# locator boards\nSRB: TYPE=QV12 ID=1 ADDR=D0000\nSRB: TYPE=QV12 ID=2 ADDR=D2000\n",
+         "9\n",
+         {},
+         0,
          {"WARNING line 3: Address changed to match previous entry - D2000->D0000",
           "Board 2: type = QLX; dnldmode = 1; ID 2; address D0000; pass 4; irq 9"},
          0},
-        {"# locator boards\nSRB: TYPE=QV12 ID=1 ADDR=D0000\nSRB: TYPE=QV12 ID=2 ADDR=D2000\n", nullptr, {}, 1,
-         {"ERROR: Unable to open driver config file "}, 0},
-        {"SRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=5\nSRB: TYPE=CV1 PORT=304 ADDR=D0000 IRQ=7\n", nullptr, {}, 0,
+        {"# locator boards\nSRB: TYPE=QV12 ID=1 ADDR=D0000\nSRB: TYPE=QV12 ID=2 ADDR=D2000\n",
+         nullptr,
+         {},
+         1,
+         {"ERROR: Unable to open driver config file "},
+         0},
+        {"SRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=5\nSRB: TYPE=CV1 PORT=304 ADDR=D0000 IRQ=7\n",
+         nullptr,
+         {},
+         0,
          {"WARNING line 2: IRQ number changed to match previous entry - 7 -> 5",
           "Board 2: type = CorvelCard; dnldmode = 1; port 304; address D0000; pass 4; irq 5"},
          0},
-        {"SRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=5\nSRB: TYPE=CV1 PORT=304 ADDR=D0000 IRQ=7\n", nullptr, {"-Oe"}, 0,
+        {"SRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=5\nSRB: TYPE=CV1 PORT=304 ADDR=D0000 IRQ=7\n",
+         nullptr,
+         {"-Oe"},
+         0,
          {"Board 1: type = CorvelCard; dnldmode = 1; port 300; address D0000; pass 4; irq 5",
           "Board 2: type = CorvelCard; dnldmode = 1; port 304; address D0000; pass 4; irq 7"},
          0},
@@ -164,12 +191,14 @@ TEST(FirmpushCli, BoardRecordsShownByDb) {
     for (const auto &c : cases) {
         Program run;
         run.config(c.file);
-        if (c.qlxirq) run.file("usr/kelvarin/cfg/.qlxirq", c.qlxirq);
+        if (c.qlxirq)
+            run.file("usr/kelvarin/cfg/.qlxirq", c.qlxirq);
         std::vector<std::string> args = {"-CO", "-Db"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ChildResult r = run(args);
         EXPECT_EQ(r.exit_code, c.status) << c.file << "\n" << r.output;
-        for (const std::string &t : c.texts) EXPECT_TRUE(has(r, t)) << c.file << "\n" << r.output;
+        for (const std::string &t : c.texts)
+            EXPECT_TRUE(has(r, t)) << c.file << "\n" << r.output;
         if (!c.qlxirq && c.status == 1 && std::string(c.file).find("QV12") != std::string::npos) {
             EXPECT_TRUE(has(r, run.root.path("usr/kelvarin/cfg/.qlxirq"))) << r.output;
         }

@@ -16,12 +16,14 @@ protected:
         FirmpushTest::SetUp();
         fake_.set_port_reader([this](uint32_t port) { return read(port); });
         fake_.set_override([this](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> {
-            if (c.cmd == kGpioWritePort && !deaf_.count(c.address())) regs_[c.address()] = c.data().at(0);
+            if (c.cmd == kGpioWritePort && !deaf_.count(c.address()))
+                regs_[c.address()] = c.data().at(0);
             return std::nullopt;
         });
     }
     uint8_t read(uint32_t port) {
-        if (port == 0x2E2 && verify_) return regs_[port] == 0xFF ? 0xFF : 0x1F;
+        if (port == 0x2E2 && verify_)
+            return regs_[port] == 0xFF ? 0xFF : 0x1F;
         return regs_.count(port) ? regs_[port] : 0;
     }
     std::vector<std::pair<uint32_t, uint8_t>> writes() { return fake_.port_writes(); }
@@ -66,12 +68,12 @@ TEST_F(CorvelTest, SegmentCountAndVersion) {
 }
 
 TEST_F(CorvelTest, LocateWritesTheWindowCode) {
-    regs_[0x2E1] = 0x41;   // two segments, not the HP version
+    regs_[0x2E1] = 0x41;  // two segments, not the HP version
     uint32_t segments[4] = {0xD200, 0, 0, 0};
     EXPECT_EQ(CVCD_LocateBoard(0x2E0, segments), 0);
     EXPECT_EQ(segments[1], 0xD400u);
     EXPECT_EQ(segments[2], 0u);
-    EXPECT_EQ(writes(), (Writes{{0x2E3, 0x01}, {0x2E2, 0x20}}));   // code 9: high bit, low three bits
+    EXPECT_EQ(writes(), (Writes{{0x2E3, 0x01}, {0x2E2, 0x20}}));  // code 9: high bit, low three bits
     fake_.clear();
     segments[0] = 0xD100;
     EXPECT_EQ(CVCD_LocateBoard(0x2E0, segments), -1);

@@ -20,7 +20,8 @@ Bytes shifted_bytes(const std::vector<GpioCall> &calls, uint32_t address, uint16
     uint16_t prev = 0;
     unsigned bits = 0, n = 0;
     for (const auto &c : calls) {
-        if (c.cmd != kGpioWriteMemory || c.address() != address || c.count() != 2) continue;
+        if (c.cmd != kGpioWriteMemory || c.address() != address || c.count() != 2)
+            continue;
         const auto v = static_cast<uint16_t>(kvrn::get_u16le(c.data().data(), 0));
         if ((v & clock) && !(prev & clock)) {
             bits |= ((v & data) ? 1u : 0u) << n;

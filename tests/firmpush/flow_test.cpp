@@ -10,8 +10,7 @@ namespace {
 
 class ReportTest : public FirmpushTest {
 protected:
-    template <class F>
-    std::string capture(F f) {
+    template <class F> std::string capture(F f) {
         testing::internal::CaptureStdout();
         f();
         return testing::internal::GetCapturedStdout();
@@ -86,8 +85,7 @@ TEST_F(ReportTest, MessageAndPortProtocolFailures) {
     EXPECT_EQ(capture([&] { DisplayCCMMsgFailure(wrong_port); }), "\t\t   byte in wrong port; port: 03; data = 9A\n");
     const uint16_t timeout[8] = {4, 1, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(capture([&] { DisplayCCMMsgFailure(timeout); }), "\t\t   following write command\n");
-    EXPECT_EQ(capture([&] { HandleError(18, "x.prm"); }),
-              "\nECQ0018: ERROR Could not open parameter file - x.prm\n");
+    EXPECT_EQ(capture([&] { HandleError(18, "x.prm"); }), "\nECQ0018: ERROR Could not open parameter file - x.prm\n");
 }
 
 }  // namespace

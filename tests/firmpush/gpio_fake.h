@@ -23,7 +23,9 @@ struct GpioCall {
     kvsim::Bytes bytes;
     uint32_t address() const { return bytes.size() >= 8 ? kvrn::get_u32le(bytes.data(), 0) : 0; }
     uint32_t count() const { return bytes.size() >= 8 ? kvrn::get_u32le(bytes.data(), 4) : 0; }
-    kvsim::Bytes data() const { return bytes.size() > 8 ? kvsim::Bytes(bytes.begin() + 8, bytes.end()) : kvsim::Bytes{}; }
+    kvsim::Bytes data() const {
+        return bytes.size() > 8 ? kvsim::Bytes(bytes.begin() + 8, bytes.end()) : kvsim::Bytes{};
+    }
 };
 
 class GpioFake {
@@ -58,12 +60,14 @@ public:
     }
     void poke(uint32_t address, const kvsim::Bytes &b) {
         std::lock_guard<std::mutex> l(m_);
-        for (size_t i = 0; i < b.size(); ++i) memory_[address + static_cast<uint32_t>(i)] = b[i];
+        for (size_t i = 0; i < b.size(); ++i)
+            memory_[address + static_cast<uint32_t>(i)] = b[i];
     }
     kvsim::Bytes peek(uint32_t address, size_t n) {
         std::lock_guard<std::mutex> l(m_);
         kvsim::Bytes b(n);
-        for (size_t i = 0; i < n; ++i) b[i] = byte_at(address + static_cast<uint32_t>(i));
+        for (size_t i = 0; i < n; ++i)
+            b[i] = byte_at(address + static_cast<uint32_t>(i));
         return b;
     }
     bool written(uint32_t address) {
@@ -78,7 +82,8 @@ public:
     std::vector<std::pair<uint32_t, uint8_t>> port_writes() {
         std::vector<std::pair<uint32_t, uint8_t>> w;
         for (const auto &c : calls())
-            if (c.cmd == kGpioWritePort) w.emplace_back(c.address(), c.data().at(0));
+            if (c.cmd == kGpioWritePort)
+                w.emplace_back(c.address(), c.data().at(0));
         return w;
     }
     void clear() {
@@ -97,15 +102,19 @@ private:
         GpioCall c{io.cmd, io.bytes};
         calls_.push_back(c);
         if (override_)
-            if (auto a = override_(c)) return *a;
+            if (auto a = override_(c))
+                return *a;
         kvsim::IoctlAnswer a;
         a.bytes = io.bytes;
         if (c.cmd == kGpioReadMemory) {
-            for (uint32_t i = 0; i < c.count() && 8 + i < a.bytes.size(); ++i) a.bytes[8 + i] = byte_at(c.address() + i);
+            for (uint32_t i = 0; i < c.count() && 8 + i < a.bytes.size(); ++i)
+                a.bytes[8 + i] = byte_at(c.address() + i);
         } else if (c.cmd == kGpioWriteMemory) {
             const auto d = c.data();
-            for (uint32_t i = 0; i < c.count() && i < d.size(); ++i) memory_[c.address() + i] = d[i];
-            if (after_write_) after_write_(c, memory_);
+            for (uint32_t i = 0; i < c.count() && i < d.size(); ++i)
+                memory_[c.address() + i] = d[i];
+            if (after_write_)
+                after_write_(c, memory_);
         } else if (c.cmd == kGpioReadPort && a.bytes.size() > 8) {
             a.bytes[8] = port_reader_ ? port_reader_(c.address()) : 0xFF;
         }
@@ -118,5 +127,5 @@ private:
     Override override_;
     AfterWrite after_write_;
     PortReader port_reader_;
-    kvfake::FakeDriver drv_{{"gpioDRV"}};   // last: its thread stops before the state goes
+    kvfake::FakeDriver drv_{{"gpioDRV"}};  // last: its thread stops before the state goes
 };

@@ -19,7 +19,7 @@ struct RequestCase {
     std::function<long()> call;
     long result;
     int cmd;
-    const char *sent;   // the exact block, in hex ("" for no block)
+    const char *sent;  // the exact block, in hex ("" for no block)
 };
 
 TEST(GpioRequests, EachCallSendsOneRequestOfItsCommand) {
@@ -30,8 +30,7 @@ TEST(GpioRequests, EachCallSendsOneRequestOfItsCommand) {
         {"byte read", [] { return long(gpio_readmemoryUCHAR(0xD0010)); }, 0, 4, "1000 0D00 01000000 00"},
         {"word read", [] { return long(gpio_readmemoryUSHORT(0xD0010)); }, 0, 4, "1000 0D00 02000000 0000"},
         {"byte write", [] { return long(gpio_writememoryUCHAR(0xD0001, 0x5A)); }, 0, 5, "01000D00 01000000 5A"},
-        {"word write", [] { return long(gpio_writememoryUSHORT(0xD0002, 0x1234)); }, 0, 5,
-         "02000D00 02000000 3412"},
+        {"word write", [] { return long(gpio_writememoryUSHORT(0xD0002, 0x1234)); }, 0, 5, "02000D00 02000000 3412"},
         {"ccm data", [] { return long(gpio_writeccmdata(0x300, "\x04\x01", 2)); }, 0, 7, "00030000 02000000 0401"},
         {"map", [] { return long(gpio_mapboard(0xC8000, 3)); }, 0, 9, "00800C00 03000000"},
         {"enable", [] { return long(gpio_enableinterrupts()); }, 0, 10, ""},
@@ -39,8 +38,7 @@ TEST(GpioRequests, EachCallSendsOneRequestOfItsCommand) {
         {"reset count", [] { return long(gpio_resetinterruptcount()); }, 0, 13, ""},
         {"count", [] { return long(gpio_getinterruptcount()); }, 0, 12, "0000"},
         {"pci boards", [] { return long(gpio_GetNumPciBoards()); }, 0, 16, "00000000 01000000 00"},
-        {"pci bus", [] { return long(gpio_SetPciBusNumber(1, 2)); }, 0, 18,
-         "00000000 08000000 0102000000000000"},
+        {"pci bus", [] { return long(gpio_SetPciBusNumber(1, 2)); }, 0, 18, "00000000 08000000 0102000000000000"},
         {"log", [&] { return long(gpio_setlog(&level)); }, 0, 1, "04030201"},
     };
     for (const auto &c : cases) {
@@ -60,11 +58,21 @@ TEST(GpioRequests, ResultsComeFromTheAnswer) {
         Bytes b = c.bytes;
         switch (c.cmd) {
         case kGpioReadPort: b[8] = 0x9C; break;
-        case kGpioReadMemory: b[8] = 0x34; if (c.count() == 2) b[9] = 0x12; break;
+        case kGpioReadMemory:
+            b[8] = 0x34;
+            if (c.count() == 2)
+                b[9] = 0x12;
+            break;
         case kGpioGetIntCount: b = {0x07, 0x01}; break;
         case kGpioPciCount: b[8] = 3; break;
-        case kGpioPciBusSlot: kvrn::put_u16le(b.data(), 8, 2); kvrn::put_u16le(b.data(), 12, 9); break;
-        case kGpioPciAddress: for (int i = 0; i < 28; ++i) b[8 + i] = static_cast<uint8_t>(0xA0 + i); break;
+        case kGpioPciBusSlot:
+            kvrn::put_u16le(b.data(), 8, 2);
+            kvrn::put_u16le(b.data(), 12, 9);
+            break;
+        case kGpioPciAddress:
+            for (int i = 0; i < 28; ++i)
+                b[8 + i] = static_cast<uint8_t>(0xA0 + i);
+            break;
         default: break;
         }
         return kvsim::IoctlAnswer{0, 0, b};
@@ -104,7 +112,8 @@ TEST(GpioRequests, LocateSendsTheCodesWithTheirEndByte) {
 TEST(GpioTransfers, BlockReadGoesInPiecesAtIncreasingAddresses) {
     GpioFake fake;
     Bytes pattern(20000);
-    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(i * 7 + i / 256);
     fake.poke(0xD0000, pattern);
     Bytes buf(20000, 0);
     ASSERT_EQ(gpio_readmemory(0xD0000, buf.data(), 20000), 0);
@@ -123,7 +132,8 @@ TEST(GpioTransfers, BlockReadGoesInPiecesAtIncreasingAddresses) {
 TEST(GpioTransfers, WritesInPiecesMemoryAdvancesCcmStays) {
     GpioFake fake;
     Bytes data(9300);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
     ASSERT_EQ(gpio_writememory(0xC8000, data.data(), 9300), 0);
     EXPECT_EQ(fake.peek(0xC8000, 9300), data);
     ASSERT_EQ(gpio_writeccmdata(0x300, data.data(), 9300), 0);
@@ -148,7 +158,8 @@ TEST(GpioTransfers, FailedPieceEndsTheTransferEarlierPiecesStay) {
     GpioFake fake;
     fake.poke(0xD0000, Bytes(9208, 0x11));
     fake.set_override([](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> {
-        if (c.address() == 0xD0000 + 9208) return kvsim::IoctlAnswer{5, 0, {}};
+        if (c.address() == 0xD0000 + 9208)
+            return kvsim::IoctlAnswer{5, 0, {}};
         return std::nullopt;
     });
     Bytes buf(20000, 0);
@@ -210,7 +221,7 @@ TEST(GpioErrors, NullBuffersAreRefusedWithoutARequest) {
 }
 
 TEST(GpioErrors, NoDriverNodeGivesEachCallsFailureValue) {
-    kvfake::FakeDriver other({"kvln"});   // a device root without the node
+    kvfake::FakeDriver other({"kvln"});  // a device root without the node
     gpio_closedriver();
     EXPECT_EQ(inp(0x2E0), -1);
     EXPECT_EQ(gpio_errno, kGpioOpenFailed);

@@ -42,11 +42,13 @@ protected:
         replies_.assign(replies.begin(), replies.end());
         load_next(nullptr);
         fake_.set_after_write([this](const GpioCall &c, GpioFake::Memory &m) {
-            if (c.address() == kC + 17 && c.data() == Bytes{0}) load_next(&m);
+            if (c.address() == kC + 17 && c.data() == Bytes{0})
+                load_next(&m);
         });
     }
     void load_next(GpioFake::Memory *m) {
-        if (replies_.empty()) return;
+        if (replies_.empty())
+            return;
         const Bytes r = replies_.front();
         replies_.pop_front();
         auto put = [&](uint32_t a, uint8_t v) {
@@ -55,14 +57,16 @@ protected:
             else
                 fake_.poke(a, {v});
         };
-        for (size_t i = 0; i < r.size(); ++i) put(kK + 0x1F10 + static_cast<uint32_t>(i), r[i]);
+        for (size_t i = 0; i < r.size(); ++i)
+            put(kK + 0x1F10 + static_cast<uint32_t>(i), r[i]);
         put(kC + 17, 0xF0);
     }
     // The memory writes, as (address, bytes).
     std::vector<std::pair<uint32_t, Bytes>> writes() {
         std::vector<std::pair<uint32_t, Bytes>> w;
         for (const auto &c : fake_.calls())
-            if (c.cmd == kGpioWriteMemory) w.emplace_back(c.address(), c.data());
+            if (c.cmd == kGpioWriteMemory)
+                w.emplace_back(c.address(), c.data());
         return w;
     }
     std::vector<uint16_t> errors() const {
@@ -119,18 +123,33 @@ TEST_F(MailboxTest, AcknowledgeAndItsForerunners) {
         size_t releases;
     } cases[] = {
         {"status then ack", {hex("FF00 2000 4142 4344 4546 4748 0000 0000"), ack}, 0, Words(7, 0), "ABCDEFGH", "", 2},
-        {"refusal", {hex("0000 0500 1100 2200 3300 4400 5500 0600")}, 3, {5, 0x11, 0x22, 0x33, 0x44, 0x55, 6}, "",
-         "", 1},
-        {"refusal code past the boot loader's range", {hex("0000 0010 0000 0000 0000 0000 0000 0000")}, 0,
-         Words(7, 0), "", "", 1},
-        {"warning then ack", {hex("0500 0100 0300 0000 0000 0000 0000 0000"), ack}, 0, Words(7, 0), "",
-         "\nWarning: Clock signals not detected on pri. & sec. lines\n", 2},
+        {"refusal",
+         {hex("0000 0500 1100 2200 3300 4400 5500 0600")},
+         3,
+         {5, 0x11, 0x22, 0x33, 0x44, 0x55, 6},
+         "",
+         "",
+         1},
+        {"refusal code past the boot loader's range",
+         {hex("0000 0010 0000 0000 0000 0000 0000 0000")},
+         0,
+         Words(7, 0),
+         "",
+         "",
+         1},
+        {"warning then ack",
+         {hex("0500 0100 0300 0000 0000 0000 0000 0000"), ack},
+         0,
+         Words(7, 0),
+         "",
+         "\nWarning: Clock signals not detected on pri. & sec. lines\n",
+         2},
         {"no reply", {}, 1, {3, 0, 0, 0, 0, 0, 0}, "", "", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        ASSERT_EQ(StartTick(), 0);   // the reset of the program stopped it
+        ASSERT_EQ(StartTick(), 0);  // the reset of the program stopped it
         board_ = AllocateNewBoard();
         SetBoardType(board_, kDevFourChannel);
         board_->memory_base = board_->vboard_windows[0] = kBoard;
@@ -148,7 +167,8 @@ TEST_F(MailboxTest, AcknowledgeAndItsForerunners) {
         EXPECT_EQ(out, c.printed);
         size_t releases = 0;
         for (const auto &w : writes())
-            if (w.first == kC + 17 && w.second == Bytes{0}) ++releases;
+            if (w.first == kC + 17 && w.second == Bytes{0})
+                ++releases;
         EXPECT_EQ(releases, c.releases);
     }
 }
@@ -156,7 +176,8 @@ TEST_F(MailboxTest, AcknowledgeAndItsForerunners) {
 TEST_F(MailboxTest, FirmwareMessageIsWrittenAndNoReplyIsAnError) {
     fake_.poke(kC + 18, {0});
     uint8_t m[fwmsg::kSize] = {};
-    for (unsigned i = 0; i < fwmsg::kSize; ++i) m[i] = static_cast<uint8_t>(i + 1);
+    for (unsigned i = 0; i < fwmsg::kSize; ++i)
+        m[i] = static_cast<uint8_t>(i + 1);
     EXPECT_EQ(WriteSRAMMessage(board_, m), 1);
     const std::vector<std::pair<uint32_t, Bytes>> expected = {
         {kBoard + 0x1400, Bytes(m, m + 8)}, {kBoard + 0x1410, Bytes(m + 16, m + 64)}, {kC + 18, {0xFF}}, {kC + 2, {2}}};
@@ -168,7 +189,8 @@ TEST_F(MailboxTest, FirmwareMessageIsWrittenAndNoReplyIsAnError) {
 TEST_F(MailboxTest, FirmwareReplyAfterAnotherFlagValue) {
     fake_.poke(kBoard + 0x1408, hex("02 00 3412 7856 15 01"));
     Bytes data(48);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x80 + i);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(0x80 + i);
     fake_.poke(kBoard + 0x1440, data);
     fake_.poke(kC, {1});
     fake_.poke(kC + 17, {5});
@@ -176,7 +198,7 @@ TEST_F(MailboxTest, FirmwareReplyAfterAnotherFlagValue) {
     fake_.set_after_write([](const GpioCall &c, GpioFake::Memory &mem) {
         if (c.address() == kC + 17 && c.data() == Bytes{0} && mem[kC + 17] == 0 && mem[kC + 16] == 0) {
             mem[kC + 17] = 0xFF;
-            mem[kC + 16] = 1;   // once
+            mem[kC + 16] = 1;  // once
         }
     });
     uint8_t m[fwmsg::kSize] = {};
@@ -212,9 +234,14 @@ TEST_F(MailboxTest, TrunkMessages) {
     });
     const struct {
         uint8_t kind;
-        const char *header;   // "" when nothing is sent
-    } alarms[] = {{0, ""}, {1, ""}, {2, "02 0000 00 0000 3C FF"}, {3, "02 0000 00 0000 3E FF"},
-                  {5, "02 0000 00 0000 3E FF"}, {6, "02 0000 00 0000 45 FF"}, {7, "02 0000 00 0000 47 FF"}};
+        const char *header;  // "" when nothing is sent
+    } alarms[] = {{0, ""},
+                  {1, ""},
+                  {2, "02 0000 00 0000 3C FF"},
+                  {3, "02 0000 00 0000 3E FF"},
+                  {5, "02 0000 00 0000 3E FF"},
+                  {6, "02 0000 00 0000 45 FF"},
+                  {7, "02 0000 00 0000 47 FF"}};
     for (const auto &a : alarms) {
         SCOPED_TRACE(int(a.kind));
         fake_.clear();
@@ -251,7 +278,7 @@ TEST_F(MailboxTest, SetResetRegistersAndCounters) {
     EXPECT_EQ(fake_.calls()[1].address(), kC + 1);
     fake_.clear();
     testing::internal::CaptureStdout();
-    DoSetReset(board_, 2);   // beyond the board's one segment
+    DoSetReset(board_, 2);  // beyond the board's one segment
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\nFIRMPUSH INTERNAL ERROR - Incorrect VB number\n");
     EXPECT_TRUE(fake_.calls().empty());
     EXPECT_EQ(DoClearReset(board_, -1), 0);
@@ -277,9 +304,9 @@ TEST_F(MailboxTest, BusBoardResetAndStart) {
         EXPECT_EQ(ResetSRAMDevice(board_), 0);
         StartBoard(board_, 0);
         const std::vector<std::pair<uint32_t, Bytes>> expected = {
-            {kBoard + 0xE0, {3}},  {kBoard + 0xF8, {1}},         {kBoard + c.unlock2, {2}},
-            {kBoard + 0xFF, {1}},  {kBoard + 0x100, {0}},        {kBoard + 0xE0, {3}},
-            {kBoard + 0xF8, {1}},  {kBoard + c.unlock2, {2}},    {kBoard + 0xFE, {1}}};
+            {kBoard + 0xE0, {3}}, {kBoard + 0xF8, {1}},      {kBoard + c.unlock2, {2}},
+            {kBoard + 0xFF, {1}}, {kBoard + 0x100, {0}},     {kBoard + 0xE0, {3}},
+            {kBoard + 0xF8, {1}}, {kBoard + c.unlock2, {2}}, {kBoard + 0xFE, {1}}};
         EXPECT_EQ(writes(), expected);
     }
 }

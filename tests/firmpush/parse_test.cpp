@@ -14,8 +14,11 @@ protected:
 };
 
 TEST_F(ParseTest, KeywordValueSeparatorsReadAlike) {
-    const char *files[] = {"QLXAddress=D0000\n", "QLXAddress = D0000\n", "qlxaddress D0000\n",
-                           "[firmpush - all boards]\nQLXADDRESS = d0000\n", "[Firmpush All]\nQLXAddress = D000\n",
+    const char *files[] = {"QLXAddress=D0000\n",
+                           "QLXAddress = D0000\n",
+                           "qlxaddress D0000\n",
+                           "[firmpush - all boards]\nQLXADDRESS = d0000\n",
+                           "[Firmpush All]\nQLXAddress = D000\n",
                            "QLXAddress = D0000"};
     for (const char *f : files) {
         ResetFirmpushState();
@@ -71,7 +74,8 @@ TEST_F(ParseTest, SectionHeaders) {
         {"[Firmpush - All Boards]\nNoSuchWord = 1\n", "ERROR line 2: Invalid parameter name - NoSuchWord"},
         {"[Firmpush - All Boards]\nPASS = A1\n", "ERROR line 2: Parameter not valid in global section - PASS"},
         {"[Firmpush - All Boards]\nCountry = US DE\n", "ERROR line 2: Too many arguments - DE"},
-        {"[Firmpush - All Boards]\nCountry = US, DE\n", "ERROR line 2: This parameter cannot take a comma-separted list"},
+        {"[Firmpush - All Boards]\nCountry = US, DE\n",
+         "ERROR line 2: This parameter cannot take a comma-separted list"},
         {"[Firmpush - All Boards]\nCountry = US - DE\n", "ERROR line 2: This parameter does not support ranges"},
         {"SRB TYPE=V4A\n", "ERROR line 1: Initial keyword must be followed by a \":\" - TYPE"},
         {"SRB: ADDR=D0000\n", "ERROR line 1: TYPE must be first field - ADDR"},
@@ -106,7 +110,8 @@ TEST_F(ParseTest, ListProcessorsEndWithTheLine) {
 
 TEST_F(ParseTest, DeepNestingIsAFatalStackOverflow) {
     std::string text = "[";
-    for (int i = 0; i < 15; ++i) text += "[x]";  // three states deeper each
+    for (int i = 0; i < 15; ++i)
+        text += "[x]";  // three states deeper each
     text += "\n";
     EXPECT_NE(parse(text), 0);
     EXPECT_TRUE(printed("FATAL ERROR: State stack overflow!")) << output_;
@@ -126,7 +131,8 @@ TEST_F(ParseTest, ValueReadersRefuseWhatIsNotTheirKind) {
         {"PrimaryMaster = xyz\n", "Valid values are 'AUTOMATIC', 'NONE', or '0' to '3F'"},
         {"SecondaryMaster = 40\n", "Valid values are 'NONE', or '0' to '3F'"},
     };
-    for (const auto &c : cases) expect_refused(c.text, c.message);
+    for (const auto &c : cases)
+        expect_refused(c.text, c.message);
 }
 
 TEST_F(ParseTest, OptionListsAcceptTheirWordsAndNumbersOnlyUnderDebug) {
@@ -162,12 +168,14 @@ TEST_F(ParseTest, TooLongValuesAreRefusedNotCut) {
         const char *text;
         const char *message;
     } cases[] = {
-        {"[Firmpush - All Boards]\nISDNProtocol = abcdefghi\n", "ISDN protocol name longer than 8 characters - abcdefghi"},
+        {"[Firmpush - All Boards]\nISDNProtocol = abcdefghi\n",
+         "ISDN protocol name longer than 8 characters - abcdefghi"},
         {"[Firmpush - All Boards]\nDebugOptions = abcdefghijklmnopqrstuvwxyz\n", "DebugOptions longer than 25 letters"},
         {"[Firmpush - All Boards]\nCommandLine = a b c d e f g h i j k l m n o\n", "CommandLine value not taken"},
         {"SRB: TYPE=V4A ADDR=D0000 NAME=abcdefghijklmnopqrst\n", "Voice resource name longer than 19 characters"},
     };
-    for (const auto &c : cases) expect_refused(c.text, c.message);
+    for (const auto &c : cases)
+        expect_refused(c.text, c.message);
 }
 
 TEST_F(ParseTest, SignallingD4IsCeptAndItsWrittenFormReadsBack) {

@@ -19,7 +19,8 @@ protected:
     std::vector<std::pair<uint32_t, uint8_t>> byte_writes() {
         std::vector<std::pair<uint32_t, uint8_t>> w;
         for (const auto &c : fake_.calls())
-            if (c.cmd == kGpioWriteMemory) w.emplace_back(c.address(), c.data().at(0));
+            if (c.cmd == kGpioWriteMemory)
+                w.emplace_back(c.address(), c.data().at(0));
         return w;
     }
     GpioFake fake_;
@@ -27,7 +28,8 @@ protected:
 
 TEST_F(QlxTest, IdListIsLocatedInOneRequest) {
     ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
-    for (uint16_t id : {1, 2, 3, 5, 7, 8}) QLX_AddIdToList(id);
+    for (uint16_t id : {1, 2, 3, 5, 7, 8})
+        QLX_AddIdToList(id);
     EXPECT_EQ(QLX_LocateBoardsOnIdList(), 0);
     const auto calls = fake_.calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -51,7 +53,8 @@ TEST_F(QlxTest, IdListPrintsRuns) {
     };
     for (const auto &c : cases) {
         QLX_ClearIdList();
-        for (uint16_t id : c.ids) QLX_AddIdToList(id);
+        for (uint16_t id : c.ids)
+            QLX_AddIdToList(id);
         testing::internal::CaptureStdout();
         QLX_DumpIdList();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
@@ -60,7 +63,7 @@ TEST_F(QlxTest, IdListPrintsRuns) {
 
 TEST_F(QlxTest, LocateFailures) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(QLX_LocateBoardsOnIdList(), -1);   // no address configured
+    EXPECT_EQ(QLX_LocateBoardsOnIdList(), -1);  // no address configured
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("No QLX address specified"), std::string::npos) << out;
     EXPECT_EQ(QLX_LocateBoard(3, 0x7E00), -1);
@@ -91,8 +94,8 @@ TEST_F(QlxTest, WindowRegisters) {
     QLX_SetHardReset(5);
     QLX_DoGlobalRearm();
     const std::vector<std::pair<uint32_t, uint8_t>> expected = {
-        {0xD00E0, 5}, {0xD00F8, 1}, {0xD00F4, 2}, {0xD00FE, 1},   // release first
-        {0xD00E0, 5}, {0xD00F8, 1}, {0xD00F4, 2}, {0xD00FF, 1},   // then hold
+        {0xD00E0, 5},   {0xD00F8, 1}, {0xD00F4, 2}, {0xD00FE, 1},  // release first
+        {0xD00E0, 5},   {0xD00F8, 1}, {0xD00F4, 2}, {0xD00FF, 1},  // then hold
         {0xD00E2, 0xFF}};
     EXPECT_EQ(byte_writes(), expected);
 }
@@ -119,7 +122,8 @@ protected:
         fake_.set_override([this](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> { return take(c); });
     }
     std::optional<kvsim::IoctlAnswer> take(const GpioCall &c) {
-        if (c.cmd != kGpioWriteMemory && c.cmd != kGpioReadMemory) return std::nullopt;
+        if (c.cmd != kGpioWriteMemory && c.cmd != kGpioReadMemory)
+            return std::nullopt;
         kvsim::IoctlAnswer a{0, 0, c.bytes};
         if (c.cmd == kGpioWriteMemory && c.address() == 0xD00E0) {
             selected_ = c.data().at(0);
@@ -128,8 +132,10 @@ protected:
         const bool present = boards_.count(selected_) != 0;
         for (uint32_t i = 0; i < c.count(); ++i) {
             const auto key = std::make_pair(selected_, c.address() + i);
-            if (c.cmd == kGpioWriteMemory && present) mem_[key] = c.data().at(i);
-            if (c.cmd == kGpioReadMemory) a.bytes[8 + i] = present && mem_.count(key) ? mem_[key] : 0;
+            if (c.cmd == kGpioWriteMemory && present)
+                mem_[key] = c.data().at(i);
+            if (c.cmd == kGpioReadMemory)
+                a.bytes[8 + i] = present && mem_.count(key) ? mem_[key] : 0;
         }
         // An 8K board runs the program placed at its reset vector: it marks 0x1FFE.
         if (c.cmd == kGpioWriteMemory && c.address() == 0xD1FF0 && eight_k_.count(selected_))
@@ -142,9 +148,11 @@ protected:
 };
 
 TEST_F(QlxBoardsTest, DualSpanAndDaughterboardProperties) {
-    for (uint16_t id : {0x03, 0x13, 0x33}) boards_[id] = true;
+    for (uint16_t id : {0x03, 0x13, 0x33})
+        boards_[id] = true;
     ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
-    for (uint16_t id : {0x03, 0x05, 0x13}) QLX_AddIdToList(id);
+    for (uint16_t id : {0x03, 0x05, 0x13})
+        QLX_AddIdToList(id);
     ASSERT_EQ(QLX_LocateBoardsOnIdList(), 0);
     uint16_t ids[4] = {};
     EXPECT_EQ(QLX_FindBoards(ids), 2);

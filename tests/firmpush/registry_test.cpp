@@ -12,13 +12,15 @@ namespace {
 class RegistryTest : public FirmpushTest {};
 
 TEST_F(RegistryTest, OneHundredTwentyEightBoardsAndNoMore) {
-    for (int i = 0; i < kMaxBoards; ++i) ASSERT_NE(AllocateNewBoard(), nullptr) << i;
+    for (int i = 0; i < kMaxBoards; ++i)
+        ASSERT_NE(AllocateNewBoard(), nullptr) << i;
     testing::internal::CaptureStdout();
     EXPECT_EQ(AllocateNewBoard(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Maximum board count exceeded\n");
     EXPECT_EQ(BoardData[kMaxBoards].index, 0);  // the end record stays zero
     int n = 0;
-    for (BoardRecord *b = GetFirstBoard(); b; b = GetNextBoard()) ++n;
+    for (BoardRecord *b = GetFirstBoard(); b; b = GetNextBoard())
+        ++n;
     EXPECT_EQ(n, kMaxBoards);
 }
 
@@ -43,8 +45,10 @@ TEST_F(RegistryTest, WalksOverGoodAndBaseBoards) {
     c->base_board = a;
     a->daughterboard = c;
     std::string good, base;
-    for (BoardRecord *r = GetFirstGoodBoard(); r; r = GetNextGoodBoard()) good += std::to_string(r->index);
-    for (BoardRecord *r = GetFirstBaseBoard(); r; r = GetNextBaseBoard()) base += std::to_string(r->index);
+    for (BoardRecord *r = GetFirstGoodBoard(); r; r = GetNextGoodBoard())
+        good += std::to_string(r->index);
+    for (BoardRecord *r = GetFirstBaseBoard(); r; r = GetNextBaseBoard())
+        base += std::to_string(r->index);
     EXPECT_EQ(good, "13");
     EXPECT_EQ(base, "12");
     EXPECT_TRUE(isDaughterBoard(c));
@@ -81,7 +85,8 @@ TEST_F(RegistryTest, IncludeAndExcludeLists) {
 }
 
 TEST_F(RegistryTest, AListRefusesItsSeventyThirdId) {
-    for (uint16_t i = 0; i < kMaxListedIds; ++i) ASSERT_EQ(AddToExcludeList(i), 0);
+    for (uint16_t i = 0; i < kMaxListedIds; ++i)
+        ASSERT_EQ(AddToExcludeList(i), 0);
     EXPECT_NE(AddToExcludeList(100), 0);
     EXPECT_EQ(BoardExcluded(100), 0);
 }
@@ -130,15 +135,15 @@ TEST_F(RegistryTest, ABufferHoldsAtLeastOnePiece) {
     const std::string a = root_.path("usr/kelvarin/data/a.fwl");
     write_file(a, "a");
     AllocateNewFileBlock(a.c_str());
-    SetBufferSize(1);                // 1024 bytes
-    AllocateAllFileBuffers(1536);    // a piece larger than the set size
+    SetBufferSize(1);  // 1024 bytes
+    AllocateAllFileBuffers(1536);  // a piece larger than the set size
     FileBlock *b = GetFirstFileBlock();
     ASSERT_NE(b->buffer, nullptr);
     EXPECT_EQ(b->buffer_size, 1536);
     DeallocateAllFileBlocks();
     AllocateNewFileBlock(a.c_str());
     SetBufferSize(4);
-    AllocateAllFileBuffers(1000);    // whole pieces: 4 of 1000 in 4096
+    AllocateAllFileBuffers(1000);  // whole pieces: 4 of 1000 in 4096
     EXPECT_EQ(GetFirstFileBlock()->buffer_size, 4000);
     DeallocateAllFileBlocks();
 }

@@ -17,9 +17,11 @@ namespace {
 std::string names(const NameListEntry *list, bool with_state = false) {
     std::string s;
     for (const NameListEntry *e = list; e; e = e->next) {
-        if (e->flags & NL_INTERNAL) continue;
+        if (e->flags & NL_INTERNAL)
+            continue;
         s += e->name;
-        if (with_state) s += (e->flags & NL_ON) ? "=ON" : "=OFF";
+        if (with_state)
+            s += (e->flags & NL_ON) ? "=ON" : "=OFF";
         s += ";";
     }
     return s;
@@ -59,9 +61,18 @@ struct Globals {
 
 Globals globals() {
     const char *c = GetCountryCodeForDisplay(nullptr);
-    return {GetQlxSegment(), Global.encoding, Global.signalling, Global.time_slots, Global.xmit_net_alarm, Global.flags,
-            GetGlobalBusType(), GetIgnoreMissingBoards(nullptr), c ? c : "-", names(GetGlobalParmFeatures()),
-            names(GetGlobalParmFileList()), names(GetGlobalFwlFeatures(), true)};
+    return {GetQlxSegment(),
+            Global.encoding,
+            Global.signalling,
+            Global.time_slots,
+            Global.xmit_net_alarm,
+            Global.flags,
+            GetGlobalBusType(),
+            GetIgnoreMissingBoards(nullptr),
+            c ? c : "-",
+            names(GetGlobalParmFeatures()),
+            names(GetGlobalParmFileList()),
+            names(GetGlobalFwlFeatures(), true)};
 }
 
 class RoundTripTest : public FirmpushTest {
@@ -105,7 +116,8 @@ TEST_F(RoundTripTest, TheSectionLayoutReadsBackToTheSameRecords) {
     ASSERT_EQ(reparse(out), 0) << output_ << "\n" << written;
     const std::vector<Snapshot> after = snapshot();
     ASSERT_EQ(after.size(), before.size()) << written;
-    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << "board " << i << "\n" << written;
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(before[i] == after[i]) << "board " << i << "\n" << written;
     EXPECT_TRUE(gbefore == globals()) << written;
 }
 
@@ -150,7 +162,8 @@ TEST_F(RoundTripTest, TheLineLayoutReadsBackToTheSameFields) {
     ASSERT_EQ(parse(text), 0) << output_;
     static const ProductInfo products[] = {{"CV1", "", 0}, {"V4B", "", 0}, {"CN2", "", 0}, {"QV12", "", 0}};
     ASSERT_EQ(GetNumBoards(), 4);
-    for (int i = 0; i < 4; ++i) BoardData[i].product = &products[i];
+    for (int i = 0; i < 4; ++i)
+        BoardData[i].product = &products[i];
     const std::vector<Snapshot> before = snapshot();
 
     ASSERT_EQ(EnableOldStyleConfigFile(cfg_path("lines.cfg").c_str()), 0);
@@ -162,7 +175,8 @@ TEST_F(RoundTripTest, TheLineLayoutReadsBackToTheSameFields) {
     ASSERT_EQ(reparse(cfg_path("lines.cfg")), 0) << output_ << "\n" << written;
     const std::vector<Snapshot> after = snapshot();
     ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << "board " << i << "\n" << written;
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(before[i] == after[i]) << "board " << i << "\n" << written;
 }
 
 TEST_F(RoundTripTest, ABoardWithoutProductIsNotWrittenAsALine) {

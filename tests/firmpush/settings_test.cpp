@@ -120,7 +120,8 @@ TEST_F(SettingsTest, NameListsKeepOrderAndFlags) {
 
 TEST_F(SettingsTest, EveryEntryOfALongListIsFreed) {
     NameListEntry *list = nullptr;
-    for (int i = 0; i < 30; ++i) ExtendNameList(&list, std::to_string(i).c_str(), 0);
+    for (int i = 0; i < 30; ++i)
+        ExtendNameList(&list, std::to_string(i).c_str(), 0);
     FreeNameList(&list);  // the leak check of the sanitized build sees all 30
     EXPECT_EQ(list, nullptr);
 }

@@ -33,7 +33,8 @@ protected:
     // Memory that keeps no write at all (nothing answers there).
     void no_memory() {
         fake_.set_override([](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> {
-            if (c.cmd == kGpioWriteMemory) return kvsim::IoctlAnswer{0, 0, c.bytes};
+            if (c.cmd == kGpioWriteMemory)
+                return kvsim::IoctlAnswer{0, 0, c.bytes};
             return std::nullopt;
         });
     }
@@ -53,7 +54,8 @@ TEST_F(SramChecksTest, MemoryCheckOfEachSegment) {
         BoardRecord *b = board(kDevFourChannel, 3, 0xD000);
         SetIgnoreMissingBoards(b, c.ignore_missing);
         fake_.set_override(nullptr);
-        if (!c.memory) no_memory();
+        if (!c.memory)
+            no_memory();
         CheckSharedRAM(b);
         EXPECT_EQ(b->error_code, c.error);
     }
@@ -96,7 +98,8 @@ TEST_F(SramChecksTest, OverlappingWindows) {
     testing::internal::CaptureStdout();
     CreatePortList();
     const std::string out = testing::internal::GetCapturedStdout();
-    for (BoardRecord *b : {a, c, f, g}) EXPECT_TRUE(b->flags & 0x80) << b->board_id;
+    for (BoardRecord *b : {a, c, f, g})
+        EXPECT_TRUE(b->flags & 0x80) << b->board_id;
     EXPECT_FALSE(alone->flags & 0x80);
     EXPECT_NE(out.find("\nBoard 300 added to overlapping list"), std::string::npos) << out;
     EXPECT_NE(out.find("\nBoard 310 added to overlapping list"), std::string::npos) << out;
@@ -104,14 +107,15 @@ TEST_F(SramChecksTest, OverlappingWindows) {
     fake_.clear();
     DisableFbamBoards();
     std::vector<uint32_t> ports;
-    for (const auto &w : fake_.port_writes()) ports.push_back(w.first);
+    for (const auto &w : fake_.port_writes())
+        ports.push_back(w.first);
     EXPECT_EQ(ports, (std::vector<uint32_t>{0x300, 0x310}));
 }
 
 TEST_F(SramChecksTest, LocatorWindowConflicts) {
     const struct {
         const char *name;
-        int memory;   // 0 none, 1 RAM ignoring the select, 2 a ROM
+        int memory;  // 0 none, 1 RAM ignoring the select, 2 a ROM
         int result;
     } cases[] = {{"free", 0, 0}, {"RAM", 1, -1}, {"ROM", 2, -1}};
     for (const auto &c : cases) {
@@ -119,14 +123,15 @@ TEST_F(SramChecksTest, LocatorWindowConflicts) {
         fresh();
         fake_.set_override(nullptr);
         fake_.clear();
-        if (c.memory == 0) no_memory();
+        if (c.memory == 0)
+            no_memory();
         if (c.memory == 2) {
             no_memory();
             fake_.poke(0xD0000, hex("55 AA"));
         }
         ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
         EXPECT_EQ(QLX_CheckForConflict(1), c.result);
-        EXPECT_EQ(fake_.calls().at(0).address(), 0xD00E0u);   // every board deselected first
+        EXPECT_EQ(fake_.calls().at(0).address(), 0xD00E0u);  // every board deselected first
     }
 }
 
@@ -141,7 +146,8 @@ TEST_F(SramChecksTest, LocateAllBoardsListsConfiguredIds) {
     EXPECT_EQ(LocateAllBoards(), 0);
     std::vector<std::string> located;
     for (const auto &c : fake_.calls())
-        if (c.cmd == kGpioLocate) located.push_back(kvfake::to_hex(c.bytes));
+        if (c.cmd == kGpioLocate)
+            located.push_back(kvfake::to_hex(c.bytes));
     ASSERT_EQ(located.size(), 2u);
     EXPECT_EQ(located[0], kvfake::to_hex(hex("00000C00 01000000 E7 00")));
     EXPECT_EQ(located[1], kvfake::to_hex(hex("00000D00 02000000 E2 E5 00")));

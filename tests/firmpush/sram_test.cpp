@@ -47,7 +47,8 @@ TEST_F(SramTest, FillGoesInPiecesOf256) {
 // would have succeeded.
 TEST_F(SramTest, FillStopsAtTheFirstFailedPiece) {
     fake_.set_override([](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> {
-        if (c.address() == 0xD0100) return kvsim::IoctlAnswer{5, 0, {}};
+        if (c.address() == 0xD0100)
+            return kvsim::IoctlAnswer{5, 0, {}};
         return std::nullopt;
     });
     EXPECT_EQ(SRAM_FillMemory(0xD0000, 0x5A, 600), -1);
@@ -58,7 +59,7 @@ TEST_F(SramTest, FillStopsAtTheFirstFailedPiece) {
 TEST_F(SramTest, MemoryTest) {
     const struct {
         const char *name;
-        uint32_t stuck;   // an address whose writes are lost (0: none)
+        uint32_t stuck;  // an address whose writes are lost (0: none)
         int result;
     } cases[] = {
         {"good", 0, 1},
@@ -69,7 +70,8 @@ TEST_F(SramTest, MemoryTest) {
         SCOPED_TRACE(c.name);
         GpioFake fake;
         fake.set_override([&](const GpioCall &call) -> std::optional<kvsim::IoctlAnswer> {
-            if (call.cmd == kGpioWriteMemory && call.address() == c.stuck) return kvsim::IoctlAnswer{0, 0, call.bytes};
+            if (call.cmd == kGpioWriteMemory && call.address() == c.stuck)
+                return kvsim::IoctlAnswer{0, 0, call.bytes};
             return std::nullopt;
         });
         EXPECT_EQ(SRAM_MemoryTest(0xD000, 0), c.result);

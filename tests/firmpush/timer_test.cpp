@@ -23,11 +23,11 @@ TEST(Tick, CountDownsRunOnTheScaledSecond) {
     while (!TimerExpired()) {
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_GE(ms, 70);   // four whole ticks at least
+    EXPECT_GE(ms, 70);  // four whole ticks at least
     EXPECT_LT(ms, 2000);
     EXPECT_EQ(GetTimerCount(), 0);
     TimeoutCount = 0;
-    ux_timer(SIGALRM);   // the handler never goes below zero
+    ux_timer(SIGALRM);  // the handler never goes below zero
     EXPECT_EQ(GetTimerCount(), 0);
 
     CalculateMilliseconds(0);

@@ -17,10 +17,10 @@ struct NumberCase {
 
 TEST(Numbers, HexAndDecimalStopAtTheFirstOtherCharacter) {
     const NumberCase cases[] = {
-        {"  0Xd0z", 0xD0, 0xD0},   // blanks and a prefix of either case are skipped
-        {"0x10", 0x10, 16},        // a hexadecimal prefix hands decimal over to hex
-        {"12a", 0x12A, 12},        // decimal stops at the letter
-        {"\tFFh", 0xFF, 0},        // a trailing h is not a digit
+        {"  0Xd0z", 0xD0, 0xD0},  // blanks and a prefix of either case are skipped
+        {"0x10", 0x10, 16},  // a hexadecimal prefix hands decimal over to hex
+        {"12a", 0x12A, 12},  // decimal stops at the letter
+        {"\tFFh", 0xFF, 0},  // a trailing h is not a digit
         {"", 0, 0},
     };
     for (const NumberCase &c : cases) {
@@ -34,7 +34,8 @@ TEST(Numbers, BoardIdsFromAddressesSegmentsAndPorts) {
         uint32_t value;
         uint16_t id;
     } cases[] = {{0xD0000, 0xD000}, {0x100000, 0xFFFF}, {0x1234, 0x1234}, {0xFFFF, 0xFFFF}, {0x10000, 0x1000}};
-    for (const auto &c : cases) EXPECT_EQ(UlongToBrdId(c.value), c.id) << std::hex << c.value;
+    for (const auto &c : cases)
+        EXPECT_EQ(UlongToBrdId(c.value), c.id) << std::hex << c.value;
 }
 
 TEST(Tables, AMissNamesTheEndRowAndTheIdAndTwoMissesKeepBothTexts) {
@@ -61,18 +62,14 @@ TEST(Version, LinesByReleaseType) {
         uint32_t version;
         const char *line;
     } cases[] = {
-        {1, 0, 0x02100000, "Version 2.10 Production\n"},
-        {1, 0, 0x02100304, "Version 2.10 Build 0304\n"},
-        {1, 7, 0x02100304, "Version 2.10 Build 0304.0007\n"},
-        {1, 0, 0x12100300, "Version 2.10 Beta Release 3\n"},
-        {0, 0, 0x12100300, "Version 2.10 Beta\nRelease 3\n"},
-        {1, 0, 0x22100304, "Version 2.10 Alpha 3.04\n"},
-        {1, 9, 0x32100304, "Version 2.10 Exp 3.04.0009\n"},
-        {0, 1, kFirmpushVersion, "Version 5.10 (Build 12)\n"},
-        {1, 0, 0xD2100304, "Version 2.10 Diagnostic 3.04\n"},
-        {1, 0, 0x42100304, "Version 2.10 Special 3.04\n"},
+        {1, 0, 0x02100000, "Version 2.10 Production\n"},      {1, 0, 0x02100304, "Version 2.10 Build 0304\n"},
+        {1, 7, 0x02100304, "Version 2.10 Build 0304.0007\n"}, {1, 0, 0x12100300, "Version 2.10 Beta Release 3\n"},
+        {0, 0, 0x12100300, "Version 2.10 Beta\nRelease 3\n"}, {1, 0, 0x22100304, "Version 2.10 Alpha 3.04\n"},
+        {1, 9, 0x32100304, "Version 2.10 Exp 3.04.0009\n"},   {0, 1, kFirmpushVersion, "Version 5.10 (Build 12)\n"},
+        {1, 0, 0xD2100304, "Version 2.10 Diagnostic 3.04\n"}, {1, 0, 0x42100304, "Version 2.10 Special 3.04\n"},
     };
-    for (const auto &c : cases) EXPECT_EQ(version_line(c.kind, c.build, c.version), c.line) << std::hex << c.version;
+    for (const auto &c : cases)
+        EXPECT_EQ(version_line(c.kind, c.build, c.version), c.line) << std::hex << c.version;
 }
 
 TEST(Version, ShortForms) {

@@ -21,16 +21,15 @@ using namespace tracegen;
 
 namespace {
 
-const char kUsage[] =
-    "FRAMELENS Version 1.00-Alpha\n\n"
-    "Usage: FRAMELENS SOURCE [DESTINATION] [options]\n"
-    "SOURCE          Specifies the input filename to be read.\n"
-    "[DESTINATION]   Specifies the output filename to be written.\n"
-    "                      If NOT specified then output filename will\n"
-    "                      default to SOURCE name with extension \"res\" \n"
-    "options:\n"
-    "[-d]            To run the Hex trace file\n"
-    "[-p|b]          ISDN Protocol [PRI|BRI]  (DEFAULT=PRI)\n";
+const char kUsage[] = "FRAMELENS Version 1.00-Alpha\n\n"
+                      "Usage: FRAMELENS SOURCE [DESTINATION] [options]\n"
+                      "SOURCE          Specifies the input filename to be read.\n"
+                      "[DESTINATION]   Specifies the output filename to be written.\n"
+                      "                      If NOT specified then output filename will\n"
+                      "                      default to SOURCE name with extension \"res\" \n"
+                      "options:\n"
+                      "[-d]            To run the Hex trace file\n"
+                      "[-p|b]          ISDN Protocol [PRI|BRI]  (DEFAULT=PRI)\n";
 
 const char kBanner[] = "\nKelvarin ISDN Trace Utility\nKelvarin Telephony Systems\nVersion 1.00-Alpha-0.10\n";
 
@@ -55,8 +54,8 @@ protected:
         Trace t(2, 2);
         t.received({0x02, 0x01, 0x01, 0x03});
         Bytes b = t.binary();
-        std::ofstream(dir_ / "t.log", std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
-                                                              static_cast<std::streamsize>(b.size()));
+        std::ofstream(dir_ / "t.log", std::ios::binary)
+            .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
         std::ofstream(dir_ / "h.log", std::ios::binary) << t.hex_text();
     }
     void TearDown() override {
@@ -74,7 +73,8 @@ protected:
         }
         pid_t pid = fork();
         if (pid == 0) {
-            if (chdir(dir_.c_str()) != 0) _exit(127);
+            if (chdir(dir_.c_str()) != 0)
+                _exit(127);
             int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 1);
             if (input) {
@@ -85,7 +85,8 @@ protected:
             std::string bin = FRAMELENS_BIN;
             argv.push_back(bin.data());
             std::vector<std::string> copy = args;
-            for (auto &a : copy) argv.push_back(a.data());
+            for (auto &a : copy)
+                argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(bin.c_str(), argv.data());
             _exit(127);
@@ -105,9 +106,8 @@ protected:
     fs::path dir_;
 };
 
-const char kRrListing[] =
-    "PROTOCOL TYPE                 : PRI 4ESS/5ESS\n"
-    "RECEIVE\nCommand=1   SAPI=0x00\nTEI=0x00\n0x01 0x03  Receive Ready\n\n";
+const char kRrListing[] = "PROTOCOL TYPE                 : PRI 4ESS/5ESS\n"
+                          "RECEIVE\nCommand=1   SAPI=0x00\nTEI=0x00\n0x01 0x03  Receive Ready\n\n";
 
 TEST_F(Program, UsageAndOptionErrors) {
     struct Case {
@@ -151,18 +151,19 @@ TEST_F(Program, ArgumentsChooseDestinationAndForm) {
     const Case cases[] = {
         {{"t.log", "out"}, "out", false},
         {{"h.log", "out", "-d"}, "out", true},
-        {{"h.log", "-d", "out"}, "-d", true},        // three arguments, not both options
+        {{"h.log", "-d", "out"}, "-d", true},  // three arguments, not both options
         {{"h.log", "-D"}, "h.log.res", true},
-        {{"t.log", "-pri"}, "t.log.res", false},     // not two characters: not checked, no effect
-        {{"h.log", "out", "-d", "-d"}, "out", true}, // four arguments
+        {{"t.log", "-pri"}, "t.log.res", false},  // not two characters: not checked, no effect
+        {{"h.log", "out", "-d", "-d"}, "out", true},  // four arguments
         {{"h.log", "-d", "-d"}, "h.log.res", true},  // three arguments, both options
         {{"t.log", "a", "b", "c", "d"}, "t.log.res", false},
     };
     for (const auto &c : cases) {
         const Outcome r = run(c.args);
         EXPECT_EQ(r.status, 0) << c.destination;
-        EXPECT_EQ(r.console, std::string(kBanner) + (c.hex ? "KVFCHK TRACE\n" : "BINARY TRACE \n") +
-                                 "ISDN Protocol: PRI 4ESS/5ESS\n");
+        EXPECT_EQ(r.console,
+                  std::string(kBanner) + (c.hex ? "KVFCHK TRACE\n" : "BINARY TRACE \n") +
+                      "ISDN Protocol: PRI 4ESS/5ESS\n");
         EXPECT_EQ(slurp(dir_ / c.destination), kRrListing) << c.destination;
         fs::remove(dir_ / c.destination);
     }
@@ -180,14 +181,15 @@ TEST_F(Program, UnwritableDestinations) {
     // A destination in a folder that does not exist cannot be created.
     Outcome r = run({"t.log", "ro/out"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, std::string(kBanner) +
-                             "ERROR:Fail to open ro/out file.\n"
-                             "Info:The destination file may exist on your system and ready only\n"
-                             "Suggestion:\nChange the permission. OR Delete the file to re-use same name. OR "
-                             "Use different destination file name.\n");
+    EXPECT_EQ(r.console,
+              std::string(kBanner) +
+                  "ERROR:Fail to open ro/out file.\n"
+                  "Info:The destination file may exist on your system and ready only\n"
+                  "Suggestion:\nChange the permission. OR Delete the file to re-use same name. OR "
+                  "Use different destination file name.\n");
 
     fs::copy_file(dir_ / "t.log", dir_ / "ro2.log");
-    fs::create_directory(dir_ / "ro2.log.res"); // the default name cannot be created
+    fs::create_directory(dir_ / "ro2.log.res");  // the default name cannot be created
     r = run({"ro2.log"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, "Failed opening file ro2.log.res\n");
@@ -211,8 +213,8 @@ TEST_F(Program, ErrorStopsKeepTheListingWritten) {
     t.received({0x02, 0x0A, 0x03});
     t.stamp(1, "");
     Bytes b = t.binary();
-    std::ofstream(dir_ / "d.log", std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
-                                                          static_cast<std::streamsize>(b.size()));
+    std::ofstream(dir_ / "d.log", std::ios::binary)
+        .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
     const Outcome r = run({"d.log"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, std::string(kBanner) + "BINARY TRACE \nISDN Protocol: PRI DASS2\n");
@@ -223,11 +225,13 @@ TEST_F(Program, ErrorStopsKeepTheListingWritten) {
 }
 
 TEST_F(Program, FullDiskIsAnError) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP();
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP();
     const Outcome r = run({"t.log", "/dev/full"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, std::string(kBanner) + "BINARY TRACE \nISDN Protocol: PRI 4ESS/5ESS\n" +
-                             "Failed writing file /dev/full\n");
+    EXPECT_EQ(r.console,
+              std::string(kBanner) + "BINARY TRACE \nISDN Protocol: PRI 4ESS/5ESS\n" +
+                  "Failed writing file /dev/full\n");
 }
 
-} // namespace
+}  // namespace

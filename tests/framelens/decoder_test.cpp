@@ -56,9 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtocolCase{127, "PROTOCOL TYPE                 : PRI UNKNOWN PROTOCOL\n"},
                       ProtocolCase{128, "BRI INVALID PROTOCOL\n"}, ProtocolCase{129, "BRI 5ESS\n"},
                       ProtocolCase{130, "BRI DMS100 \n"}, ProtocolCase{131, "BRI NTT\n"},
-                      ProtocolCase{132, "BRI NET3 \n"}, ProtocolCase{133, "BRI NI1\n"},
-                      ProtocolCase{134, "BRI NI2\n"}, ProtocolCase{135, "BRI UNKNOWN PROTOCOL\n"},
-                      ProtocolCase{255, "BRI UNKNOWN PROTOCOL\n"}));
+                      ProtocolCase{132, "BRI NET3 \n"}, ProtocolCase{133, "BRI NI1\n"}, ProtocolCase{134, "BRI NI2\n"},
+                      ProtocolCase{135, "BRI UNKNOWN PROTOCOL\n"}, ProtocolCase{255, "BRI UNKNOWN PROTOCOL\n"}));
 
 TEST(ProtocolCode, IsKeptWholeInHexText) {
     // 0x102 is not 2: the whole number is the code, and it is basic rate.
@@ -68,8 +67,7 @@ TEST(ProtocolCode, IsKeptWholeInHexText) {
     // A negative number is below 128: primary rate.
     Trace n(-1, 2);
     n.received({0x02, 0x01, 0x01, 0x03});
-    EXPECT_EQ(first_line(decode(n.hex_text(), true).listing),
-              "PROTOCOL TYPE                 : PRI UNKNOWN PROTOCOL\n");
+    EXPECT_EQ(first_line(decode(n.hex_text(), true).listing), "PROTOCOL TYPE                 : PRI UNKNOWN PROTOCOL\n");
 }
 
 TEST(ProtocolCode, DassAndDpnssCodesSelectTheirDecoder) {
@@ -123,7 +121,7 @@ TEST_F(TimeZone, TimesFollowTheLocalZone) {
 
 struct EndCase {
     const char *name;
-    std::string stream; // hex text after the header
+    std::string stream;  // hex text after the header
     int status;
     const char *listing_tail;
 };
@@ -143,30 +141,30 @@ TEST_P(EndOfInput, EndsCleanlyOrAborts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, EndOfInput,
-    ::testing::Values(
-        EndCase{"Empty", "", 1, "\n    ERROR ABORT "},
-        EndCase{"NoTicks", "02", 1, "PRI 4ESS/5ESS\n\n    ERROR ABORT "},
-        EndCase{"NoRecords", "02 02", 1, "PRI 4ESS/5ESS\n\n    ERROR ABORT "},
-        EndCase{"LastRecordWhole", "02 02 52 04 02 01 01 03", 0, "Receive Ready\n\n"},
-        EndCase{"LastRecordOneShortOfContent", "02 02 52 04 02 01 01", 1, "\n    ERROR ABORT "},
-        EndCase{"TrailingTypeByte", "02 02 52 04 02 01 01 03 52", 1, "Receive Ready\n\n\n    ERROR ABORT "},
-        EndCase{"ZeroLengthLastFrame", "02 02 52 04 02 01 01 03 52 00", 0,
-                "Receive Ready\n\nRECEIVE\nERROR: Invalid value(s)\n\n"},
-        EndCase{"TrailingGarbage", "02 02 52 04 02 01 01 03 52 00 00", 1,
-                "Receive Ready\n\n\nCORRUPT DATA ENCOUNTERED: 52\n\nCORRUPT DATA ENCOUNTERED:\n00 00 \n"
-                "\n    ERROR ABORT "},
-        EndCase{"BadTokenEndsInput", "02 02 52 04 02 01 01 03 garbage 52 04", 0, "Receive Ready\n\n"},
-        EndCase{"BadTokenFirst", "xyz", 1, "\n    ERROR ABORT "},
-        EndCase{"LoneSign", "02 02 52 04 02 01 01 03 -", 0, "Receive Ready\n\n"},
-        EndCase{"PrefixedNumbers", "0x02 0X2 0x52 4 2 1 1 3", 0, "Receive Ready\n\n"}),
+    ::testing::Values(EndCase{"Empty", "", 1, "\n    ERROR ABORT "},
+                      EndCase{"NoTicks", "02", 1, "PRI 4ESS/5ESS\n\n    ERROR ABORT "},
+                      EndCase{"NoRecords", "02 02", 1, "PRI 4ESS/5ESS\n\n    ERROR ABORT "},
+                      EndCase{"LastRecordWhole", "02 02 52 04 02 01 01 03", 0, "Receive Ready\n\n"},
+                      EndCase{"LastRecordOneShortOfContent", "02 02 52 04 02 01 01", 1, "\n    ERROR ABORT "},
+                      EndCase{"TrailingTypeByte", "02 02 52 04 02 01 01 03 52", 1,
+                              "Receive Ready\n\n\n    ERROR ABORT "},
+                      EndCase{"ZeroLengthLastFrame", "02 02 52 04 02 01 01 03 52 00", 0,
+                              "Receive Ready\n\nRECEIVE\nERROR: Invalid value(s)\n\n"},
+                      EndCase{"TrailingGarbage", "02 02 52 04 02 01 01 03 52 00 00", 1,
+                              "Receive Ready\n\n\nCORRUPT DATA ENCOUNTERED: 52\n\nCORRUPT DATA ENCOUNTERED:\n00 00 \n"
+                              "\n    ERROR ABORT "},
+                      EndCase{"BadTokenEndsInput", "02 02 52 04 02 01 01 03 garbage 52 04", 0, "Receive Ready\n\n"},
+                      EndCase{"BadTokenFirst", "xyz", 1, "\n    ERROR ABORT "},
+                      EndCase{"LoneSign", "02 02 52 04 02 01 01 03 -", 0, "Receive Ready\n\n"},
+                      EndCase{"PrefixedNumbers", "0x02 0X2 0x52 4 2 1 1 3", 0, "Receive Ready\n\n"}),
     [](const ::testing::TestParamInfo<EndCase> &i) { return i.param.name; });
 
 TEST(Robustness, RandomAndMutatedTracesEndAndStayBounded) {
     std::mt19937 rng(12345);
     const Bytes base = [] {
         Trace t(2, 2);
-        t.received({0x00, 0x01, 0x00, 0x00, 0x08, 0x01, 0x81, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA2, 0x6C, 0x03,
-                    0x21, 0x80, 0x31});
+        t.received({0x00, 0x01, 0x00, 0x00, 0x08, 0x01, 0x81, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA2, 0x6C, 0x03, 0x21,
+                    0x80, 0x31});
         t.stamp(3, "x");
         t.debug(1, 2, "yz");
         t.transmitted({0x02, 0x01, 0x01, 0x03});
@@ -180,10 +178,14 @@ TEST(Robustness, RandomAndMutatedTracesEndAndStayBounded) {
             switch (rng() % 3) {
             case 0: b[at] = static_cast<uint8_t>(rng()); break;
             case 1: b.insert(b.begin() + static_cast<long>(at), static_cast<uint8_t>(rng())); break;
-            default: if (b.size() > 12) b.erase(b.begin() + static_cast<long>(at)); break;
+            default:
+                if (b.size() > 12)
+                    b.erase(b.begin() + static_cast<long>(at));
+                break;
             }
         }
-        if (round % 3 == 0) b[10] = static_cast<uint8_t>(rng()); // any protocol
+        if (round % 3 == 0)
+            b[10] = static_cast<uint8_t>(rng());  // any protocol
         const std::string file(b.begin(), b.end());
         const Decoded d = decode(file, false);
         EXPECT_TRUE(d.status == 0 || d.status == 1);
@@ -192,4 +194,4 @@ TEST(Robustness, RandomAndMutatedTracesEndAndStayBounded) {
     }
 }
 
-} // namespace
+}  // namespace

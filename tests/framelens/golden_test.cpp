@@ -30,4 +30,4 @@ TEST_P(Golden, ListingMatchesByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Traces, Golden, ::testing::ValuesIn(golden_cases()),
                          [](const ::testing::TestParamInfo<GoldenCase> &i) { return i.param.name; });
 
-} // namespace
+}  // namespace

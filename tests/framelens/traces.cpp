@@ -25,9 +25,9 @@ Bytes setup(const Bytes &elements, uint8_t type = 0x05) {
 Trace framing() {
     Trace t(2, 2);
     t.raw({0x41}).received(kRR);
-    t.received(kRR).raw({0x00}); // rejected: followed by no record type
+    t.received(kRR).raw({0x00});  // rejected: followed by no record type
     t.transmitted(kRR);
-    t.received(kRR);              // last record: nothing after it
+    t.received(kRR);  // last record: nothing after it
     return t;
 }
 
@@ -53,9 +53,10 @@ Trace l2_frames() {
 
 Trace messages() {
     Trace t(2, 2);
-    const uint8_t types[] = {0x01, 0x02, 0x03, 0x05, 0x07, 0x0D, 0x0F, 0x20, 0x45, 0x46, 0x4D,
-                             0x4E, 0x5A, 0x62, 0x64, 0x6A, 0x6E, 0x72, 0x75, 0x79, 0x7B, 0x7D, 0x99};
-    for (uint8_t type : types) t.received(cat({kIFrame, message(0x08, {0x01, 0x01}, type)}));
+    const uint8_t types[] = {0x01, 0x02, 0x03, 0x05, 0x07, 0x0D, 0x0F, 0x20, 0x45, 0x46, 0x4D, 0x4E,
+                             0x5A, 0x62, 0x64, 0x6A, 0x6E, 0x72, 0x75, 0x79, 0x7B, 0x7D, 0x99};
+    for (uint8_t type : types)
+        t.received(cat({kIFrame, message(0x08, {0x01, 0x01}, type)}));
     t.received(cat({kIFrame, message(0x08, {0x02, 0x80, 0x11}, 0x45)}));
     t.received(cat({kIFrame, message(0x08, {0x00, 0x11, 0x22}, 0x05, {0xA1})}));
     t.received(cat({kIFrame, message(0x08, {0x03, 0x01, 0x02, 0x03}, 0x05)}));
@@ -306,14 +307,15 @@ Trace bri() {
     t.debug(0x0102, 0x0304, "abcd", 0);
     t.stamp(7, "", 0);
     t.received(setup(cat({
-        ie(0x3A, {0x31}),
-        ie(0x3A, {}),
-        ie(0x3B, {0x81, 0x82}),
-        ie(0x7B, {0x01, 0x82}),
-        ie(0x08, {0x80, 0x95}),
-        ie(0x6D, {0xA0, 0x50}),
-        {0x01, 0xA1},
-    })), 3);
+                   ie(0x3A, {0x31}),
+                   ie(0x3A, {}),
+                   ie(0x3B, {0x81, 0x82}),
+                   ie(0x7B, {0x01, 0x82}),
+                   ie(0x08, {0x80, 0x95}),
+                   ie(0x6D, {0xA0, 0x50}),
+                   {0x01, 0xA1},
+               })),
+               3);
     // The longest record: 255 content bytes, then another record.
     t.received(setup(ie(0x28, Bytes(245, 'x'))), 1);
     t.received(kRR, 1);
@@ -340,13 +342,13 @@ Trace corrupt() {
     t.raw({0x41});
     t.raw(Bytes(27, 0x00));
     t.received(kRR);
-    t.raw({'D', 0x02, 0xAA, 0xBB});      // debug record too short for its words
+    t.raw({'D', 0x02, 0xAA, 0xBB});  // debug record too short for its words
     t.received(kRR);
-    t.raw({'P', 0x03, 0x01, 0x02, 0x03}); // time stamp too short for its tick
-    t.received({0x02, 0x01, 0x01});       // RR without its second control octet
-    t.transmitted({0x02, 0x01});          // no control field at all
-    t.received(setup(cat({ie(0x1E, {0x82}), {0xA1}})));          // element too short
-    t.received(setup(cat({{0x70, 0x09, 0x80}, text("1")})));     // element past the frame
+    t.raw({'P', 0x03, 0x01, 0x02, 0x03});  // time stamp too short for its tick
+    t.received({0x02, 0x01, 0x01});  // RR without its second control octet
+    t.transmitted({0x02, 0x01});  // no control field at all
+    t.received(setup(cat({ie(0x1E, {0x82}), {0xA1}})));  // element too short
+    t.received(setup(cat({{0x70, 0x09, 0x80}, text("1")})));  // element past the frame
     t.received(kRR);
     return t;
 }
@@ -407,7 +409,8 @@ Trace dass2_messages() {
 
 Trace dpnss_messages() {
     Trace t(23, 2);
-    for (uint8_t type : kDs2Types) t.received({0x02, 0x02, 0x03, type, 0x30, 'q'});
+    for (uint8_t type : kDs2Types)
+        t.received({0x02, 0x02, 0x03, type, 0x30, 'q'});
     return t;
 }
 
@@ -427,7 +430,7 @@ std::string hex_quirks() {
     return file;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<GoldenCase> golden_cases() {
     std::vector<GoldenCase> cases = {

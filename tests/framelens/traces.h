@@ -5,11 +5,11 @@
 #include <vector>
 
 struct GoldenCase {
-    std::string name;   // trace and listing name: golden/<ok>.ok
+    std::string name;  // trace and listing name: golden/<ok>.ok
     std::string ok;
-    bool hex_text;      // the file is in the hex-text form
-    int status;         // expected exit status
-    std::string file;   // the whole trace file
+    bool hex_text;  // the file is in the hex-text form
+    int status;  // expected exit status
+    std::string file;  // the whole trace file
 };
 
 std::vector<GoldenCase> golden_cases();

@@ -306,7 +306,7 @@ TEST(CofferInstances, CreateWithEveryResult) {
         {"Board", "Nowhere", fam, COFFER_ERR_NO_PARENT_TYPE},
         {"Board", "Family", fam + 5, COFFER_ERR_NO_PARENT_INST},
         {"Nowhere", "Family", fam + 5, COFFER_ERR_NO_PARENT_INST},  // parent instance before the type
-        {"Board", "root", 1, COFFER_ERR_NO_TYPE},                    // not a direct child of root
+        {"Board", "root", 1, COFFER_ERR_NO_TYPE},  // not a direct child of root
         {"Nowhere", "Family", fam, COFFER_ERR_NO_TYPE},
         {"Family", "Family", fam, COFFER_ERR_NO_TYPE},
         {"Board", "Family", fam, COFFER_OK},

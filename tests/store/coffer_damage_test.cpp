@@ -99,7 +99,13 @@ const Damage kDamages[] = {
     {"instance next loop", [](Mem &m) { m.i(100 + 8, 68); }, "create instance"},
     {"instance next points to itself", [](Mem &m) { m.i(68 + 8, 68); }, "get"},
     {"instance next straddling next-free", [](Mem &m) { m.i(100 + 8, 120); }, "create instance"},
-    {"instance next loop met by an iteration", [](Mem &m) { m.i(100 + 8, 68); m.i(68 + 4, 9); m.i(100 + 4, 9); }, "first instance"},
+    {"instance next loop met by an iteration",
+     [](Mem &m) {
+         m.i(100 + 8, 68);
+         m.i(68 + 4, 9);
+         m.i(100 + 4, 9);
+     },
+     "first instance"},
     {"type data size past the used part", [](Mem &m) { m.t(108 + 16, 20); }, "get"},
     {"type data size huge", [](Mem &m) { m.t(108 + 16, 0xFFFFFF00); }, "set"},
     {"largest instance id at the top", [](Mem &m) { m.i(100, 0xFFFFFFFF); }, "create instance"},

@@ -13,7 +13,7 @@ namespace coffer_test {
 
 inline bool key_in_use(key_t key) {
     return key == IPC_PRIVATE || shmget(key, 0, 0) != -1 || errno != ENOENT || semget(key, 0, 0) != -1 ||
-           errno != ENOENT;
+        errno != ENOENT;
 }
 
 // Removes the segments and the semaphore named by the location's keys.

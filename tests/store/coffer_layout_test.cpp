@@ -16,8 +16,8 @@ struct Type {
 
 Type type_at(const unsigned char *t, uint32_t off) {
     const char *n = reinterpret_cast<const char *>(t + off + 20);
-    return {word(t, off), word(t, off + 4), word(t, off + 8), word(t, off + 12), word(t, off + 16),
-            std::string(n, strnlen(n, 32))};
+    return {word(t, off),      word(t, off + 4),  word(t, off + 8),
+            word(t, off + 12), word(t, off + 16), std::string(n, strnlen(n, 32))};
 }
 
 void expect_type(const unsigned char *t, uint32_t off, const Type &want) {
@@ -33,8 +33,7 @@ void expect_type(const unsigned char *t, uint32_t off, const Type &want) {
         EXPECT_EQ(t[off + 20 + i], 0) << "name byte " << i << " of type at " << off;
 }
 
-void expect_inst(const unsigned char *s, uint32_t off, uint32_t id, uint32_t parent, uint32_t next,
-                 uint32_t enabled) {
+void expect_inst(const unsigned char *s, uint32_t off, uint32_t id, uint32_t parent, uint32_t next, uint32_t enabled) {
     EXPECT_EQ(word(s, off), id) << "instance at " << off;
     EXPECT_EQ(word(s, off + 4), parent) << "instance at " << off;
     EXPECT_EQ(word(s, off + 8), next) << "instance at " << off;

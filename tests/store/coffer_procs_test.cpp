@@ -148,8 +148,7 @@ TEST(CofferProcs, ConcurrentOpenCreateAndUpdateLoseNothing) {
     }
     std::multiset<std::string> types;
     char name[COFFER_NAME_SIZE];
-    for (CofferReturnCode rc = CofferGetFirstDataType("root", name); rc == COFFER_OK;
-         rc = CofferGetNextDataType(name))
+    for (CofferReturnCode rc = CofferGetFirstDataType("root", name); rc == COFFER_OK; rc = CofferGetNextDataType(name))
         types.insert(name);
     EXPECT_EQ(types.size(), 1u + kProcs);
     EXPECT_EQ(types.count("Worker"), 1u);
@@ -227,7 +226,8 @@ TEST(CofferProcs, LockWaitInterruptedByTicksIsRetried) {
     char c;
     ASSERT_TRUE(read_all(held.fd[0], &c, 1));
 
-    struct sigaction sa {}, old {};
+    struct sigaction sa {
+    }, old{};
     sa.sa_handler = on_tick;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: semop fails with EINTR on every tick
@@ -251,7 +251,7 @@ TEST(CofferProcs, LockWaitInterruptedByTicksIsRetried) {
 namespace {
 
 int g_stopped_fd = -1;  // the creator writes a byte here when it stops
-int g_resume_fd = -1;   // and goes on when a byte arrives here
+int g_resume_fd = -1;  // and goes on when a byte arrives here
 
 void stop_after_create() {
     if (write(g_stopped_fd, "s", 1) != 1)
@@ -266,8 +266,8 @@ void stop_after_create() {
 TEST(CofferProcs, SemaphoreCreatorStoppedBeforeSettingIt) {
     struct Case {
         const char *what;
-        bool killed;     // killed at that point, or resumed after resume_ms
-        int openers;     // processes opening while it is stopped
+        bool killed;  // killed at that point, or resumed after resume_ms
+        int openers;  // processes opening while it is stopped
         int resume_ms;
     };
     const Case cases[] = {

@@ -53,15 +53,14 @@ namespace kvrn::test {
 
 // What a child process did.
 struct ChildResult {
-    bool passed = false;     // exit status 0 (and, for test bodies, no failure)
-    bool skipped = false;    // a re-run test was skipped in the child
+    bool passed = false;  // exit status 0 (and, for test bodies, no failure)
+    bool skipped = false;  // a re-run test was skipped in the child
     bool timed_out = false;  // killed after the time limit
-    int exit_code = -1;      // exit status when the child exited
-    int signal = 0;          // signal number when a signal ended the child
-    std::string output;      // the child's standard output and error, interleaved
+    int exit_code = -1;  // exit status when the child exited
+    int signal = 0;  // signal number when a signal ended the child
+    std::string output;  // the child's standard output and error, interleaved
 
-    std::string describe() const
-    {
+    std::string describe() const {
         std::string how;
         if (timed_out)
             how = "child timed out and was killed";
@@ -84,8 +83,7 @@ namespace detail {
 // Forks; the child's standard output and error go to a pipe that the parent
 // reads until the child ends (or the limit passes, when the child is killed).
 // in_child runs in the child and must not return.
-inline ChildResult run_child(const std::function<void()> &in_child, std::chrono::milliseconds limit)
-{
+inline ChildResult run_child(const std::function<void()> &in_child, std::chrono::milliseconds limit) {
     ChildResult r;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -159,8 +157,7 @@ inline ChildResult run_child(const std::function<void()> &in_child, std::chrono:
 }
 
 // The current environment with changes: "NAME=value" sets, "NAME" unsets.
-inline std::vector<std::string> changed_environment(const std::vector<std::string> &changes)
-{
+inline std::vector<std::string> changed_environment(const std::vector<std::string> &changes) {
     std::vector<std::string> env;
     for (char **e = environ; e != nullptr && *e != nullptr; ++e)
         env.emplace_back(*e);
@@ -175,8 +172,7 @@ inline std::vector<std::string> changed_environment(const std::vector<std::strin
     return env;
 }
 
-inline std::vector<char *> c_strings(std::vector<std::string> &v)
-{
+inline std::vector<char *> c_strings(std::vector<std::string> &v) {
     std::vector<char *> out;
     for (std::string &s : v)
         out.push_back(s.data());
@@ -184,8 +180,7 @@ inline std::vector<char *> c_strings(std::vector<std::string> &v)
     return out;
 }
 
-inline std::string current_test_name()
-{
+inline std::string current_test_name() {
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     if (t == nullptr)
         return std::string();
@@ -196,9 +191,7 @@ inline std::string current_test_name()
 
 // Runs body in a forked child. It passes when the body adds no gtest failure,
 // throws nothing and the child ends normally within the limit.
-inline ChildResult run_isolated(const std::function<void()> &body,
-                                std::chrono::milliseconds limit = kChildTimeout)
-{
+inline ChildResult run_isolated(const std::function<void()> &body, std::chrono::milliseconds limit = kChildTimeout) {
     return detail::run_child(
         [&body] {
             const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -233,8 +226,7 @@ inline ChildResult run_isolated(const std::function<void()> &body,
 // Runs argv (argv[0] looked up on PATH when it has no '/') with the current
 // environment changed by env ("NAME=value" sets, "NAME" unsets).
 inline ChildResult run_with_env(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                                std::chrono::milliseconds limit = kChildTimeout)
-{
+                                std::chrono::milliseconds limit = kChildTimeout) {
     if (argv.empty()) {
         ChildResult r;
         r.output = "run_with_env: no program given\n";
@@ -255,8 +247,7 @@ inline ChildResult run_with_env(const std::vector<std::string> &argv, const std:
 }
 
 // True in the process that KVRN_REEXEC_WITH_ENV started for the current test.
-inline bool in_reexec_child()
-{
+inline bool in_reexec_child() {
     const char *mark = std::getenv(kIsolatedTestEnv);
     return mark != nullptr && detail::current_test_name() == mark;
 }
@@ -265,8 +256,7 @@ inline bool in_reexec_child()
 // environment changed by env. It passes when the child reports the test as
 // passed (or skipped: then skipped is set).
 inline ChildResult reexec_current_test(const std::vector<std::string> &env,
-                                       std::chrono::milliseconds limit = kChildTimeout)
-{
+                                       std::chrono::milliseconds limit = kChildTimeout) {
     const std::string name = detail::current_test_name();
     std::vector<std::string> changes = env;
     changes.push_back(std::string(kIsolatedTestEnv) + "=" + name);
@@ -289,24 +279,24 @@ inline ChildResult reexec_current_test(const std::vector<std::string> &env,
 }  // namespace kvrn::test
 
 // Runs the block in a forked child; its failures, crash or hang fail the test.
-#define KVRN_IN_CHILD(...)                                                                  \
-    do {                                                                                    \
-        ::kvrn::test::ChildResult kvrn_child_ = ::kvrn::test::run_isolated([&] { __VA_ARGS__; }); \
-        EXPECT_TRUE(kvrn_child_.passed) << kvrn_child_.describe();                          \
+#define KVRN_IN_CHILD(...)                                                                                             \
+    do {                                                                                                               \
+        ::kvrn::test::ChildResult kvrn_child_ = ::kvrn::test::run_isolated([&] { __VA_ARGS__; });                      \
+        EXPECT_TRUE(kvrn_child_.passed) << kvrn_child_.describe();                                                     \
     } while (0)
 
 // First statement of a test: re-runs the test in a new process with the
 // environment changed ({"NAME=value", "NAME"}); the rest of the test runs there.
-#define KVRN_REEXEC_WITH_ENV(...)                                                           \
-    do {                                                                                    \
-        if (!::kvrn::test::in_reexec_child()) {                                             \
-            ::kvrn::test::ChildResult kvrn_child_ =                                         \
-                ::kvrn::test::reexec_current_test(std::vector<std::string> __VA_ARGS__);    \
-            if (kvrn_child_.skipped)                                                        \
-                GTEST_SKIP() << "skipped in the child process";                             \
-            EXPECT_TRUE(kvrn_child_.passed) << kvrn_child_.describe();                      \
-            return;                                                                         \
-        }                                                                                   \
+#define KVRN_REEXEC_WITH_ENV(...)                                                                                      \
+    do {                                                                                                               \
+        if (!::kvrn::test::in_reexec_child()) {                                                                        \
+            ::kvrn::test::ChildResult kvrn_child_ =                                                                    \
+                ::kvrn::test::reexec_current_test(std::vector<std::string> __VA_ARGS__);                               \
+            if (kvrn_child_.skipped)                                                                                   \
+                GTEST_SKIP() << "skipped in the child process";                                                        \
+            EXPECT_TRUE(kvrn_child_.passed) << kvrn_child_.describe();                                                 \
+            return;                                                                                                    \
+        }                                                                                                              \
     } while (0)
 
 #endif

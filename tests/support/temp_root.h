@@ -29,8 +29,7 @@ namespace kvrn::test {
 class EnvGuard {
 public:
     EnvGuard() = default;
-    explicit EnvGuard(std::initializer_list<std::string> changes)
-    {
+    explicit EnvGuard(std::initializer_list<std::string> changes) {
         for (const std::string &c : changes) {
             std::size_t eq = c.find('=');
             if (eq == std::string::npos)
@@ -41,8 +40,7 @@ public:
     }
     EnvGuard(const EnvGuard &) = delete;
     EnvGuard &operator=(const EnvGuard &) = delete;
-    ~EnvGuard()
-    {
+    ~EnvGuard() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
                 setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -51,20 +49,17 @@ public:
         }
     }
 
-    void set(const std::string &name, const std::string &value)
-    {
+    void set(const std::string &name, const std::string &value) {
         save(name);
         setenv(name.c_str(), value.c_str(), 1);
     }
-    void unset(const std::string &name)
-    {
+    void unset(const std::string &name) {
         save(name);
         unsetenv(name.c_str());
     }
 
 private:
-    void save(const std::string &name)
-    {
+    void save(const std::string &name) {
         const char *v = std::getenv(name.c_str());
         saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
@@ -74,8 +69,7 @@ private:
 // A temporary folder holding usr/kelvarin/{cfg,data,log,bin} and dev.
 class TempRoot {
 public:
-    explicit TempRoot(const std::string &prefix = "kvrn")
-    {
+    explicit TempRoot(const std::string &prefix = "kvrn") {
         std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!mkdtemp(tmpl.data()))
             throw std::runtime_error("mkdtemp failed for " + tmpl);
@@ -85,8 +79,7 @@ public:
     }
     TempRoot(const TempRoot &) = delete;
     TempRoot &operator=(const TempRoot &) = delete;
-    ~TempRoot()
-    {
+    ~TempRoot() {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -106,8 +99,7 @@ private:
 // KVRNCFGPATH at its cfg folder while it lives.
 class RootEnv {
 public:
-    explicit RootEnv(const TempRoot &root)
-    {
+    explicit RootEnv(const TempRoot &root) {
         env_.set("KVRN_ROOT", root.str());
         env_.set("KVRN_DEVROOT", root.devroot());
         env_.set("KVRNCFGPATH", root.cfgdir());

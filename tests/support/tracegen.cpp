@@ -10,9 +10,11 @@ Trace::Trace(int protocol, int ticks, uint32_t seconds, uint16_t milliseconds)
 
 Trace &Trace::frame(char type, const Bytes &content, int dsl) {
     stream_.push_back(static_cast<uint8_t>(type));
-    if (bri_) stream_.push_back(static_cast<uint32_t>(dsl));
+    if (bri_)
+        stream_.push_back(static_cast<uint32_t>(dsl));
     stream_.push_back(static_cast<uint32_t>(content.size() & 0xFF));
-    for (uint8_t b : content) stream_.push_back(b);
+    for (uint8_t b : content)
+        stream_.push_back(b);
     ++records_;
     return *this;
 }
@@ -26,13 +28,15 @@ Trace &Trace::debug(uint16_t word1, uint16_t word2, const std::string &t, int ds
 
 Trace &Trace::stamp(uint32_t tick, const std::string &t, int dsl) {
     Bytes c;
-    for (int k = 0; k < 4; ++k) c.push_back(static_cast<uint8_t>(tick >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+        c.push_back(static_cast<uint8_t>(tick >> (8 * k)));
     c.insert(c.end(), t.begin(), t.end());
     return frame('P', c, dsl);
 }
 
 Trace &Trace::raw(const Bytes &bytes) {
-    for (uint8_t b : bytes) stream_.push_back(b);
+    for (uint8_t b : bytes)
+        stream_.push_back(b);
     return *this;
 }
 
@@ -43,7 +47,8 @@ Trace &Trace::value(uint32_t v) {
 
 Bytes Trace::header() const {
     Bytes h(10, 0);
-    for (int k = 0; k < 4; ++k) h[k] = static_cast<uint8_t>(seconds_ >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        h[k] = static_cast<uint8_t>(seconds_ >> (8 * k));
     h[4] = static_cast<uint8_t>(ms_);
     h[5] = static_cast<uint8_t>(ms_ >> 8);
     return h;
@@ -52,7 +57,8 @@ Bytes Trace::header() const {
 Bytes Trace::binary() const {
     Bytes out = header();
     out.reserve(out.size() + stream_.size());
-    for (uint32_t v : stream_) out.push_back(static_cast<uint8_t>(v));
+    for (uint32_t v : stream_)
+        out.push_back(static_cast<uint8_t>(v));
     return out;
 }
 
@@ -67,7 +73,8 @@ std::string Trace::hex_text() const {
             num.insert(num.begin(), digits[v & 15]);
             v >>= 4;
         } while (v);
-        if (num.size() == 1) num.insert(num.begin(), '0');
+        if (num.size() == 1)
+            num.insert(num.begin(), '0');
         out += num;
         out += ++k % 16 == 0 ? '\n' : ' ';
     }
@@ -76,7 +83,8 @@ std::string Trace::hex_text() const {
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -94,22 +102,22 @@ Bytes message(uint8_t discriminator, const Bytes &call_reference, uint8_t type, 
     return cat({{discriminator}, call_reference, {type}, elements});
 }
 
-Bytes ie(uint8_t id, const Bytes &content) {
-    return cat({{id, static_cast<uint8_t>(content.size())}, content});
-}
+Bytes ie(uint8_t id, const Bytes &content) { return cat({{id, static_cast<uint8_t>(content.size())}, content}); }
 
 Trace bench_trace(size_t frames) {
     Trace t(2, 2, 1700000000, 0);
     const Bytes rr = cat({address(0, 1, 0), {0x01, 0x03}});
     const Bytes setup = cat({i_frame(0, 0, 0, 5, 7),
                              message(0x08, {0x02, 0x00, 0x11}, 0x05,
-                                     cat({ie(0x04, {0x80, 0x90, 0xA2}), ie(0x18, {0xA9, 0x83, 0x81}),
+                                     cat({ie(0x04, {0x80, 0x90, 0xA2}),
+                                          ie(0x18, {0xA9, 0x83, 0x81}),
                                           ie(0x6C, cat({{0x21, 0x80}, text("5551234")})),
-                                          ie(0x70, cat({{0x80}, text("5559876")})), {0xA1}}))});
-    const Bytes disc = cat({i_frame(0, 1, 0, 6, 8), message(0x08, {0x02, 0x80, 0x11}, 0x45,
-                                                            ie(0x08, {0x80, 0x90}))});
+                                          ie(0x70, cat({{0x80}, text("5559876")})),
+                                          {0xA1}}))});
+    const Bytes disc = cat({i_frame(0, 1, 0, 6, 8), message(0x08, {0x02, 0x80, 0x11}, 0x45, ie(0x08, {0x80, 0x90}))});
     for (size_t k = 0; k < frames; ++k) {
-        if (k % 1000 == 999) t.stamp(static_cast<uint32_t>(k), "");
+        if (k % 1000 == 999)
+            t.stamp(static_cast<uint32_t>(k), "");
         switch (k % 8) {
         case 0: t.received(setup); break;
         case 4: t.transmitted(disc); break;
@@ -124,4 +132,4 @@ Trace bench_trace(size_t frames) {
     return t;
 }
 
-} // namespace tracegen
+}  // namespace tracegen

@@ -32,8 +32,8 @@ public:
     Trace &value(uint32_t v);
 
     Bytes header() const;
-    Bytes binary() const;      // header, then one byte per value
-    std::string hex_text() const; // header, then "%x" numbers, 16 to a line
+    Bytes binary() const;  // header, then one byte per value
+    std::string hex_text() const;  // header, then "%x" numbers, 16 to a line
     size_t values() const { return stream_.size(); }
     size_t records() const { return records_; }
 
@@ -61,4 +61,4 @@ Bytes ie(uint8_t id, const Bytes &content);
 // time-stamp record after every thousand frames.
 Trace bench_trace(size_t frames);
 
-} // namespace tracegen
+}  // namespace tracegen

@@ -8,16 +8,14 @@ namespace {
 
 using Compiler = TonebankTest;
 
-TN_TMPLT download(int k)
-{
+TN_TMPLT download(int k) {
     TN_TMPLT t[TSF_NUM_DNLD];
     std::memset(t, 0, sizeof t);
     EXPECT_EQ(tsf_GetDownloadData(t), 0);
     return t[k];
 }
 
-TEST_F(Compiler, OnePbxDialToneGivesTheExactRecord)
-{
+TEST_F(Compiler, OnePbxDialToneGivesTheExactRecord) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     add("PBX", pbx_dial(), true);
@@ -31,8 +29,8 @@ TEST_F(Compiler, OnePbxDialToneGivesTheExactRecord)
     ASSERT_EQ(tsf_SaveFile(path.c_str(), 0), 0);
     const Bytes b = read_bytes(path);
     EXPECT_EQ(slice(b, 156, 35), (Bytes{0x01, 0x13, 0x01, 0x0D, 0x02, 0x13, 0x01, 0x0D, 0x02, 0x0A, 0x00, 0x0A,
-                                        0x00, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5F, 0x00, 0, 0, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 0, 0, 0}));
+                                        0x00, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5F, 0x00, 0,    0,    0,
+                                        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}));
     EXPECT_EQ(slice(b, 101, 2), (Bytes{0x01, 0x00}));
     EXPECT_EQ(slice(b, 117, 2), (Bytes{0x01, 0x00}));
     EXPECT_EQ(b[119], 0xFA);
@@ -54,13 +52,12 @@ TEST_F(Compiler, OnePbxDialToneGivesTheExactRecord)
 
 struct ErrorCase {
     const char *name;
-    std::vector<Tones> sets;   // every one marked for the build
+    std::vector<Tones> sets;  // every one marked for the build
     int result;
-    const char *text;          // nullptr: G_caErrMsg unchanged
+    const char *text;  // nullptr: G_caErrMsg unchanged
 };
 
-TEST_F(Compiler, ErrorsAndTheirTexts)
-{
+TEST_F(Compiler, ErrorsAndTheirTexts) {
     const Tones cadence_20_5{def(250, 350, 50, 440, 50, 20, 5, 300, 50)};
     const Tones cadence_21_5{def(250, 350, 50, 440, 50, 21, 5, 300, 50)};
     const Tones same_rb_busy{def(254, 450, 50, 450, 50, 50, 10, 50, 10), def(253, 450, 50, 450, 50, 50, 10, 50, 10)};
@@ -68,13 +65,19 @@ TEST_F(Compiler, ErrorsAndTheirTexts)
         {"nothing marked", {}, 9, "Tone sets must be selected to consolidate"},
         {"eleven marked", std::vector<Tones>(11, pbx_dial()), 1, "More than 10 PBX's were chosen for consolidation"},
         {"ten marked", std::vector<Tones>(10, pbx_dial()), 0, nullptr},
-        {"single against dual", {Tones{def(250, 350, 50, 0, 0, 0, 0, 0, 0)}}, 4,
+        {"single against dual",
+         {Tones{def(250, 350, 50, 0, 0, 0, 0, 0, 0)}},
+         4,
          "Cannot consolidate single and dual tone definitions"},
         {"deviation 211", {Tones{def(258, 2100, 211, 0, 0, 0, 0, 0, 0)}}, 5, "A frequency spread is greater than 420"},
         {"deviation 210", {Tones{def(258, 2100, 210, 0, 0, 0, 0, 0, 0)}}, 0, nullptr},
-        {"no frequency", {pbx_dial(), Tones{def(250, 0, 0, 440, 50, 0, 0, 0, 0)}}, 10,
+        {"no frequency",
+         {pbx_dial(), Tones{def(250, 0, 0, 440, 50, 0, 0, 0, 0)}},
+         10,
          "A toneset has all freq1's and freq2's as 0"},
-        {"cadenced on 20/5", {cadence_20_5}, 11,
+        {"cadenced on 20/5",
+         {cadence_20_5},
+         11,
          "Error trying to consolidate cadence and non-cadence tone definitions"},
         {"cadenced on 21/5", {cadence_21_5}, 0, nullptr},
         {"ringback equal to busy", {same_rb_busy}, 2, "Cannot resolve a conflict between ringback and busy"},
@@ -100,8 +103,7 @@ TEST_F(Compiler, ErrorsAndTheirTexts)
     }
 }
 
-TEST_F(Compiler, ConflictOfTheMergedRingbackMovesTheDefaultsTo256)
-{
+TEST_F(Compiler, ConflictOfTheMergedRingbackMovesTheDefaultsTo256) {
     // The PBX ringback is off 8/4: alone it misses busy's off window, but
     // merged with the defaults' ringback the window covers it.
     TSF_FILEINFO fi;
@@ -128,22 +130,30 @@ struct DialCase {
     const char *name;
     Tones set;
     TSF_COMPCFG cfg;
-    int pos;                 // record checked
-    std::vector<int> want;   // tn1_min, tn1_max, tn2_min, tn2_max, tnon_min, tnon_max, tnoff_min, tnoff_max
+    int pos;  // record checked
+    std::vector<int> want;  // tn1_min, tn1_max, tn2_min, tn2_max, tnon_min, tnon_max, tnoff_min, tnoff_max
 };
 
-TEST_F(Compiler, DialTonesFoldIntoTheTarget)
-{
+TEST_F(Compiler, DialTonesFoldIntoTheTarget) {
     const DialCase cases[] = {
-        {"251 folds into 250", Tones{def(251, 350, 50, 440, 50, 100, 0, 300, 50)}, {0, 0}, 0,
+        {"251 folds into 250",
+         Tones{def(251, 350, 50, 440, 50, 100, 0, 300, 50)},
+         {0, 0},
+         0,
          {275, 525, 275, 525, 95, 0, 0, 0}},
-        {"251 keeps the defaults only", Tones{def(251, 350, 50, 440, 50, 100, 0, 300, 50)}, {0, 0}, 1,
+        {"251 keeps the defaults only",
+         Tones{def(251, 350, 50, 440, 50, 100, 0, 300, 50)},
+         {0, 0},
+         1,
          {277, 527, 275, 525, 400, 0, 0, 0}},
         {"target 252", pbx_dial(), {252, 0}, 2, {276, 526, 275, 525, 95, 0, 0, 0}},
         {"no defaults: cadence stays", pbx_dial(), {0, 1}, 0, {300, 400, 390, 490, 100, 140, 250, 350}},
         {"no defaults: 257 stays empty", pbx_dial(), {0, 1}, 7, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"frequencies swapped", Tones{def(259, 1300, 20, 1100, 30, 0, 0, 0, 0), def(258, 2150, 10, 0, 0, 0, 0, 0, 0)},
-         {0, 1}, 9, {1070, 1130, 1280, 1320, 0, 0, 0, 0}},
+        {"frequencies swapped",
+         Tones{def(259, 1300, 20, 1100, 30, 0, 0, 0, 0), def(258, 2150, 10, 0, 0, 0, 0, 0, 0)},
+         {0, 1},
+         9,
+         {1070, 1130, 1280, 1320, 0, 0, 0, 0}},
     };
     for (const DialCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +163,8 @@ TEST_F(Compiler, DialTonesFoldIntoTheTarget)
         TSF_COMPCFG cfg = c.cfg;
         ASSERT_EQ(tsf_CompileGenTset(&cfg), 0) << G_caErrMsg;
         const TN_TMPLT t = download(c.pos);
-        EXPECT_EQ(std::vector<int>({t.tn1_min, t.tn1_max, t.tn2_min, t.tn2_max, t.tnon_min, t.tnon_max, t.tnoff_min,
-                                    t.tnoff_max}),
+        EXPECT_EQ(std::vector<int>(
+                      {t.tn1_min, t.tn1_max, t.tn2_min, t.tn2_max, t.tnon_min, t.tnon_max, t.tnoff_min, t.tnoff_max}),
                   c.want);
         EXPECT_EQ(t.tn_id, 250 + c.pos);
         EXPECT_EQ(t.tn_quality, 10);
@@ -163,8 +173,7 @@ TEST_F(Compiler, DialTonesFoldIntoTheTarget)
     }
 }
 
-TEST_F(Compiler, ReportListsSetsAndTheDownload)
-{
+TEST_F(Compiler, ReportListsSetsAndTheDownload) {
     const std::string path = at("D/t.tsf");
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
@@ -202,8 +211,7 @@ TEST_F(Compiler, ReportListsSetsAndTheDownload)
     EXPECT_NE(r2.find("Included In Build:     NO"), std::string::npos);
 }
 
-TEST_F(Compiler, ReportOfAnUntitledFileWithoutSets)
-{
+TEST_F(Compiler, ReportOfAnUntitledFileWithoutSets) {
     const fs::path cwd = fs::current_path();
     fs::current_path(at("D"));
     TSF_FILEINFO fi;
@@ -215,8 +223,7 @@ TEST_F(Compiler, ReportOfAnUntitledFileWithoutSets)
     EXPECT_EQ(r.find("ToneSet Information"), std::string::npos);
 }
 
-TEST_F(Compiler, ReportStopsAtADeletedSet)
-{
+TEST_F(Compiler, ReportStopsAtADeletedSet) {
     const std::string path = at("D/t.tsf");
     make_file(path, {pbx_dial(), pbx_dial()});
     TSF_FILEINFO fi;

@@ -10,8 +10,7 @@ namespace {
 
 using Editing = TonebankTest;
 
-TEST_F(Editing, DeletedSetIsSkippedAndSaveRenumbersWithoutGaps)
-{
+TEST_F(Editing, DeletedSetIsSkippedAndSaveRenumbersWithoutGaps) {
     const std::string path = at("D/tones.tsf");
     make_file(path, {pbx_dial()});
     TSF_FILEINFO fi;
@@ -35,8 +34,7 @@ TEST_F(Editing, DeletedSetIsSkippedAndSaveRenumbersWithoutGaps)
     EXPECT_EQ(slice(b, 516 + 8, 2), (Bytes{0, 0}));
 }
 
-TEST_F(Editing, SaveWithoutOverwriteLeavesTheFileAlone)
-{
+TEST_F(Editing, SaveWithoutOverwriteLeavesTheFileAlone) {
     const std::string path = at("D/tones.tsf");
     make_file(path, {pbx_dial()});
     const Bytes before = read_bytes(path);
@@ -49,12 +47,11 @@ TEST_F(Editing, SaveWithoutOverwriteLeavesTheFileAlone)
     EXPECT_EQ(tsf_SaveFile(nullptr, 0), TSF_CANTCREATE) << "untitled: no name to save to";
 }
 
-TEST_F(Editing, FailedBackupMoveFailsTheSaveBeforeTheTargetIsTouched)
-{
+TEST_F(Editing, FailedBackupMoveFailsTheSaveBeforeTheTargetIsTouched) {
     const std::string path = at("D/tones.tsf");
     make_file(path, {pbx_dial()});
     const Bytes before = read_bytes(path);
-    fs::create_directories(at("D/tones.old/inside"));   // the backup name cannot be taken
+    fs::create_directories(at("D/tones.old/inside"));  // the backup name cannot be taken
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(path.c_str(), &fi, 0), 0);
     add("more", pbx_dial());
@@ -66,8 +63,7 @@ TEST_F(Editing, FailedBackupMoveFailsTheSaveBeforeTheTargetIsTouched)
     EXPECT_EQ(std::string(ActiveFileInfo.lf_path), path);
 }
 
-TEST_F(Editing, NewTargetIsWrittenAfresh)
-{
+TEST_F(Editing, NewTargetIsWrittenAfresh) {
     // A file that appears under a new file's name before the save is
     // replaced, not written over in place.
     const std::string path = at("D/new.tsf");
@@ -85,8 +81,7 @@ TEST_F(Editing, NewTargetIsWrittenAfresh)
     EXPECT_FALSE(fs::exists(at("D/new.old")));
 }
 
-TEST_F(Editing, SaveWithNothingOpenTouchesNothing)
-{
+TEST_F(Editing, SaveWithNothingOpenTouchesNothing) {
     const std::string path = at("D/tones.tsf");
     make_file(path, {pbx_dial()});
     const Bytes before = read_bytes(path);
@@ -100,8 +95,7 @@ TEST_F(Editing, SaveWithNothingOpenTouchesNothing)
     ActiveFileInfo.lf_path[0] = '\0';
 }
 
-TEST_F(Editing, IndexesOutsideTheListAreRefusedAtBothEnds)
-{
+TEST_F(Editing, IndexesOutsideTheListAreRefusedAtBothEnds) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     add("A", pbx_dial());
@@ -134,14 +128,18 @@ TEST_F(Editing, IndexesOutsideTheListAreRefusedAtBothEnds)
         {"AddToScratchpad(-1)", [&] { return tsf_AddToScratchpad(-1, &idx); }, TSF_RANGE},
         {"PasteFromScratchpad(-1)", [&] { return tsf_PasteFromScratchpad(-1, &idx); }, TSF_RANGE},
         {"PasteFromScratchpad(1)", [&] { return tsf_PasteFromScratchpad(1, &idx); }, TSF_RANGE},
-        {"ReadToneSet(work, -1)", [&] {
+        {"ReadToneSet(work, -1)",
+         [&] {
              TONESET ts;
              return tsf_ReadToneSet(ActiveFileInfo.lf_workfd, -1, &ts);
-         }, TSF_RANGE},
-        {"WriteToneSet(work, -1)", [&] {
+         },
+         TSF_RANGE},
+        {"WriteToneSet(work, -1)",
+         [&] {
              TONESET ts = {};
              return tsf_WriteToneSet(ActiveFileInfo.lf_workfd, -1, &ts);
-         }, TSF_RANGE},
+         },
+         TSF_RANGE},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);
@@ -151,8 +149,7 @@ TEST_F(Editing, IndexesOutsideTheListAreRefusedAtBothEnds)
     EXPECT_EQ(ActiveFileInfo.lf_info.fi_num_tsets, 1);
 }
 
-TEST_F(Editing, ClosedFileRefusesSlotOperations)
-{
+TEST_F(Editing, ClosedFileRefusesSlotOperations) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     add("A", pbx_dial());
@@ -164,8 +161,7 @@ TEST_F(Editing, ClosedFileRefusesSlotOperations)
     EXPECT_EQ(tsf_GetDownloadData(t), TSF_IOERR);
 }
 
-TEST_F(Editing, ScratchpadPastesBehindTheLastSlot)
-{
+TEST_F(Editing, ScratchpadPastesBehindTheLastSlot) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     add("A", pbx_dial(), true);
@@ -193,8 +189,7 @@ TEST_F(Editing, ScratchpadPastesBehindTheLastSlot)
     EXPECT_EQ(tsf_PasteFromScratchpad(0, &idx), TSF_RANGE);
 }
 
-TEST_F(Editing, BuildMarksAndTheDownloadStayConsistent)
-{
+TEST_F(Editing, BuildMarksAndTheDownloadStayConsistent) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     add("A", pbx_dial(), true);
@@ -229,8 +224,7 @@ TEST_F(Editing, BuildMarksAndTheDownloadStayConsistent)
     EXPECT_EQ(idx, 2);
 }
 
-TEST_F(Editing, FindTonesetComparesModelsWithoutCase)
-{
+TEST_F(Editing, FindTonesetComparesModelsWithoutCase) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     add("Gone", pbx_dial());
@@ -262,8 +256,7 @@ TEST_F(Editing, FindTonesetComparesModelsWithoutCase)
 namespace tbtest {
 namespace {
 
-TEST_F(Editing, UntitledCopyOfAFileNeedsANameToSave)
-{
+TEST_F(Editing, UntitledCopyOfAFileNeedsANameToSave) {
     const std::string path = at("D/template.tsf");
     make_file(path, {pbx_dial(), pbx_dial()});
     const Bytes before = read_bytes(path);
@@ -278,8 +271,7 @@ TEST_F(Editing, UntitledCopyOfAFileNeedsANameToSave)
     EXPECT_EQ(fs::file_size(at("D/copy.tsf")), 516u + 2 * 408 + 406);
 }
 
-TEST_F(Editing, FailedSemaphoreReleaseFailsADoneWrite)
-{
+TEST_F(Editing, FailedSemaphoreReleaseFailsADoneWrite) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     const int semid = ActiveFileInfo.lf_semid;

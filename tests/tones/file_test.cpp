@@ -14,14 +14,13 @@ namespace {
 
 using FileFormat = TonebankTest;
 
-TEST_F(FileFormat, NewFileWithOneSetSavesItsExactBytes)
-{
+TEST_F(FileFormat, NewFileWithOneSetSavesItsExactBytes) {
     TSF_FILEINFO fi;
     std::memset(&fi, 0xEE, sizeof fi);
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     const unsigned short want[] = {0, 0, 10, 10, 0, 408, 36, 0, 0};
-    const unsigned short got[] = {fi.fi_dnld_valid, fi.fi_num_tsets, fi.fi_rsvd1, fi.fi_num_dnld, fi.fi_rsvd2,
-                                  fi.fi_tset_size, fi.fi_dnld_size, fi.fi_rsvd3, fi.fi_num_consolidated};
+    const unsigned short got[] = {fi.fi_dnld_valid, fi.fi_num_tsets, fi.fi_rsvd1, fi.fi_num_dnld,        fi.fi_rsvd2,
+                                  fi.fi_tset_size,  fi.fi_dnld_size, fi.fi_rsvd3, fi.fi_num_consolidated};
     EXPECT_EQ(std::vector<unsigned short>(std::begin(got), std::end(got)),
               std::vector<unsigned short>(std::begin(want), std::end(want)));
     EXPECT_EQ(fi.fi_dialtone, 0);
@@ -47,7 +46,8 @@ TEST_F(FileFormat, NewFileWithOneSetSavesItsExactBytes)
     EXPECT_EQ(slice(b, 506, 10), Bytes(10, 0));
     EXPECT_EQ(slice(b, 516, 10), (Bytes{0x01, 0x00, 0x98, 0x01, 0x00, 0x00, 0x00, 0x21, 0x00, 0x00}));
     // First tone definition: 250, 350/50, 440/50, 120/20, 300/50, 10.
-    EXPECT_EQ(slice(b, 526, 20), (Bytes{0xFA, 0, 0x5E, 1, 50, 0, 0xB8, 1, 50, 0, 120, 0, 20, 0, 0x2C, 1, 50, 0, 10, 0}));
+    EXPECT_EQ(slice(b, 526, 20),
+              (Bytes{0xFA, 0, 0x5E, 1, 50, 0, 0xB8, 1, 50, 0, 120, 0, 20, 0, 0x2C, 1, 50, 0, 10, 0}));
     EXPECT_EQ(slice(b, 516 + 290, 6), (Bytes{'M', 'a', 'k', 'e', 'r', 0}));
     EXPECT_EQ(slice(b, 516 + 331, 3), (Bytes{'M', '1', 0}));
     ASSERT_EQ(tsf_ExitApp(), 0);
@@ -55,8 +55,7 @@ TEST_F(FileFormat, NewFileWithOneSetSavesItsExactBytes)
 }
 
 // A file whose header gives 200-byte slots, two sets written at that spacing.
-Bytes file_with_spacing_200()
-{
+Bytes file_with_spacing_200() {
     Bytes b(516 + 200 + 406, 0);
     const char sig[] = "KLVRNSIG";
     std::memcpy(b.data(), sig, 9);
@@ -67,24 +66,23 @@ Bytes file_with_spacing_200()
     b[92] = 0x21;
     u16(95, 156);
     b[100] = 0x21;
-    u16(103, 2);      // two tone sets
+    u16(103, 2);  // two tone sets
     u16(107, 10);
-    u16(111, 200);    // slot size
+    u16(111, 200);  // slot size
     u16(113, 36);
     for (int n = 0; n < 2; ++n) {
         const std::size_t s = 516 + 200 * n;
         u16(s, 1);
         u16(s + 2, 200);
         u16(s + 10, 250);
-        u16(s + 12, 300 + 100 * n);   // centre of frequency 1
+        u16(s + 12, 300 + 100 * n);  // centre of frequency 1
     }
     // The second set's names (slot 1 + 290) survive; the first's are overwritten.
     std::memcpy(b.data() + 716 + 290, "Second", 7);
     return b;
 }
 
-TEST_F(FileFormat, OtherSlotSpacingIsReadThereAndSavedAt408)
-{
+TEST_F(FileFormat, OtherSlotSpacingIsReadThereAndSavedAt408) {
     const std::string src = at("D/old.tsf");
     write_bytes(src, file_with_spacing_200());
     TSF_FILEINFO fi;
@@ -110,8 +108,7 @@ TEST_F(FileFormat, OtherSlotSpacingIsReadThereAndSavedAt408)
     EXPECT_EQ(slice(b, 924 + 290, 7), (Bytes{'S', 'e', 'c', 'o', 'n', 'd', 0}));
 }
 
-TEST_F(FileFormat, DownloadRecordsBeyondTenAreNeverRead)
-{
+TEST_F(FileFormat, DownloadRecordsBeyondTenAreNeverRead) {
     // A header that claims 60 download records.
     const std::string path = at("D/many.tsf");
     make_file(path, {pbx_dial()}, true);
@@ -121,7 +118,7 @@ TEST_F(FileFormat, DownloadRecordsBeyondTenAreNeverRead)
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(path.c_str(), &fi, 0), 0);
     EXPECT_EQ(ActiveFileInfo.lf_info.fi_num_dnld, 60);
-    std::vector<TN_TMPLT> ten(TSF_NUM_DNLD);   // on the heap: an overrun is caught
+    std::vector<TN_TMPLT> ten(TSF_NUM_DNLD);  // on the heap: an overrun is caught
     EXPECT_EQ(tsf_GetDownloadData(ten.data()), 0);
     EXPECT_EQ(ten[0].tn_id, 250);
     EXPECT_EQ(ten[9].tn_id, 259);
@@ -134,8 +131,7 @@ struct SignatureCase {
     int result;
 };
 
-TEST_F(FileFormat, HeaderReadChecksTheSignatureFirst)
-{
+TEST_F(FileFormat, HeaderReadChecksTheSignatureFirst) {
     const SignatureCase cases[] = {
         {"wrong last letter", {'K', 'L', 'V', 'R', 'N', 'S', 'I', 'X', 0}, TSF_BADSIG},
         {"empty file", {}, TSF_BADSIG},
@@ -164,18 +160,14 @@ using WorkFiles = TonebankTest;
 
 std::string base_of(const char *path) { return fs::path(path).filename().string(); }
 
-TEST_F(WorkFiles, NamesShowTheFileAndAreUniqueAndPrivate)
-{
+TEST_F(WorkFiles, NamesShowTheFileAndAreUniqueAndPrivate) {
     struct Case {
-        const char *file;     // relative to the root; nullptr: untitled
-        const char *prefix;   // of the working copy's base name
+        const char *file;  // relative to the root; nullptr: untitled
+        const char *prefix;  // of the working copy's base name
     };
     const Case cases[] = {
-        {"D/tones.tsf", "tones.tmp."},
-        {"D/noext", "noext.tmp."},
-        {"D/two.dots.tsf", "two.tmp."},
-        {nullptr, "default.tmp."},
-        {"D/brandnew.tsf", "default.tmp."},   // nothing to copy yet
+        {"D/tones.tsf", "tones.tmp."}, {"D/noext", "noext.tmp."},          {"D/two.dots.tsf", "two.tmp."},
+        {nullptr, "default.tmp."},     {"D/brandnew.tsf", "default.tmp."},  // nothing to copy yet
     };
     make_file(at("D/tones.tsf"), {pbx_dial()});
     make_file(at("D/noext"), {pbx_dial()});
@@ -202,8 +194,7 @@ TEST_F(WorkFiles, NamesShowTheFileAndAreUniqueAndPrivate)
     }
 }
 
-TEST_F(WorkFiles, PlantedLinksAtTheOldNamesAreNotFollowed)
-{
+TEST_F(WorkFiles, PlantedLinksAtTheOldNamesAreNotFollowed) {
     const std::string victim = at("victim");
     write_bytes(victim, Bytes{'k', 'e', 'e', 'p'});
     for (const char *old : {"tones.tmp", "default.tmp", "SPXXXXXX"})
@@ -220,8 +211,7 @@ TEST_F(WorkFiles, PlantedLinksAtTheOldNamesAreNotFollowed)
     }
 }
 
-TEST_F(WorkFiles, TwoProcessesWithOneBaseNameKeepTheirOwnWorkingCopies)
-{
+TEST_F(WorkFiles, TwoProcessesWithOneBaseNameKeepTheirOwnWorkingCopies) {
     make_file(at("D/tones.tsf"), {pbx_dial()});
     fs::create_directories(at("E"));
     make_file(at("E/tones.tsf"), {pbx_dial(), pbx_dial()}, true);
@@ -258,8 +248,7 @@ TEST_F(WorkFiles, TwoProcessesWithOneBaseNameKeepTheirOwnWorkingCopies)
     EXPECT_EQ(fi.fi_num_tsets, 2) << "the edit reached the file";
 }
 
-TEST_F(WorkFiles, CreateProbeTouchesOnlyWhatItMade)
-{
+TEST_F(WorkFiles, CreateProbeTouchesOnlyWhatItMade) {
     const std::string target = at("D/elsewhere");
     fs::create_symlink(target, at("D/dangling.tsf"));
     TSF_FILEINFO fi;
@@ -276,8 +265,7 @@ TEST_F(WorkFiles, CreateProbeTouchesOnlyWhatItMade)
     EXPECT_EQ(tsf_OpenFile(at("D").c_str(), &fi, 0), TSF_IOERR) << "not a regular file";
 }
 
-TEST_F(WorkFiles, NamesThatDoNotFitAreRefused)
-{
+TEST_F(WorkFiles, NamesThatDoNotFitAreRefused) {
     const std::string longname = at("D/") + std::string(1100, 'n');
     TSF_FILEINFO fi;
     EXPECT_EQ(tsf_OpenFile(longname.c_str(), &fi, 0), TSF_BADARGS);

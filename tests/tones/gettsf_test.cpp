@@ -9,8 +9,7 @@ namespace {
 using GetTsf = TonebankTest;
 
 // The 35 bytes of record 250 as the examples' consolidation stores it.
-TN_TMPLT record_250(unsigned char ampflg)
-{
+TN_TMPLT record_250(unsigned char ampflg) {
     TN_TMPLT t;
     std::memset(&t, 0, sizeof t);
     t.tn_dflag = 1;
@@ -31,11 +30,11 @@ enum class Where { CfgPath, Root, TooLong, NoFile };
 
 struct Row {
     const char *name;
-    const char *settings;   // "@" stands for the tone-set file's name
+    const char *settings;  // "@" stands for the tone-set file's name
     Tsf file;
     Where where;
     int result;
-    int disconnect;         // -1: untouched
+    int disconnect;  // -1: untouched
     bool filled;
 };
 
@@ -45,33 +44,34 @@ const Row kRows[] = {
     {"found through KVRN_ROOT", "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH @\n", Tsf::Valid, Where::Root, 0, 0, true},
     {"blanks around =", "KVRNTSFSUPPORT = YES\nKVRNTSFFILEPATH=@\nKVRNDISCONNECTTONE\tYES\n", Tsf::Valid,
      Where::CfgPath, 0, 1, true},
-    {"lower-case yes", "KVRNTSFSUPPORT yes\nKVRNTSFFILEPATH @\nKVRNDISCONNECTTONE YES\n", Tsf::Valid,
-     Where::CfgPath, 16, 1, false},
-    {"support as fourth line", "# a\n# b\nKVRNTSFFILEPATH @\nKVRNTSFSUPPORT YES\n", Tsf::Valid, Where::CfgPath,
-     16, 0, false},
-    {"a long line counts as two", "# 123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789\nKVRNTSFFILEPATH @\nKVRNTSFSUPPORT YES\n",
+    {"lower-case yes", "KVRNTSFSUPPORT yes\nKVRNTSFFILEPATH @\nKVRNDISCONNECTTONE YES\n", Tsf::Valid, Where::CfgPath,
+     16, 1, false},
+    {"support as fourth line", "# a\n# b\nKVRNTSFFILEPATH @\nKVRNTSFSUPPORT YES\n", Tsf::Valid, Where::CfgPath, 16, 0,
+     false},
+    {"a long line counts as two",
+     "# "
+     "123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789\nKVRNTSFFILEP"
+     "ATH @\nKVRNTSFSUPPORT YES\n",
      Tsf::Valid, Where::CfgPath, 16, 0, false},
     {"path line missing", "KVRNTSFSUPPORT YES\nKVRNDISCONNECTTONE YES\n", Tsf::Valid, Where::CfgPath, 1, -1, false},
     {"key without value", "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH\n", Tsf::Valid, Where::CfgPath, 1, -1, false},
     {"missing tone-set file", "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH @\nKVRNDISCONNECTTONE YES\n", Tsf::Missing,
      Where::CfgPath, 15, -1, false},
     {"no valid download", "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH @\n", Tsf::NoDownload, Where::CfgPath, 15, -1, false},
-    {"KLVRNSIX", "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH @\nKVRNDISCONNECTTONE YES\n", Tsf::BadSignature,
-     Where::CfgPath, 5, -1, false},
+    {"KLVRNSIX", "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH @\nKVRNDISCONNECTTONE YES\n", Tsf::BadSignature, Where::CfgPath,
+     5, -1, false},
     {"no settings file", "", Tsf::Valid, Where::NoFile, 16, 0, false},
     {"settings path too long", "KVRNTSFSUPPORT YES\nKVRNTSFFILEPATH @\n", Tsf::Valid, Where::TooLong, 16, 0, false},
 };
 
-std::string replace_at(std::string s, const std::string &path)
-{
+std::string replace_at(std::string s, const std::string &path) {
     const std::size_t p = s.find('@');
     if (p != std::string::npos)
         s.replace(p, 1, path);
     return s;
 }
 
-TEST_F(GetTsf, SettingsDecideWhatTheVoiceLibraryGets)
-{
+TEST_F(GetTsf, SettingsDecideWhatTheVoiceLibraryGets) {
     const std::string valid = at("D/t.tsf");
     make_file(valid, {pbx_dial()}, true);
     const std::string nodnld = at("D/plain.tsf");
@@ -84,10 +84,10 @@ TEST_F(GetTsf, SettingsDecideWhatTheVoiceLibraryGets)
 
     for (const Row &r : kRows) {
         SCOPED_TRACE(r.name);
-        const std::string tsf = r.file == Tsf::Valid          ? valid
-                                : r.file == Tsf::NoDownload   ? nodnld
-                                : r.file == Tsf::BadSignature ? badsig
-                                                              : at("D/absent.tsf");
+        const std::string tsf = r.file == Tsf::Valid ? valid
+            : r.file == Tsf::NoDownload              ? nodnld
+            : r.file == Tsf::BadSignature            ? badsig
+                                                     : at("D/absent.tsf");
         kvrn::test::EnvGuard g;
         const std::string cfg = root.cfgdir() + "/pbxsetting.txt";
         fs::remove(cfg);
@@ -141,14 +141,13 @@ struct DropCase {
     int deboff;
 };
 
-TEST_F(GetTsf, DialToneDropOutSetsTheDebounceAboveTen)
-{
+TEST_F(GetTsf, DialToneDropOutSetsTheDebounceAboveTen) {
     const DropCase cases[] = {
         {"off 300/50", pbx_dial(), 350},
         {"off 8/2 stays 0", Tones{def(250, 350, 50, 440, 50, 120, 20, 8, 2)}, 0},
         {"off 9/2 is stored", Tones{def(250, 350, 50, 440, 50, 120, 20, 9, 2)}, 11},
-        {"other dial ids count", Tones{def(252, 350, 50, 440, 50, 120, 20, 100, 30), def(253, 350, 50, 440, 50, 50, 10, 900, 50)},
-         130},
+        {"other dial ids count",
+         Tones{def(252, 350, 50, 440, 50, 120, 20, 100, 30), def(253, 350, 50, 440, 50, 50, 10, 900, 50)}, 130},
     };
     for (const DropCase &c : cases) {
         SCOPED_TRACE(c.name);

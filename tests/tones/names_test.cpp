@@ -15,8 +15,7 @@ struct SiblingCase {
     const char *want;
 };
 
-TEST(ToneSetNames, BackupAndReportNamesNeverTakeTheSourceName)
-{
+TEST(ToneSetNames, BackupAndReportNamesNeverTakeTheSourceName) {
     const SiblingCase cases[] = {
         {"tones.tsf", "old", "tones.old"},
         {"tones.tsf", "rpt", "tones.rpt"},
@@ -41,12 +40,20 @@ TEST(ToneSetNames, BackupAndReportNamesNeverTakeTheSourceName)
     EXPECT_TRUE(tonebank::sibling_name("tone", "old", small, sizeof small));
 }
 
-TEST(ToneSetNames, ToneIdsHaveTheirNames)
-{
+TEST(ToneSetNames, ToneIdsHaveTheirNames) {
     const std::pair<unsigned short, const char *> cases[] = {
-        {250, "Dial Tone"}, {251, "Int'l Dial Tone"}, {252, "Extra Dial Tone"}, {253, "Busy"},
-        {254, "Ringback"},  {255, "Reorder"},         {256, "Ringback 2"},      {257, "Disconnect"},
-        {258, "Fax 1"},     {259, "Fax 2"},           {249, ""},                {260, ""},
+        {250, "Dial Tone"},
+        {251, "Int'l Dial Tone"},
+        {252, "Extra Dial Tone"},
+        {253, "Busy"},
+        {254, "Ringback"},
+        {255, "Reorder"},
+        {256, "Ringback 2"},
+        {257, "Disconnect"},
+        {258, "Fax 1"},
+        {259, "Fax 2"},
+        {249, ""},
+        {260, ""},
     };
     for (const auto &[id, name] : cases) {
         char out[16] = "garbage";

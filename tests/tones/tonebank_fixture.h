@@ -24,34 +24,29 @@ namespace tbtest {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-inline Bytes read_bytes(const std::string &path)
-{
+inline Bytes read_bytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void write_bytes(const std::string &path, const Bytes &b)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
-                                                static_cast<std::streamsize>(b.size()));
+inline void write_bytes(const std::string &path, const Bytes &b) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-inline Bytes slice(const Bytes &b, std::size_t off, std::size_t n)
-{
+inline Bytes slice(const Bytes &b, std::size_t off, std::size_t n) {
     if (off + n > b.size())
         return Bytes();
     return Bytes(b.begin() + static_cast<long>(off), b.begin() + static_cast<long>(off + n));
 }
 
-inline std::string text_of(const std::string &path)
-{
+inline std::string text_of(const std::string &path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline TSF_TONEDEF def(unsigned id, unsigned f1, unsigned d1, unsigned f2, unsigned d2, int on, int ondev, int off,
-                       int offdev, unsigned rep = 10)
-{
+                       int offdev, unsigned rep = 10) {
     TSF_TONEDEF d;
     std::memset(&d, 0, sizeof d);
     d.td_id = static_cast<unsigned short>(id);
@@ -70,8 +65,7 @@ inline TSF_TONEDEF def(unsigned id, unsigned f1, unsigned d1, unsigned f2, unsig
 // Ten definitions: the given ones first, the rest empty.
 struct Tones {
     TSF_TONEDEF t[TSF_NUM_TONES];
-    Tones(std::initializer_list<TSF_TONEDEF> defs = {})
-    {
+    Tones(std::initializer_list<TSF_TONEDEF> defs = {}) {
         std::memset(t, 0, sizeof t);
         int i = 0;
         for (const TSF_TONEDEF &d : defs)
@@ -79,8 +73,7 @@ struct Tones {
     }
 };
 
-inline TSF_TSETNAME names(const char *maker, const char *model, unsigned inbuild = 0)
-{
+inline TSF_TSETNAME names(const char *maker, const char *model, unsigned inbuild = 0) {
     TSF_TSETNAME n;
     std::memset(&n, 0, sizeof n);
     std::strncpy(n.nm_manufacturer, maker, TSF_NAME_LEN - 1);
@@ -98,8 +91,7 @@ protected:
     kvrn::test::EnvGuard env;
     std::string tmp;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         tmp = root.path("tmp");
         fs::create_directories(tmp);
         fs::create_directories(root.path("D"));
@@ -108,8 +100,7 @@ protected:
         env.set("KVRNCFGPATH", root.cfgdir());
         ASSERT_EQ(tsf_InitApp(), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         tsf_CloseFile();
         tsf_ExitApp();
         EXPECT_TRUE(fs::is_empty(tmp)) << "a working file is left in " << tmp;
@@ -118,8 +109,7 @@ protected:
     std::string at(const std::string &rel) const { return root.path(rel); }
 
     // Adds a tone set to the open file; its index.
-    int add(const char *model, const Tones &t, bool build = false)
-    {
+    int add(const char *model, const Tones &t, bool build = false) {
         TSF_TSETNAME n = names("Maker", model);
         int idx = -1;
         EXPECT_EQ(tsf_AddToneset(&idx, &n, t.t), 0);
@@ -130,8 +120,7 @@ protected:
     }
 
     // A new file holding the given sets, all marked for the build, saved.
-    void make_file(const std::string &path, std::initializer_list<Tones> sets, bool compile = false)
-    {
+    void make_file(const std::string &path, std::initializer_list<Tones> sets, bool compile = false) {
         TSF_FILEINFO fi;
         ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
         int i = 0;

@@ -15,15 +15,16 @@ namespace ttest {
 
 // One message as the tests state it.
 struct Sent {
-    uint8_t sub;          // 0: a parameter-information message
-    Bytes params;         // bytes 165..169 (5 bytes), or the 8-byte record
+    uint8_t sub;  // 0: a parameter-information message
+    Bytes params;  // bytes 165..169 (5 bytes), or the 8-byte record
     std::optional<Bytes> data = std::nullopt;
     bool operator==(const Sent &o) const { return sub == o.sub && params == o.params && data == o.data; }
 };
 
 inline std::ostream &operator<<(std::ostream &os, const Sent &s) {
     os << "{" << int(s.sub) << ": " << kvfake::to_hex(s.params);
-    if (s.data) os << " data " << kvfake::to_hex(*s.data);
+    if (s.data)
+        os << " data " << kvfake::to_hex(*s.data);
     return os << "}";
 }
 
@@ -41,8 +42,8 @@ class Signal : public TrunkFake {
 protected:
     int bd = -1;
     int ts = -1;
-    Bytes answer_area = {};          // reply bytes r2..r5 of the next answers
-    Bytes echo;                      // a data part a test's rule answers with
+    Bytes answer_area = {};  // reply bytes r2..r5 of the next answers
+    Bytes echo;  // a data part a test's rule answers with
 
     void SetUp() override {
         TrunkFake::SetUp();
@@ -55,7 +56,8 @@ protected:
         drv.on_message(Mt().id(0x2002), [this](const kvfake::Message &m) {
             uint8_t s = (*m.ctl)[170];
             Bytes a = {2, 0, 0, 0, 0, 0, s, 0};
-            for (size_t i = 0; i < answer_area.size(); ++i) a[2 + i] = answer_area[i];
+            for (size_t i = 0; i < answer_area.size(); ++i)
+                a[2 + i] = answer_area[i];
             return std::vector<kvfake::Out>{kvfake::reply(m, 0x2002, a, std::nullopt, 0x200 + s)};
         });
         drv.on_message(Mt().id(0x2008), [](const kvfake::Message &m) {
@@ -87,8 +89,8 @@ struct CallRow {
     std::function<int(int bd, int ts)> call;
     int rc;
     std::vector<Sent> sent;
-    long lasterr = -1;    // -1: not checked
-    bool board = false;   // the last error is the board's
+    long lasterr = -1;  // -1: not checked
+    bool board = false;  // the last error is the board's
 };
 
 }  // namespace ttest

@@ -28,7 +28,8 @@ protected:
 
 Bytes rarea(Bytes r2to5, uint8_t sub, uint8_t lstat = 0) {
     Bytes a = {2, lstat, 0, 0, 0, 0, sub, 0};
-    for (size_t i = 0; i < r2to5.size(); ++i) a[2 + i] = r2to5[i];
+    for (size_t i = 0; i < r2to5.size(); ++i)
+        a[2 + i] = r2to5[i];
     return a;
 }
 
@@ -36,10 +37,10 @@ struct AttrRow {
     const char *what;
     long (*fn)(int);
     bool board;
-    uint16_t ident;       // 0x2002 or 0x2008
-    uint8_t code;         // sub-command or parameter
-    Bytes answer_area;    // for 0x2002
-    Bytes answer_data;    // for 0x2008 or the data part of 0x2002
+    uint16_t ident;  // 0x2002 or 0x2008
+    uint8_t code;  // sub-command or parameter
+    Bytes answer_area;  // for 0x2002
+    Bytes answer_data;  // for 0x2008 or the data part of 0x2002
     long value;
 };
 
@@ -59,7 +60,8 @@ TEST_F(Attr, EachQuerySendsItsMessageAndReadsItsValue) {
         drv.on_message(
             Mt().h(handle).id(r.ident),
             [&r](const kvfake::Message &m) {
-                if (r.ident == 0x2008) return std::vector<kvfake::Out>{kvfake::reply(m, 0x2008, {}, r.answer_data)};
+                if (r.ident == 0x2008)
+                    return std::vector<kvfake::Out>{kvfake::reply(m, 0x2008, {}, r.answer_data)};
                 return std::vector<kvfake::Out>{kvfake::reply(m, 0x2002, r.answer_area, std::nullopt, 0x200 + r.code)};
             },
             true);
@@ -94,8 +96,7 @@ TEST_F(Attr, EachQuerySendsItsMessageAndReadsItsValue) {
 
 TEST_F(Attr, BoardSignallingBitsComeFromTheReplyAndItsData) {
     drv.on_message(Mt().h(kBoard).id(0x2002), [](const kvfake::Message &m) {
-        return std::vector<kvfake::Out>{
-            kvfake::reply(m, 0x2002, rarea({5, 1, 2, 3}, 24), Bytes{4, 5}, 0x218)};
+        return std::vector<kvfake::Out>{kvfake::reply(m, 0x2002, rarea({5, 1, 2, 3}, 24), Bytes{4, 5}, 0x218)};
     });
     char *bits = ATTK_BDSGBIT(bd);
     ASSERT_NE(bits, nullptr);

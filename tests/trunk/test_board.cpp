@@ -13,13 +13,58 @@ class Board : public Signal {};
 TEST_F(Board, CallsSendTheirSteps) {
     static uint32_t value;
     const std::vector<CallRow> rows = {
-        {"clock source", [](int b, int) { value = 3; return tk_setparm(b, 128, &value); }, 0, {sub(57, 3)}},
-        {"board mode", [](int b, int) { value = 0x105; return tk_setparm(b, 129, &value); }, 0, {sub(50, 5)}},
-        {"idle 7F", [](int b, int) { value = 0; return tk_setparm(b, 130, &value); }, 0, {sub(31), parm(1, 1, 0, 0)}},
-        {"idle FF", [](int b, int) { value = 1; return tk_setparm(b, 130, &value); }, 0, {sub(32), parm(1, 1, 0, 1)}},
-        {"idle type 2", [](int b, int) { value = 2; return tk_setparm(b, 130, &value); }, -1, {}, ETK_BADVAL, true},
-        {"global", [](int b, int) { value = 0x1234; return tk_setparm(b, 77, &value); }, 0, {Sent{48, {77, 0x12, 0x34, 0, 0}}}},
-        {"parameter of a slot", [](int, int t) { value = 1; return tk_setparm(t, 77, &value); }, -1, {}, ETK_INVBD},
+        {"clock source",
+         [](int b, int) {
+             value = 3;
+             return tk_setparm(b, 128, &value);
+         },
+         0,
+         {sub(57, 3)}},
+        {"board mode",
+         [](int b, int) {
+             value = 0x105;
+             return tk_setparm(b, 129, &value);
+         },
+         0,
+         {sub(50, 5)}},
+        {"idle 7F",
+         [](int b, int) {
+             value = 0;
+             return tk_setparm(b, 130, &value);
+         },
+         0,
+         {sub(31), parm(1, 1, 0, 0)}},
+        {"idle FF",
+         [](int b, int) {
+             value = 1;
+             return tk_setparm(b, 130, &value);
+         },
+         0,
+         {sub(32), parm(1, 1, 0, 1)}},
+        {"idle type 2",
+         [](int b, int) {
+             value = 2;
+             return tk_setparm(b, 130, &value);
+         },
+         -1,
+         {},
+         ETK_BADVAL,
+         true},
+        {"global",
+         [](int b, int) {
+             value = 0x1234;
+             return tk_setparm(b, 77, &value);
+         },
+         0,
+         {Sent{48, {77, 0x12, 0x34, 0, 0}}}},
+        {"parameter of a slot",
+         [](int, int t) {
+             value = 1;
+             return tk_setparm(t, 77, &value);
+         },
+         -1,
+         {},
+         ETK_INVBD},
         {"read global", [](int b, int) { return tk_getparm(b, 77, &value); }, 0, {Sent{49, {77, 0, 0, 0, 0}}}},
         {"read idle type", [](int b, int) { return tk_getparm(b, 130, &value); }, 0, {parm(1, 0, 0, 0)}},
         {"communication test", [](int b, int) { return tk_tstcom(b, 2); }, 0, {sub(16)}},

@@ -14,7 +14,8 @@ namespace {
 
 Bytes rarea(uint8_t lstat, Bytes r2to5, uint8_t sub) {
     Bytes a = {2, lstat, 0, 0, 0, 0, sub, 0};
-    for (size_t i = 0; i < r2to5.size() && i < 4; ++i) a[2 + i] = r2to5[i];
+    for (size_t i = 0; i < r2to5.size() && i < 4; ++i)
+        a[2 + i] = r2to5[i];
     return a;
 }
 
@@ -25,7 +26,8 @@ protected:
     // Injects one message with dest (of size n, filled with fill) set and
     // returns the events before the sentinel.
     std::vector<Seen> run(const Bytes &ctl, std::optional<Bytes> data, Bytes *dest = nullptr) {
-        if (dest) kvrn::drvmsg::dest_set(rec()->dv_parm, dest->data(), dest->size());
+        if (dest)
+            kvrn::drvmsg::dest_set(rec()->dv_parm, dest->data(), dest->size());
         inject(ctl, std::move(data));
         auto ev = events_before_sentinel(kBoard, MC_EVTMASK);
         kvrn::drvmsg::dest_clear(rec()->dv_parm);
@@ -43,12 +45,12 @@ protected:
 struct SubRow {
     const char *what;
     uint8_t sub;
-    Bytes r;              // r2..r5
+    Bytes r;  // r2..r5
     std::optional<Bytes> data;
     size_t destsize;
     long type;
     Bytes evdata;
-    Bytes dest;           // the destination afterwards (filled with 0xEE before)
+    Bytes dest;  // the destination afterwards (filled with 0xEE before)
 };
 
 TEST_F(Decoders, SubCommandRepliesStoreAndPost) {
@@ -162,22 +164,25 @@ TEST_F(Decoders, ConferenceListIsAssembledFromItsParts) {
     dest[0] = 1;
     Bytes part(48);
     for (int p = 0; p < 3; ++p) {
-        for (int i = 0; i < 48; ++i) part[static_cast<size_t>(i)] = static_cast<uint8_t>(p * 48 + i);
+        for (int i = 0; i < 48; ++i)
+            part[static_cast<size_t>(i)] = static_cast<uint8_t>(p * 48 + i);
         EXPECT_TRUE(reply(0, {}, 157, part, &dest).empty());
     }
     auto ev = reply(0, {2}, 154, Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xB0, 0xB1, 0xB2, 0xB3}, &dest);
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].type, 154);
     EXPECT_EQ(dest[0], 38);
-    for (int i = 0; i < 144; ++i) ASSERT_EQ(dest[1 + static_cast<size_t>(i)], i) << i;
+    for (int i = 0; i < 144; ++i)
+        ASSERT_EQ(dest[1 + static_cast<size_t>(i)], i) << i;
     EXPECT_EQ(dest[145], 0xA0);
     EXPECT_EQ(dest[152], 0xB3);
 }
 
 TEST_F(Decoders, PartyListLongerThanItsPlaceIsRefused) {
     Bytes data(48, 0);
-    data[47] = 3;                               // three parties: 6 bytes and the word after
-    for (int i = 0; i < 6; ++i) data[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+    data[47] = 3;  // three parties: 6 bytes and the word after
+    for (int i = 0; i < 6; ++i)
+        data[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
     Bytes fits(8, 0xEE);
     auto ev = reply(0, {0, 0, 0x22, 0x11}, 130, data, &fits);
     ASSERT_EQ(ev.size(), 1u);
@@ -217,7 +222,7 @@ struct EvRow {
     uint8_t lstat;
     Bytes r;
     uint8_t sub;
-    long type;            // 0: nothing posted
+    long type;  // 0: nothing posted
     Bytes data;
 };
 
@@ -263,14 +268,12 @@ TEST_F(Decoders, UserEventsOfOtherProcesses) {
     struct Row {
         const char *what;
         Bytes data;
-        long type;        // 0: dropped
+        long type;  // 0: dropped
         Bytes evdata;
     };
     const Row rows[] = {
-        {"type 2, 3 bytes", info(2, 3), 2, {0x61, 0x62, 0x63}},
-        {"type 5 dropped", info(5, 3), 0, {}},
-        {"wrong size", Bytes(100, 0), TKEV_ERREVT, {}},
-        {"length past the data", info(1, 300), TKEV_ERREVT, {}},
+        {"type 2, 3 bytes", info(2, 3), 2, {0x61, 0x62, 0x63}}, {"type 5 dropped", info(5, 3), 0, {}},
+        {"wrong size", Bytes(100, 0), TKEV_ERREVT, {}},         {"length past the data", info(1, 300), TKEV_ERREVT, {}},
         {"negative length", info(1, -2), TKEV_ERREVT, {}},
     };
     for (const Row &row : rows) {
@@ -316,8 +319,9 @@ TEST_F(Decoders, CasEventsAreMarkedWhenTheyDisagree) {
 
 TEST_F(Decoders, ConferenceTableUpdates) {
     Bytes data(192);
-    for (size_t i = 0; i < 192; ++i) data[i] = static_cast<uint8_t>(i);
-    EXPECT_TRUE(event(0, {}, 177, data).empty());      // no table: nothing
+    for (size_t i = 0; i < 192; ++i)
+        data[i] = static_cast<uint8_t>(i);
+    EXPECT_TRUE(event(0, {}, 177, data).empty());  // no table: nothing
     rec()->dv_dptr = static_cast<unsigned char *>(std::calloc(1, 192));
     EXPECT_TRUE(event(0, {}, 177, data).empty());
     EXPECT_EQ(std::memcmp(rec()->dv_dptr, data.data(), 192), 0);
@@ -356,18 +360,20 @@ TEST(CasCoder, SizesByCode) {
         int enc;
         int dec;
     };
-    const Row rows[] = {{0, 14, 6}, {1, 20, 6}, {2, 26, 6}, {3, 4, 6},   {4, 4, 6},  {5, 4, 6},    {6, 6, 6},
+    const Row rows[] = {{0, 14, 6}, {1, 20, 6}, {2, 26, 6}, {3, 4, 6},    {4, 4, 6},     {5, 4, 6},     {6, 6, 6},
                         {7, 4, 32}, {8, 4, 32}, {9, 4, 6},  {10, -1, -1}, {106, -1, 12}, {107, -1, 12}, {255, -1, -1}};
     for (const Row &r : rows) {
         SCOPED_TRACE(int(r.code));
         unsigned char msg[40];
-        for (int i = 0; i < 40; ++i) msg[i] = static_cast<unsigned char>(i + 1);
+        for (int i = 0; i < 40; ++i)
+            msg[i] = static_cast<unsigned char>(i + 1);
         msg[0] = r.code;
         unsigned char out[40];
         std::memset(out, 0xEE, sizeof out);
         EXPECT_EQ(_tk_castencode(msg, out), r.enc);
         int copied = 0;
-        while (copied < 40 && out[copied] != 0xEE) ++copied;
+        while (copied < 40 && out[copied] != 0xEE)
+            ++copied;
         EXPECT_EQ(copied, r.enc < 0 ? 0 : r.enc);
         std::memset(out, 0xEE, sizeof out);
         EXPECT_EQ(_tk_castdecode(msg, out), r.dec);

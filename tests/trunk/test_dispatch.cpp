@@ -52,10 +52,9 @@ TEST_F(Dispatch, FailedOpenRecordsNothing) {
 TEST_F(Dispatch, CallsReachTheFamilyWithTheirArguments) {
     int bd = open_board();
     ASSERT_GT(bd, 0);
-    drv.on_message(Mt().id(MC_SENDEVT), [](const kvfake::Message &m) {
-        return std::vector<kvfake::Out>{kvfake::reply(m, MC_SENDEVT)};
-    });
-    size_t before = history(4).size();     // the open's messages, the idle state last
+    drv.on_message(Mt().id(MC_SENDEVT),
+                   [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::reply(m, MC_SENDEVT)}; });
+    size_t before = history(4).size();  // the open's messages, the idle state last
     unsigned char d[2] = {9, 8};
     EXPECT_EQ(tk_sendevt(bd, 0x55, d, 2, 1), 0);
     auto m = history(before + 1)[before];
@@ -78,10 +77,10 @@ TEST_F(Dispatch, DescriptorOfAnotherLibraryIsRefused) {
     int bd = open_board();
     ASSERT_GT(bd, 0);
     static unsigned char foreign_rec[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    int other = _kq_regdev(kBoard);        // the same driver handle as the trunk board
+    int other = _kq_regdev(kBoard);  // the same driver handle as the trunk board
     ASSERT_GT(other, 0);
     ASSERT_EQ(_kq_deposit(other, NTK_KEY_EXTATTR, foreign_rec), 0);
-    size_t before = history(4).size();     // the open's messages, the idle state last
+    size_t before = history(4).size();  // the open's messages, the idle state last
     errno = 0;
     EXPECT_EQ(tk_dial(other, const_cast<char *>("12"), 1), -1);
     EXPECT_EQ(tk_setalrm(other, 1), -1);

@@ -26,7 +26,7 @@ struct ConvRow {
 };
 
 TEST_F(Frame, DriverErrorCodesReachTheDeviceConvertedAndSetItIdle) {
-    const ConvRow rows[] = {{1, 1}, {2, 2}, {26, 2}, {3, 3}, {4, 4},  {5, 5},  {6, 6},
+    const ConvRow rows[] = {{1, 1},  {2, 2}, {26, 2}, {3, 3}, {4, 4}, {5, 5},   {6, 6},
                             {19, 6}, {7, 7}, {20, 7}, {8, 8}, {9, 9}, {10, 12}, {99, 12}};
     for (const ConvRow &r : rows) {
         SCOPED_TRACE(r.code);
@@ -84,9 +84,9 @@ TEST_F(Frame, ForeignStreamIdIsCountedAndReported) {
 struct ReplyRow {
     const char *what;
     uint16_t ident;
-    int datalen;          // -1: no data part
+    int datalen;  // -1: no data part
     uint16_t proto;
-    long type;            // 0: nothing posted
+    long type;  // 0: nothing posted
     long err;
 };
 
@@ -109,7 +109,8 @@ TEST_F(Frame, GenericRepliesPostTheirEvents) {
     for (const ReplyRow &r : rows) {
         SCOPED_TRACE(r.what);
         std::optional<Bytes> data;
-        if (r.datalen >= 0) data = Bytes(static_cast<size_t>(r.datalen), 0);
+        if (r.datalen >= 0)
+            data = Bytes(static_cast<size_t>(r.datalen), 0);
         inject(reply_ctl(kBoard, r.ident, r.proto), data);
         auto ev = events_before_sentinel(kBoard);
         if (!r.type) {
@@ -132,17 +133,17 @@ struct ParmRow {
     uint8_t parmid;
     uint8_t cmdid;
     long type;
-    Bytes data;           // of the posted event
-    bool idled;           // the device was set idle first
+    Bytes data;  // of the posted event
+    bool idled;  // the device was set idle first
 };
 
 TEST_F(Frame, ParameterInformationRows) {
     const ParmRow rows[] = {
-        {0, 0, 0x20A1, {}, false}, {0, 1, 0x20A0, {}, false}, {0, 2, TKEV_ERREVT, {2}, false},
-        {1, 0, 0x20A3, {}, false}, {1, 1, 0x20A2, {}, false}, {2, 0, 0x20A5, {}, false},
-        {2, 1, 0x20A4, {}, false}, {3, 0, 0x20A8, {}, false}, {3, 1, TKEV_ERREVT, {1}, false},
-        {3, 2, 0x20A6, {}, false}, {3, 3, 0x20A7, {}, false}, {3, 4, TKEV_ERREVT, {4}, false},
-        {4, 0, 0x20AA, {}, false}, {4, 1, 0x20A9, {}, false}, {4, 7, TKEV_ERREVT, {7}, true},
+        {0, 0, 0x20A1, {}, false},       {0, 1, 0x20A0, {}, false},           {0, 2, TKEV_ERREVT, {2}, false},
+        {1, 0, 0x20A3, {}, false},       {1, 1, 0x20A2, {}, false},           {2, 0, 0x20A5, {}, false},
+        {2, 1, 0x20A4, {}, false},       {3, 0, 0x20A8, {}, false},           {3, 1, TKEV_ERREVT, {1}, false},
+        {3, 2, 0x20A6, {}, false},       {3, 3, 0x20A7, {}, false},           {3, 4, TKEV_ERREVT, {4}, false},
+        {4, 0, 0x20AA, {}, false},       {4, 1, 0x20A9, {}, false},           {4, 7, TKEV_ERREVT, {7}, true},
         {5, 0, TKEV_ERREVT, {5}, false}, {200, 1, TKEV_ERREVT, {200}, false},
     };
     for (const ParmRow &r : rows) {
@@ -201,7 +202,8 @@ TEST_F(Frame, UserEventsAreCheckedBeforeAnythingIsSent) {
     const SendEvtRow rows[] = {{257, 1, false}, {-1, 1, false}, {4, 4, false}, {4, 0, false},
                                {256, 1, true},  {0, 2, true},   {3, 7, true}};
     unsigned char payload[256];
-    for (int i = 0; i < 256; ++i) payload[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 256; ++i)
+        payload[i] = static_cast<unsigned char>(i);
     for (const SendEvtRow &r : rows) {
         SCOPED_TRACE(::testing::Message() << r.len << "/" << r.flags);
         size_t before = mark();
@@ -220,7 +222,8 @@ TEST_F(Frame, UserEventsAreCheckedBeforeAnythingIsSent) {
         ASSERT_EQ(m.data->size(), 264u);
         EXPECT_EQ(kvsim::get_u32le(*m.data, 0), 0x7777u);
         EXPECT_EQ(std::memcmp(m.data->data() + 4, payload, static_cast<size_t>(r.len)), 0);
-        for (size_t i = 4 + static_cast<size_t>(r.len); i < 260; ++i) ASSERT_EQ((*m.data)[i], 0) << i;
+        for (size_t i = 4 + static_cast<size_t>(r.len); i < 260; ++i)
+            ASSERT_EQ((*m.data)[i], 0) << i;
         EXPECT_EQ(kvsim::get_u16le(*m.data, 260), static_cast<uint16_t>(r.len));
         EXPECT_EQ(kvsim::get_u16le(*m.data, 262), r.flags & 3);
     }
@@ -233,7 +236,8 @@ TEST_F(Frame, RingEchoIsADeviceCommandWithoutAnswer) {
     auto m = history(before + 1)[before];
     EXPECT_EQ(m.msg_type(), MT_FWCMD);
     EXPECT_EQ(kvsim::get_u16le(*m.ctl, 118), 1);
-    EXPECT_EQ(kvfake::to_hex(Bytes(m.ctl->begin() + 164, m.ctl->begin() + 172)), kvfake::to_hex(kvfake::hex("02 42 00 00 00 00 9c 00")));
+    EXPECT_EQ(kvfake::to_hex(Bytes(m.ctl->begin() + 164, m.ctl->begin() + 172)),
+              kvfake::to_hex(kvfake::hex("02 42 00 00 00 00 9c 00")));
     EXPECT_FALSE(m.data);
 }
 
@@ -252,13 +256,12 @@ TEST_F(Frame, LateReplyAfterATimeOutWritesNothing) {
 }
 
 TEST_F(Frame, ErrorEventFailsTheWaitingCall) {
-    drv.on_message(Mt().id(MC_OPENCNT), [](const kvfake::Message &m) {
-        return std::vector<kvfake::Out>{kvfake::error_reply(m, 2)};
-    });
+    drv.on_message(Mt().id(MC_OPENCNT),
+                   [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 2)}; });
     unsigned count = 5;
     EXPECT_EQ(_ntk_getopencnt(bd, &count), -1);
     EXPECT_EQ(count, 5u);
-    EXPECT_EQ(ATDV_LASTERR(bd), ETK_TMOERR);    // the error event's code, set by the runtime
+    EXPECT_EQ(ATDV_LASTERR(bd), ETK_TMOERR);  // the error event's code, set by the runtime
 }
 
 TEST_F(Frame, FailedPutIsNotWaitedFor) {
@@ -276,9 +279,9 @@ TEST_F(Frame, AsynchronousSendReturnsAtOnceAndLeavesTheEventBlock) {
     EV_EBLK eb;
     std::memset(&eb, 0x5A, sizeof eb);
     size_t before = mark();
-    EXPECT_EQ(_ntk_send_sync(ntk_gblctl.ntk_fd, cmd, 204, nullptr, 0, bd, 0, MC_EVTMASK, TKEV_ERREVT, 5, &eb, 0,
-                             EV_ASYNC),
-              0);
+    EXPECT_EQ(
+        _ntk_send_sync(ntk_gblctl.ntk_fd, cmd, 204, nullptr, 0, bd, 0, MC_EVTMASK, TKEV_ERREVT, 5, &eb, 0, EV_ASYNC),
+        0);
     ntk_putfreecmd(cmd);
     EXPECT_EQ(reinterpret_cast<unsigned char *>(&eb)[0], 0x5A);
     EXPECT_EQ(history(before + 1).size(), before + 1);
@@ -319,14 +322,14 @@ TEST(Blocks, HeaderOfEveryBlock) {
 
 TEST(Hexdump, SixteenBytesGiveOneFullLineAndAnEmptyOne) {
     unsigned char b[16];
-    for (int i = 0; i < 16; ++i) b[i] = static_cast<unsigned char>(0x2E + i);
+    for (int i = 0; i < 16; ++i)
+        b[i] = static_cast<unsigned char>(0x2E + i);
     ::testing::internal::CaptureStderr();
     hexdump_stderr(b, 16);
     std::string out = ::testing::internal::GetCapturedStderr();
     std::string want = "Hex Dump: 16 bytes\n"
-                       "2E 2F 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D " + std::string(12, ' ') +
-                       "..0123456789:;<=\n" +
-                       std::string(60, ' ') + "\n";
+                       "2E 2F 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D " +
+        std::string(12, ' ') + "..0123456789:;<=\n" + std::string(60, ' ') + "\n";
     EXPECT_EQ(out, want);
 }
 

@@ -12,11 +12,12 @@
 namespace ttest {
 namespace {
 
-using Key = std::tuple<uint32_t, uint16_t, uint16_t>;   // handle, type, ident
+using Key = std::tuple<uint32_t, uint16_t, uint16_t>;  // handle, type, ident
 
 std::vector<Key> keys(const std::vector<kvfake::Message> &msgs, size_t from = 0) {
     std::vector<Key> out;
-    for (size_t i = from; i < msgs.size(); ++i) out.emplace_back(msgs[i].handle(), msgs[i].msg_type(), msgs[i].ident());
+    for (size_t i = from; i < msgs.size(); ++i)
+        out.emplace_back(msgs[i].handle(), msgs[i].msg_type(), msgs[i].ident());
     return out;
 }
 
@@ -68,7 +69,7 @@ TEST_F(Open, BoardOpenSendsTheSequenceWithTheTrunkHeader) {
         ASSERT_TRUE(m.data);
         EXPECT_EQ(m.data->size(), rows[i].datalen);
     }
-    EXPECT_EQ(kvsim::get_u16le(*hist[3].data, 0), 1);     // idle state 1
+    EXPECT_EQ(kvsim::get_u16le(*hist[3].data, 0), 1);  // idle state 1
 
     // The record filled from the information block.
     EXPECT_EQ(get_tag(bd), TK_SPAN);
@@ -83,7 +84,8 @@ TEST_F(Open, BoardOpenSendsTheSequenceWithTheTrunkHeader) {
     ASSERT_NE(names, nullptr);
     EXPECT_STREQ(names[0], "dtiB1T1");
     EXPECT_STREQ(names[1], "dtiB1T2");
-    for (int i = 2; i < 32; ++i) EXPECT_EQ(names[i], nullptr);
+    for (int i = 2; i < 32; ++i)
+        EXPECT_EQ(names[i], nullptr);
 }
 
 TEST_F(Open, TimeSlotOpenedAgainAtTheDriverSkipsTheIdleState) {
@@ -102,8 +104,8 @@ TEST_F(Open, TimeSlotOpenedAgainAtTheDriverSkipsTheIdleState) {
 // device unbound and unregistered, the stream closed again.
 struct Refusal {
     const char *what;
-    uint16_t ident;       // refused message (0: the bind)
-    bool unbind;          // the handle is unbound by the unwinding
+    uint16_t ident;  // refused message (0: the bind)
+    bool unbind;  // the handle is unbound by the unwinding
 };
 
 class OpenRefusal : public TrunkFake, public ::testing::WithParamInterface<Refusal> {};
@@ -118,7 +120,8 @@ TEST_P(OpenRefusal, UnwindsEverything) {
     errno = 0;
     EXPECT_EQ(open(name), -1);
     bool unbound = false;
-    for (const auto &m : drv.history()) unbound = unbound || m.ident() == MC_UNBIND;
+    for (const auto &m : drv.history())
+        unbound = unbound || m.ident() == MC_UNBIND;
     EXPECT_EQ(unbound, r.unbind);
     EXPECT_TRUE(drv.wait_connections(0));
     EXPECT_EQ(ntk_gblctl.ntk_opencnt, 0u);
@@ -129,8 +132,7 @@ TEST_P(OpenRefusal, UnwindsEverything) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, OpenRefusal,
                          ::testing::Values(Refusal{"bind", 0, false}, Refusal{"devinfo", MC_DEVINFO, true},
-                                           Refusal{"opencnt", MC_OPENCNT, true},
-                                           Refusal{"evtmask", MC_EVTMASK, true}),
+                                           Refusal{"opencnt", MC_OPENCNT, true}, Refusal{"evtmask", MC_EVTMASK, true}),
                          [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(Open, RefusedBindGivesEnodev) {
@@ -148,7 +150,7 @@ TEST_F(Open, NameOpenInTheProcessIsRefusedAndTheFirstKeepsWorking) {
     EXPECT_EQ(open("dtiB1"), -1);
     EXPECT_EQ(errno, EBUSY);
     auto hist = history(before + 1);
-    ASSERT_EQ(hist.size(), before + 1);      // only the unbind balancing the second bind
+    ASSERT_EQ(hist.size(), before + 1);  // only the unbind balancing the second bind
     EXPECT_EQ(hist.back().ident(), MC_UNBIND);
     // Its answer arrives as an ordinary event of the first device.
     auto ev = next_event(2000);
@@ -201,9 +203,8 @@ TEST_F(Open, CloseOfAnUnknownDescriptorChangesNothing) {
 TEST_F(Open, FailedUnbindStillDeregistersTheDevice) {
     int bd = open_board();
     ASSERT_GT(bd, 0);
-    drv.on_message(Mt().id(MC_UNBIND), [](const kvfake::Message &m) {
-        return std::vector<kvfake::Out>{kvfake::error_reply(m, 7)};
-    });
+    drv.on_message(Mt().id(MC_UNBIND),
+                   [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 7)}; });
     EXPECT_EQ(tk_close(bd), -1);
     // The failed close keeps the tag (as the dispatcher says) but the runtime
     // no longer knows the descriptor, so nothing reaches the freed record.

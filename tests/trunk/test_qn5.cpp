@@ -77,15 +77,18 @@ const Fwd kForwarders[] = {
     {"tk_ATTK_STATUS", [](int v) { return ATTK_STATUS(v); }, [](int v) { return d(v); }},
     {"tk_ATTK_TSMODE", [](int v) { return ATTK_TSMODE(v); }, [](int v) { return d(v); }},
     {"tk_ATTK_TSSGBIT", [](int v) { return ATTK_TSSGBIT(v); }, [](int v) { return d(v); }},
-    {"tk_assignxmitslot", [](int v) { return tk_assignxmitslot(v, kTs, 0xBEEF); }, [](int v) { return d(v) + ", " + ptr(kTs) + ", 48879"; }},
+    {"tk_assignxmitslot", [](int v) { return tk_assignxmitslot(v, kTs, 0xBEEF); },
+     [](int v) { return d(v) + ", " + ptr(kTs) + ", 48879"; }},
     {"tk_dial", [](int v) { return tk_dial(v, g_digits, 7); }, [](int v) { return d(v) + ", \"4711\", 7"; }},
     {"tk_getctinfo", [](int v) { return tk_getctinfo(v, kCt); }, [](int v) { return d(v) + ", " + ptr(kCt); }},
-    {"tk_getevtmsk", [](int v) { return tk_getevtmsk(v, 2, static_cast<unsigned short *>(kVal)); }, [](int v) { return d(v) + ", 2, " + ptr(kVal); }},
+    {"tk_getevtmsk", [](int v) { return tk_getevtmsk(v, 2, static_cast<unsigned short *>(kVal)); },
+     [](int v) { return d(v) + ", 2, " + ptr(kVal); }},
     {"tk_getparm", [](int v) { return tk_getparm(v, 130, kVal); }, [](int v) { return d(v) + ", 130, " + ptr(kVal); }},
     {"tk_getxmitslot", [](int v) { return tk_getxmitslot(v, kTs); }, [](int v) { return d(v) + ", " + ptr(kTs); }},
     {"tk_listen", [](int v) { return tk_listen(v, kTs); }, [](int v) { return d(v) + ", " + ptr(kTs); }},
     {"tk_mtfcn", [](int v) { return tk_mtfcn(v, 9, 3); }, [](int v) { return d(v) + ", 9, 3"; }},
-    {"tk_rundiag", [](int v) { return tk_rundiag(v, 4, static_cast<char *>(kVal)); }, [](int v) { return d(v) + ", 4, " + ptr(kVal); }},
+    {"tk_rundiag", [](int v) { return tk_rundiag(v, 4, static_cast<char *>(kVal)); },
+     [](int v) { return d(v) + ", 4, " + ptr(kVal); }},
     {"tk_setalrm", [](int v) { return tk_setalrm(v, 2); }, [](int v) { return d(v) + ", 2"; }},
     {"tk_setevtmsk", [](int v) { return tk_setevtmsk(v, 3, 0x1234, 1); }, [](int v) { return d(v) + ", 3, 4660, 1"; }},
     {"tk_setidle", [](int v) { return tk_setidle(v, 1); }, [](int v) { return d(v) + ", 1"; }},
@@ -96,12 +99,14 @@ const Fwd kForwarders[] = {
     {"tk_strtdn", [](int v) { return tk_strtdn(v); }, [](int v) { return d(v); }},
     {"tk_tstcom", [](int v) { return tk_tstcom(v, 6); }, [](int v) { return d(v) + ", 6"; }},
     {"tk_tstdat", [](int v) { return tk_tstdat(v, 8); }, [](int v) { return d(v) + ", 8"; }},
-    {"tk_unassignxmitslot", [](int v) { return tk_unassignxmitslot(v, 0x1111); }, [](int v) { return d(v) + ", 4369"; }},
+    {"tk_unassignxmitslot", [](int v) { return tk_unassignxmitslot(v, 0x1111); },
+     [](int v) { return d(v) + ", 4369"; }},
     {"tk_unlisten", [](int v) { return tk_unlisten(v); }, [](int v) { return d(v); }},
     {"tk_xmitalrm", [](int v) { return tk_xmitalrm(v, 3, 1); }, [](int v) { return d(v) + ", 3, 1"; }},
     {"tk_xmittone", [](int v) { return tk_xmittone(v, 1); }, [](int v) { return d(v) + ", 1"; }},
     {"tk_xmitwink", [](int v) { return tk_xmitwink(v, 2); }, [](int v) { return d(v) + ", 2"; }},
-    {"tk_sendevt", [](int v) { return tk_sendevt(v, 0x55, kVal, 12, 3); }, [](int v) { return d(v) + ", 85, " + ptr(kVal) + ", 12, 3"; }},
+    {"tk_sendevt", [](int v) { return tk_sendevt(v, 0x55, kVal, 12, 3); },
+     [](int v) { return d(v) + ", 85, " + ptr(kVal) + ", 12, 3"; }},
 };
 
 TEST(TkiQn5Full, CallsReachTheirEntriesUnchanged) {
@@ -132,7 +137,7 @@ TEST(TkiQn5Full, CallsReachTheirEntriesUnchanged) {
 
 TEST(TkiQn5Full, FailedOpenRecordsNothingAndTriesNoOtherFamily) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
-    ASSERT_EQ(tk_open(const_cast<char *>("dtiB1"), 0), -1);     // loads the library; no driver
+    ASSERT_EQ(tk_open(const_cast<char *>("dtiB1"), 0), -1);  // loads the library; no driver
     Loaded l;
     ASSERT_NE(l.j.set_result, nullptr);
     l.j.set_result("tk_open", -1);
@@ -142,19 +147,20 @@ TEST(TkiQn5Full, FailedOpenRecordsNothingAndTriesNoOtherFamily) {
 
 TEST(TkiQn5Full, FullTagListRefusesTheOpen) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
-    for (int i = 0; i < TK_MAXDEVS; ++i) ASSERT_GT(tk_open(const_cast<char *>("QN5Trunk1"), 0), 0) << i;
+    for (int i = 0; i < TK_MAXDEVS; ++i)
+        ASSERT_GT(tk_open(const_cast<char *>("QN5Trunk1"), 0), 0) << i;
     Loaded l;
     l.j.reset();
     errno = 0;
     EXPECT_EQ(tk_open(const_cast<char *>("QN5Trunk1"), 0), -1);
     EXPECT_EQ(errno, EMFILE);
     EXPECT_EQ(l.j.calls("tk_open"), 1);
-    EXPECT_EQ(l.j.calls("tk_close"), 1);      // the device it could not record is closed again
+    EXPECT_EQ(l.j.calls("tk_close"), 1);  // the device it could not record is closed again
 }
 
 TEST(TkiQn5NoQuery, NoNameIsSecondGeneration) {
     KVRN_REEXEC_WITH_ENV({kNoQuery, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
-    EXPECT_EQ(tk_open(const_cast<char *>("QN5Trunk1"), 0), -1);   // tried on the shared stream: no driver
+    EXPECT_EQ(tk_open(const_cast<char *>("QN5Trunk1"), 0), -1);  // tried on the shared stream: no driver
     Loaded l;
     ASSERT_NE(l.h, nullptr);
     EXPECT_EQ(l.j.calls("tk_open"), 0);
@@ -180,9 +186,9 @@ void lacking_names(const Loaded &l, int dev) {
     EXPECT_EQ(l.lasterr(dev), ETK_INVMSG);
     EXPECT_EQ(l.j.calls("tk_set_lasterr"), 1);
     EXPECT_EQ(ATTK_BDSGBIT(dev), nullptr);
-    EXPECT_EQ(l.j.calls("tk_set_lasterr"), 1);    // the attribute default sets none
+    EXPECT_EQ(l.j.calls("tk_set_lasterr"), 1);  // the attribute default sets none
     l.j.set_result("tk_settssig", 9);
-    EXPECT_EQ(tk_settssig(dev, 1, 0), 9);          // the others still reach the library
+    EXPECT_EQ(tk_settssig(dev, 1, 0), 9);  // the others still reach the library
 }
 
 TEST(TkiQn5Missing, LackingNamesAnswerTheirDefaults) {
@@ -196,7 +202,7 @@ TEST(TkiQn5Linked, NamesFoundOnlyInLibtkiAreRefused) {
     KVRN_REEXEC_WITH_ENV({kLinked, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     int dev = open_qn5();
     Loaded l;
-    ASSERT_NE(dlsym(l.h, "tk_dial"), nullptr);     // libtki's own, found through the stand-in
+    ASSERT_NE(dlsym(l.h, "tk_dial"), nullptr);  // libtki's own, found through the stand-in
     lacking_names(l, dev);
 }
 

@@ -14,7 +14,9 @@ TEST_F(Route, CallsSendTheirParameterWords) {
     int32_t two_slots[2] = {1, 2};
     SC_TSINFO two{2, two_slots};
     const std::vector<CallRow> rows = {
-        {"assign", [&](int, int t) { return tk_assignxmitslot(t, &one, 0xBEEF); }, 0,
+        {"assign",
+         [&](int, int t) { return tk_assignxmitslot(t, &one, 0xBEEF); },
+         0,
          {Sent{3, {0x70, 0x11, 0, 0xEF, 0xBE}}}},
         {"unassign", [](int, int t) { return tk_unassignxmitslot(t, 0x1234); }, 0, {Sent{4, {0, 0, 0, 0x34, 0x12}}}},
         {"listen", [&](int, int t) { return tk_listen(t, &one); }, 0, {Sent{1, {0x70, 0x11, 0, 0, 0}}}},
@@ -55,13 +57,15 @@ TEST_F(Route, BusInformationIsSixteenBytes) {
     drv.on_message(Mt().id(0x2002), [](const kvfake::Message &m) {
         Bytes a = {2, 0, 0, 0, 0, 0, 6, 0};
         Bytes d(20);
-        for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint8_t>(i + 1);
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = static_cast<uint8_t>(i + 1);
         return std::vector<kvfake::Out>{kvfake::reply(m, 0x2002, a, d, 0x206)};
     });
     unsigned char info[20];
     std::memset(info, 0xEE, sizeof info);
     EXPECT_EQ(tk_getctinfo(ts, reinterpret_cast<CT_DEVINFO *>(info)), 0);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(info[i], i + 1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(info[i], i + 1);
     EXPECT_EQ(info[16], 0xEE);
 }
 

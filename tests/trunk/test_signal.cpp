@@ -9,24 +9,59 @@
 namespace ttest {
 namespace {
 
-
 TEST_F(Signal, CallsSendTheirSteps) {
     const std::vector<CallRow> rows = {
-        {"signalling events added", [](int, int t) { return tk_setevtmsk(t, TKG_SIGEVT, 0x1011, TKA_ADDMSK); }, 0, {sub(54, 0x011)}},
-        {"signalling events set", [](int, int t) { return tk_setevtmsk(t, TKG_SIGEVT, 0x0011, TKA_SETMSK); }, 0, {sub(52, 0xFFFF), sub(54, 0x001)}},
+        {"signalling events added",
+         [](int, int t) { return tk_setevtmsk(t, TKG_SIGEVT, 0x1011, TKA_ADDMSK); },
+         0,
+         {sub(54, 0x011)}},
+        {"signalling events set",
+         [](int, int t) { return tk_setevtmsk(t, TKG_SIGEVT, 0x0011, TKA_SETMSK); },
+         0,
+         {sub(52, 0xFFFF), sub(54, 0x001)}},
         {"no complete pair removed", [](int, int t) { return tk_setevtmsk(t, TKG_SIGEVT, 0x0100, TKA_SUBMSK); }, 0, {}},
-        {"signalling events removed", [](int, int t) { return tk_setevtmsk(t, TKG_SIGEVT, 0x8000, TKA_SUBMSK); }, 0, {sub(52, 0x008)}},
-        {"alarm events added", [](int b, int) { return tk_setevtmsk(b, TKG_T1ERREVT, 0x1234, TKA_ADDMSK); }, 0, {sub(56, 0x3412), parm(3, 2, 0, 0x1234)}},
-        {"alarm events set", [](int b, int) { return tk_setevtmsk(b, TKG_T1ERREVT, 0x1234, TKA_SETMSK); }, 0,
+        {"signalling events removed",
+         [](int, int t) { return tk_setevtmsk(t, TKG_SIGEVT, 0x8000, TKA_SUBMSK); },
+         0,
+         {sub(52, 0x008)}},
+        {"alarm events added",
+         [](int b, int) { return tk_setevtmsk(b, TKG_T1ERREVT, 0x1234, TKA_ADDMSK); },
+         0,
+         {sub(56, 0x3412), parm(3, 2, 0, 0x1234)}},
+        {"alarm events set",
+         [](int b, int) { return tk_setevtmsk(b, TKG_T1ERREVT, 0x1234, TKA_SETMSK); },
+         0,
          {sub(55, 0xFFFF), parm(3, 3, 0, 0xFFFF), sub(56, 0x3412), parm(3, 2, 0, 0x1234)}},
-        {"alarm events removed", [](int b, int) { return tk_setevtmsk(b, TKG_T1ERREVT, 0x0001, TKA_SUBMSK); }, 0, {sub(55, 0x0100), parm(3, 3, 0, 1)}},
+        {"alarm events removed",
+         [](int b, int) { return tk_setevtmsk(b, TKG_T1ERREVT, 0x0001, TKA_SUBMSK); },
+         0,
+         {sub(55, 0x0100), parm(3, 3, 0, 1)}},
         {"no alarm events removed", [](int b, int) { return tk_setevtmsk(b, TKG_T1ERREVT, 0, TKA_SUBMSK); }, 0, {}},
-        {"pulse digits on", [](int, int t) { return tk_setevtmsk(t, TKG_PDIGEVT, 0, TKA_SETMSK); }, 0, {sub(43), parm(4, 1, 1, 1)}},
-        {"pulse digits off", [](int, int t) { return tk_setevtmsk(t, TKG_PDIGEVT, 0, TKA_SUBMSK); }, 0, {sub(42), parm(4, 1, 1, 0)}},
-        {"pulse digits added", [](int, int t) { return tk_setevtmsk(t, TKG_PDIGEVT, 0, TKA_ADDMSK); }, -1, {}, ETK_BADGLOB},
+        {"pulse digits on",
+         [](int, int t) { return tk_setevtmsk(t, TKG_PDIGEVT, 0, TKA_SETMSK); },
+         0,
+         {sub(43), parm(4, 1, 1, 1)}},
+        {"pulse digits off",
+         [](int, int t) { return tk_setevtmsk(t, TKG_PDIGEVT, 0, TKA_SUBMSK); },
+         0,
+         {sub(42), parm(4, 1, 1, 0)}},
+        {"pulse digits added",
+         [](int, int t) { return tk_setevtmsk(t, TKG_PDIGEVT, 0, TKA_ADDMSK); },
+         -1,
+         {},
+         ETK_BADGLOB},
         {"unknown class", [](int, int t) { return tk_setevtmsk(t, 9, 0, TKA_SETMSK); }, -1, {}, ETK_BADGLOB},
-        {"alarm events of a slot", [](int, int t) { return tk_setevtmsk(t, TKG_T1ERREVT, 1, TKA_ADDMSK); }, -1, {}, ETK_INVBD},
-        {"signalling events of a board", [](int b, int) { return tk_setevtmsk(b, TKG_SIGEVT, 1, TKA_ADDMSK); }, -1, {}, ETK_INVTS, true},
+        {"alarm events of a slot",
+         [](int, int t) { return tk_setevtmsk(t, TKG_T1ERREVT, 1, TKA_ADDMSK); },
+         -1,
+         {},
+         ETK_INVBD},
+        {"signalling events of a board",
+         [](int b, int) { return tk_setevtmsk(b, TKG_SIGEVT, 1, TKA_ADDMSK); },
+         -1,
+         {},
+         ETK_INVTS,
+         true},
         {"idle on", [](int, int t) { return tk_setidle(t, 1); }, 0, {sub(37), parm(0, 1, 1, 1)}},
         {"idle off", [](int, int t) { return tk_setidle(t, 0); }, 0, {sub(35), parm(0, 1, 1, 0)}},
         {"idle state 2", [](int, int t) { return tk_setidle(t, 2); }, -1, {}, ETK_SYSTEM},
@@ -43,12 +78,26 @@ TEST_F(Signal, CallsSendTheirSteps) {
         {"wink", [](int, int t) { return tk_xmitwink(t, 2); }, 0, {sub(64)}},
         {"wink with a negative time", [](int, int t) { return tk_xmitwink(t, -1); }, -1, {}, ETK_BADGLOB},
         {"multi-task with a negative time", [](int, int t) { return tk_mtfcn(t, 2, -1); }, -1, {}, ETK_BADVAL},
-        {"two digits", [](int, int t) { return tk_dial(t, const_cast<char *>("12"), 3); }, 0, {Sent{67, {2, '1', '2', 0, 0}}}},
-        {"seven digits", [](int, int t) { return tk_dial(t, const_cast<char *>("1234567"), 3); }, 0,
+        {"two digits",
+         [](int, int t) { return tk_dial(t, const_cast<char *>("12"), 3); },
+         0,
+         {Sent{67, {2, '1', '2', 0, 0}}}},
+        {"seven digits",
+         [](int, int t) { return tk_dial(t, const_cast<char *>("1234567"), 3); },
+         0,
          {Sent{67, {7, '1', '2', '3', '4'}, Bytes{'5', '6', '7'}}}},
         {"no digits", [](int, int t) { return tk_dial(t, const_cast<char *>(""), 3); }, 0, {}},
-        {"33 digits", [](int, int t) { return tk_dial(t, const_cast<char *>("123456789012345678901234567890123"), 3); }, -1, {}, ETK_SYSTEM},
-        {"digits on a board", [](int b, int) { return tk_dial(b, const_cast<char *>("1"), 3); }, -1, {}, ETK_INVTS, true},
+        {"33 digits",
+         [](int, int t) { return tk_dial(t, const_cast<char *>("123456789012345678901234567890123"), 3); },
+         -1,
+         {},
+         ETK_SYSTEM},
+        {"digits on a board",
+         [](int b, int) { return tk_dial(b, const_cast<char *>("1"), 3); },
+         -1,
+         {},
+         ETK_INVTS,
+         true},
     };
     for (const CallRow &r : rows) {
         SCOPED_TRACE(r.what);
@@ -81,7 +130,7 @@ TEST_F(Signal, MultiTaskFunctionOneHasNoReplyList) {
     answer_area = {9};
     size_t before = drv.history().size();
     EXPECT_EQ(tk_mtfcn(ts, 2, 3), 0);
-    EXPECT_EQ(tk_mtfcn(ts, 1, 0), 0);      // asynchronous
+    EXPECT_EQ(tk_mtfcn(ts, 1, 0), 0);  // asynchronous
     auto h = history(before + 2);
     ASSERT_EQ(h.size(), before + 2);
     EXPECT_EQ(kvsim::get_u16le(*h[before].ctl, 18), 2);
@@ -139,7 +188,7 @@ TEST_F(Signal, CasRequestAndItsAnswer) {
     EXPECT_EQ((*m.ctl)[171], 0);
     EXPECT_EQ(*m.data, Bytes(create, create + 14));
     EXPECT_EQ(std::memcmp(reply, "\x00\x00\x07\x00\x00\x00", 6), 0);
-    EXPECT_EQ(reply[6], 0xEE);      // no more than the 6-byte answer
+    EXPECT_EQ(reply[6], 0xEE);  // no more than the 6-byte answer
 }
 
 }  // namespace

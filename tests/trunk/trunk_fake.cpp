@@ -8,7 +8,8 @@ namespace ttest {
 
 namespace {
 void put_name(Bytes &b, size_t off, const char *s) {
-    for (size_t i = 0; s[i]; ++i) b[off + i] = static_cast<uint8_t>(s[i]);
+    for (size_t i = 0; s[i]; ++i)
+        b[off + i] = static_cast<uint8_t>(s[i]);
 }
 }  // namespace
 
@@ -38,7 +39,8 @@ void TrunkFake::SetUp() {
 }
 
 void TrunkFake::TearDown() {
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it) tk_close(*it);
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+        tk_close(*it);
     opened.clear();
     while (kq_waitevt(0) != -1) {
     }
@@ -53,20 +55,23 @@ void TrunkFake::install_open_rules() {
     drv.on_message(Mt().type(MT_DRVCMD).id(MC_OPENCNT), [this](const Message &m) {
         return std::vector<kvfake::Out>{kvfake::reply(m, MC_OPENCNT, {}, kvfake::u32le(opencount))};
     });
-    for (uint16_t id : {MC_EVTMASK, MC_UNBIND, MC_SENDEVT}) drv.answer(Mt().type(MT_DRVCMD).id(id));
+    for (uint16_t id : {MC_EVTMASK, MC_UNBIND, MC_SENDEVT})
+        drv.answer(Mt().type(MT_DRVCMD).id(id));
     drv.on_message(Mt().type(MT_DRVCMD).id(MC_IDLESTATE), [](const Message &) { return std::vector<kvfake::Out>{}; });
 }
 
 int TrunkFake::open(const char *name) {
     int d = tk_open(const_cast<char *>(name), 0);
-    if (d > 0) opened.push_back(d);
+    if (d > 0)
+        opened.push_back(d);
     return d;
 }
 
 std::vector<kvfake::Message> TrunkFake::history(size_t n) {
     for (int i = 0; i < 400; ++i) {
         auto h = drv.history();
-        if (h.size() >= n) return h;
+        if (h.size() >= n)
+            return h;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return drv.history();
@@ -77,14 +82,16 @@ void TrunkFake::inject(const Bytes &ctl, std::optional<Bytes> data) {
 }
 
 std::optional<Seen> TrunkFake::next_event(long timeout_ms) {
-    if (kq_waitevt(timeout_ms) == -1) return std::nullopt;
+    if (kq_waitevt(timeout_ms) == -1)
+        return std::nullopt;
     Seen s;
     s.dev = kq_getevtdev();
     s.type = kq_getevttype();
     s.err = kq_getevterr();
     long len = kq_getevtlen();
     const uint8_t *p = static_cast<const uint8_t *>(kq_getevtdatap());
-    if (len > 0 && p) s.data.assign(p, p + len);
+    if (len > 0 && p)
+        s.data.assign(p, p + len);
     _kq_remevt();
     return s;
 }
@@ -101,7 +108,8 @@ std::vector<Seen> TrunkFake::events_before_sentinel(uint32_t handle, uint16_t id
             ADD_FAILURE() << "sentinel event never arrived";
             return out;
         }
-        if (s->type == ident) return out;
+        if (s->type == ident)
+            return out;
         out.push_back(*s);
     }
 }

@@ -21,7 +21,7 @@ using kvfake::Bytes;
 inline constexpr uint32_t kBoard = 7;
 inline constexpr uint32_t kSlot1 = 8;
 inline constexpr uint32_t kSlot2 = 9;
-inline constexpr uint16_t kSentinel = 0x200C;   // a reply (4 data bytes) that posts its own identifier
+inline constexpr uint16_t kSentinel = 0x200C;  // a reply (4 data bytes) that posts its own identifier
 
 struct Seen {
     long dev = 0;
@@ -36,10 +36,22 @@ Bytes info_block(uint32_t handle);
 // Which messages a rule takes, by chained setters.
 struct Mt {
     kvfake::Match m;
-    Mt &h(uint32_t v) { m.handle = v; return *this; }
-    Mt &type(uint16_t v) { m.msg_type = v; return *this; }
-    Mt &id(uint16_t v) { m.ident = v; return *this; }
-    Mt &cmd(uint8_t v) { m.kv_cmd = v; return *this; }
+    Mt &h(uint32_t v) {
+        m.handle = v;
+        return *this;
+    }
+    Mt &type(uint16_t v) {
+        m.msg_type = v;
+        return *this;
+    }
+    Mt &id(uint16_t v) {
+        m.ident = v;
+        return *this;
+    }
+    Mt &cmd(uint8_t v) {
+        m.kv_cmd = v;
+        return *this;
+    }
     operator kvfake::Match() const { return m; }
 };
 
@@ -47,7 +59,7 @@ class TrunkFake : public ::testing::Test {
 protected:
     kvfake::FakeDriver drv;
     std::vector<int> opened;
-    std::atomic<unsigned> opencount{1};   // what the driver answers to 0x2005
+    std::atomic<unsigned> opencount{1};  // what the driver answers to 0x2005
 
     void SetUp() override;
     void TearDown() override;

@@ -19,8 +19,7 @@ struct HandDevice {
     VC_DEVSTRUCT rec;
     VC_HANDLE saved;
 
-    explicit HandDevice(unsigned h) : handle(h)
-    {
+    explicit HandDevice(unsigned h) : handle(h) {
         std::memset(&attr, 0, sizeof attr);
         std::memset(&rec, 0, sizeof rec);
         dev = _kq_regdev(static_cast<int>(h));
@@ -33,8 +32,7 @@ struct HandDevice {
         vc_handle[h].vc_flags = VCH_BOUND;
         vc_handle[h].vc_devp = &rec;
     }
-    ~HandDevice()
-    {
+    ~HandDevice() {
         vc_handle[handle] = saved;
         _kq_remove(dev, VC_KEY_EXTATTR);
         _kq_deregdev(dev);

@@ -9,7 +9,8 @@ namespace vtest {
 
 namespace {
 void put_name(Bytes &b, size_t off, const char *s) {
-    for (size_t i = 0; s[i]; ++i) b[off + i] = static_cast<uint8_t>(s[i]);
+    for (size_t i = 0; s[i]; ++i)
+        b[off + i] = static_cast<uint8_t>(s[i]);
 }
 }  // namespace
 
@@ -26,7 +27,7 @@ Bytes info_block(uint32_t handle) {
         put_name(b, 36, "vcxxB1");
         kvsim::put_u32le(b, 68, handle - kBoard);
         kvsim::put_u32le(b, 80, 0x100);
-        b[961] = 0x90;   // the board's product, tone identification included
+        b[961] = 0x90;  // the board's product, tone identification included
     }
     return b;
 }
@@ -86,7 +87,8 @@ void VoiceFake::SetUp() {
 }
 
 void VoiceFake::TearDown() {
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it) vc_close(*it);
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+        vc_close(*it);
     opened.clear();
     // Drain whatever the tests left queued.
     while (kq_waitevt(0) != -1) {
@@ -114,7 +116,8 @@ void VoiceFake::install_open_rules() {
     drv.on_message(Mt().type(MT_DRVCMD).id(MC_GETBULKPRM), [](const Message &m) {
         return std::vector<kvfake::Out>{kvfake::reply(m, MC_GETBULKPRM, {}, Bytes(32, 0))};
     });
-    for (uint16_t id : {MC_SETBULKPRM, MC_EVTMASK, MC_UNBIND}) drv.answer(Mt().type(MT_DRVCMD).id(id));
+    for (uint16_t id : {MC_SETBULKPRM, MC_EVTMASK, MC_UNBIND})
+        drv.answer(Mt().type(MT_DRVCMD).id(id));
     auto silent = [](const Message &) { return std::vector<kvfake::Out>{}; };
     drv.on_message(Mt().type(MT_DRVCMD).id(MC_IDLESTATE), silent);
     drv.on_message(Mt().type(MT_DRVCMD).id(MC_FLUSH), silent);
@@ -124,14 +127,16 @@ void VoiceFake::install_open_rules() {
 
 int VoiceFake::open(const char *name) {
     int d = vc_open(name, 0);
-    if (d > 0) opened.push_back(d);
+    if (d > 0)
+        opened.push_back(d);
     return d;
 }
 
 std::vector<kvfake::Message> VoiceFake::history(size_t n) {
     for (int i = 0; i < 400; ++i) {
         auto h = drv.history();
-        if (h.size() >= n) return h;
+        if (h.size() >= n)
+            return h;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return drv.history();
@@ -142,14 +147,16 @@ void VoiceFake::inject(const Bytes &ctl, std::optional<Bytes> data) {
 }
 
 std::optional<Seen> VoiceFake::next_event(long timeout_ms) {
-    if (kq_waitevt(timeout_ms) == -1) return std::nullopt;
+    if (kq_waitevt(timeout_ms) == -1)
+        return std::nullopt;
     Seen s;
     s.dev = kq_getevtdev();
     s.type = kq_getevttype();
     s.err = kq_getevterr();
     long len = kq_getevtlen();
     const uint8_t *p = static_cast<const uint8_t *>(kq_getevtdatap());
-    if (len > 0 && p) s.data.assign(p, p + len);
+    if (len > 0 && p)
+        s.data.assign(p, p + len);
     _kq_remevt();
     return s;
 }
@@ -163,7 +170,8 @@ std::vector<Seen> VoiceFake::events_before_sentinel() {
             ADD_FAILURE() << "sentinel event never arrived";
             return out;
         }
-        if (s->type == kSentinel) return out;
+        if (s->type == kSentinel)
+            return out;
         out.push_back(*s);
     }
 }

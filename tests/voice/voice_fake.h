@@ -20,7 +20,7 @@ using kvfake::Bytes;
 inline constexpr uint32_t kBoard = 4;
 inline constexpr uint32_t kChan = 5;
 inline constexpr uint32_t kChan2 = 6;
-inline constexpr uint16_t kSentinel = 0x2006;   // a reply that posts its own identifier
+inline constexpr uint16_t kSentinel = 0x2006;  // a reply that posts its own identifier
 
 // A posted event as a wait returned it.
 struct Seen {
@@ -37,7 +37,7 @@ class VoiceFake : public ::testing::Test {
 protected:
     kvfake::FakeDriver drv;
     std::vector<int> opened;
-    unsigned opencount = 1;      // what the driver answers to 0x2005
+    unsigned opencount = 1;  // what the driver answers to 0x2005
     uint32_t sentinel_handle = kChan;
 
     void SetUp() override;
@@ -86,10 +86,22 @@ void answer_states(kvfake::FakeDriver &drv, uint16_t prev);
 // Which messages a rule takes, by chained setters.
 struct Mt {
     kvfake::Match m;
-    Mt &h(uint32_t v) { m.handle = v; return *this; }
-    Mt &type(uint16_t v) { m.msg_type = v; return *this; }
-    Mt &id(uint16_t v) { m.ident = v; return *this; }
-    Mt &cmd(uint8_t v) { m.kv_cmd = v; return *this; }
+    Mt &h(uint32_t v) {
+        m.handle = v;
+        return *this;
+    }
+    Mt &type(uint16_t v) {
+        m.msg_type = v;
+        return *this;
+    }
+    Mt &id(uint16_t v) {
+        m.ident = v;
+        return *this;
+    }
+    Mt &cmd(uint8_t v) {
+        m.kv_cmd = v;
+        return *this;
+    }
     operator kvfake::Match() const { return m; }
 };
 

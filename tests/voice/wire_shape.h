@@ -16,8 +16,8 @@ struct Entry {
 struct Shape {
     uint16_t type, ident, word10, nreplies;
     std::vector<Entry> entries;
-    std::vector<std::pair<int, uint8_t>> cmd_bytes;   // offset in 164..171, value; others 0
-    std::optional<Bytes> data;                        // nullopt: no data part
+    std::vector<std::pair<int, uint8_t>> cmd_bytes;  // offset in 164..171, value; others 0
+    std::optional<Bytes> data;  // nullopt: no data part
     uint16_t protocol = 0;
     uint32_t handle = kChan;
 };
@@ -44,7 +44,8 @@ inline void expect_shape(const kvfake::Message &m, const Shape &s, const char *w
     for (int off = 164; off < 172; ++off) {
         uint8_t want = 0;
         for (auto &[o, v] : s.cmd_bytes)
-            if (o == off) want = v;
+            if (o == off)
+                want = v;
         EXPECT_EQ(c[off], want) << "command byte " << off;
     }
     if (s.data) {
@@ -63,9 +64,11 @@ inline int exchange(kvfake::FakeDriver &drv, std::function<int()> call, const Sh
                     Answer answer) {
     auto fut = std::async(std::launch::async, call);
     auto m = drv.expect_message();
-    if (!m) return fut.get();
+    if (!m)
+        return fut.get();
     expect_shape(*m, shape, what);
-    for (auto &o : answer(*m)) drv.send(m->conn, o);
+    for (auto &o : answer(*m))
+        drv.send(m->conn, o);
     return fut.get();
 }
 

@@ -56,15 +56,13 @@ unsigned short clamp16(long v) { return static_cast<unsigned short>(std::clamp(v
 // Lower and upper edge of a centre and its deviation. A lower edge at or
 // below zero of a defined centre is taken as 1, so that it still bounds the
 // window; an undefined centre (0) gives no window.
-long lower_edge(unsigned centre, unsigned dev)
-{
+long lower_edge(unsigned centre, unsigned dev) {
     if (centre == 0)
         return 0;
     return std::max(static_cast<long>(centre) - static_cast<long>(dev), 1L);
 }
 
-void InitStructs()
-{
+void InitStructs() {
     std::memset(Build_tones, 0, sizeof Build_tones);
     std::memset(Conflicts, 0, sizeof Conflicts);
     std::memset(Comp_tones, 0, sizeof Comp_tones);
@@ -73,15 +71,13 @@ void InitStructs()
 
 void AssignDefaults() { std::memcpy(Build_tones[0], kDefaults, sizeof kDefaults); }
 
-void SwapVal(TSF_TONEDEF &d)
-{
+void SwapVal(TSF_TONEDEF &d) {
     std::swap(d.td_freq1, d.td_freq2);
     std::swap(d.td_freq1dev, d.td_freq2dev);
 }
 
 // Entry `entry` from one marked tone set's definitions.
-void take_set(int entry, const TSF_TONEDEF (&tones)[TSF_NUM_TONES], int target)
-{
+void take_set(int entry, const TSF_TONEDEF (&tones)[TSF_NUM_TONES], int target) {
     for (TSF_TONEDEF d : tones) {
         if (d.td_id < 250 || d.td_id > 259 || d.td_freq1 == 0)
             continue;
@@ -93,8 +89,7 @@ void take_set(int entry, const TSF_TONEDEF (&tones)[TSF_NUM_TONES], int target)
     }
 }
 
-int GetBuildTset(int target)
-{
+int GetBuildTset(int target) {
     int marked = 0;
     for (int start = 0; start <= 0xFFFF;) {
         int index = 0;
@@ -115,16 +110,14 @@ int GetBuildTset(int target)
     return marked == 0 ? kNoSets : kCompileOk;
 }
 
-bool all_blank_tset(int entry)
-{
+bool all_blank_tset(int entry) {
     for (const TSF_TONEDEF &d : Build_tones[entry])
         if (d.td_freq1 != 0 || d.td_freq2 != 0)
             return false;
     return true;
 }
 
-int InitialQual()
-{
+int InitialQual() {
     for (int e = 1; e < Total_tone_sets; ++e)
         if (all_blank_tset(e))
             return kBlankSet;
@@ -154,16 +147,14 @@ void ClearFxData(TN_TMPLT &t) { t.tn1_min = t.tn1_max = t.tn2_min = t.tn2_max = 
 void ClearCadData(TN_TMPLT &t) { t.tn_rep_cnt = t.tnon_min = t.tnon_max = t.tnoff_min = t.tnoff_max = 0; }
 
 // A running minimum that ignores edges of 0 (no window).
-void take_min(long &cur, long v)
-{
+void take_min(long &cur, long v) {
     if (v > 0 && (cur == 0 || v < cur))
         cur = v;
 }
 
 // The window of a cadence pair: the smallest positive lower edge and the
 // largest upper edge.
-void take_cadence(long &lo, long &hi, bool &any_hi, int centre, int dev)
-{
+void take_cadence(long &lo, long &hi, bool &any_hi, int centre, int dev) {
     take_min(lo, static_cast<long>(centre) - dev);
     const long up = static_cast<long>(centre) + dev;
     if (!any_hi || up > hi)
@@ -171,14 +162,12 @@ void take_cadence(long &lo, long &hi, bool &any_hi, int centre, int dev)
     any_hi = true;
 }
 
-void CompileAllFxs()
-{
+void CompileAllFxs() {
     for (int p = 0; p < TSF_NUM_TONES; ++p)
         CompileFxs(TSF_FIRST_TONE + p);
 }
 
-int CompileCadContMix(int id)
-{
+int CompileCadContMix(int id) {
     CompileCadence(id);
     TN_TMPLT &t = Comp_tones[pos(id)];
     long b = LONG_MAX;
@@ -200,8 +189,7 @@ int CompileCadContMix(int id)
 
 int CompileDiscon() { return CompileCadContMix(257); }
 
-int CompileDtone()
-{
+int CompileDtone() {
     for (int id : {250, 251, 252})
         if (int r = CompileCadContMix(id); r != kCompileOk)
             return r;
@@ -211,14 +199,13 @@ int CompileDtone()
 struct AsciiRow {
     int id;
     unsigned char ascii;
-    unsigned short rep_cnt;   // 0: as compiled
+    unsigned short rep_cnt;  // 0: as compiled
 };
 const AsciiRow kAscii[] = {
     {253, 1, 4}, {255, 1, 4}, {254, 2, 0}, {256, 2, 0}, {258, 3, 0}, {259, 3, 0},
 };
 
-int WriteDnldTset(int target)
-{
+int WriteDnldTset(int target) {
     TN_TMPLT out[TSF_NUM_TONES];
     for (int i = 0; i < TSF_NUM_TONES; ++i) {
         TN_TMPLT t = Comp_tones[i];
@@ -239,16 +226,14 @@ int WriteDnldTset(int target)
     return tsf_PutDownloadData(out, Total_tone_sets - 1, target) == TSF_SUCCESS ? kCompileOk : kReadOrStore;
 }
 
-int StuffErrorMsg(int code)
-{
+int StuffErrorMsg(int code) {
     const char *text = kvrn::name_of(kErrTexts, code, nullptr);
     if (text != nullptr)
         std::snprintf(G_caErrMsg, 81, "%s", text);
     return code;
 }
 
-int compile(const TSF_COMPCFG &cfg)
-{
+int compile(const TSF_COMPCFG &cfg) {
     const int target = cfg.cc_dialtone == 0 ? 250 : cfg.cc_dialtone;
     // A target outside the ten ids would have no template to receive it.
     if (target < 250 || target > 259)
@@ -272,8 +257,7 @@ int compile(const TSF_COMPCFG &cfg)
 
 }  // namespace
 
-void CompileFxs(int id)
-{
+void CompileFxs(int id) {
     TN_TMPLT &t = Comp_tones[pos(id)];
     ClearFxData(t);
     long lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
@@ -293,8 +277,7 @@ void CompileFxs(int id)
     t.tn2_max = clamp16(hi2);
 }
 
-void CompileCadence(int id)
-{
+void CompileCadence(int id) {
     TN_TMPLT &t = Comp_tones[pos(id)];
     ClearCadData(t);
     long on_lo = 0, on_hi = 0, off_lo = 0, off_hi = 0;
@@ -316,18 +299,15 @@ void CompileCadence(int id)
 
 extern "C" {
 
-int tsf_CompileGenTset(TSF_COMPCFG *cfg)
-{
+int tsf_CompileGenTset(TSF_COMPCFG *cfg) {
     if (cfg == nullptr)
         return tonebank::kReadOrStore;
     return tonebank::StuffErrorMsg(tonebank::compile(*cfg));
 }
 
-TSF_COMPCFG *tsf_ClearCompcfg(TSF_COMPCFG *cfg)
-{
+TSF_COMPCFG *tsf_ClearCompcfg(TSF_COMPCFG *cfg) {
     if (cfg != nullptr)
         cfg->cc_dialtone = cfg->cc_nodefaults = 0;
     return cfg;
 }
-
 }

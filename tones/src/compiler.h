@@ -6,7 +6,7 @@
 
 namespace tonebank {
 
-constexpr int kEntries = 11;          // defaults + ten marked tone sets
+constexpr int kEntries = 11;  // defaults + ten marked tone sets
 constexpr int kMaxBuildSets = 10;
 constexpr int kMaxFreqDev = 210;
 

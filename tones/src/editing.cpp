@@ -10,8 +10,7 @@ using namespace tonebank;
 
 namespace {
 
-int set_build_mark(int n, unsigned short mark)
-{
+int set_build_mark(int n, unsigned short mark) {
     TONESET ts;
     if (int r = read_slot(n, ts); r != TSF_SUCCESS)
         return r;
@@ -26,15 +25,14 @@ int set_build_mark(int n, unsigned short mark)
 
 extern "C" {
 
-int tsf_ModifyToneset(int n, TSF_TSETNAME *names, const TSF_TONEDEF *tones)
-{
+int tsf_ModifyToneset(int n, TSF_TSETNAME *names, const TSF_TONEDEF *tones) {
     if (names == nullptr && tones == nullptr)
         return TSF_BADARGS;
     TONESET ts;
     if (int r = read_slot(n, ts); r != TSF_SUCCESS)
         return r;
     if (names != nullptr) {
-        names->nm_inbuild = ts.ts_names.nm_inbuild;   // the build mark never changes here
+        names->nm_inbuild = ts.ts_names.nm_inbuild;  // the build mark never changes here
         ts.ts_names = *names;
     }
     if (tones != nullptr) {
@@ -45,8 +43,7 @@ int tsf_ModifyToneset(int n, TSF_TSETNAME *names, const TSF_TONEDEF *tones)
     return write_slot(n, ts);
 }
 
-int tsf_DuplicateToneset(int n, TSF_TSETNAME *names, int *newindex)
-{
+int tsf_DuplicateToneset(int n, TSF_TSETNAME *names, int *newindex) {
     if (names == nullptr)
         return TSF_BADARGS;
     TONESET ts;
@@ -57,8 +54,7 @@ int tsf_DuplicateToneset(int n, TSF_TSETNAME *names, int *newindex)
     return append_slot(ts, newindex);
 }
 
-int tsf_AddToneset(int *newindex, const TSF_TSETNAME *names, const TSF_TONEDEF *tones)
-{
+int tsf_AddToneset(int *newindex, const TSF_TSETNAME *names, const TSF_TONEDEF *tones) {
     if (names == nullptr || tones == nullptr)
         return TSF_BADARGS;
     TONESET ts;
@@ -72,8 +68,7 @@ int tsf_AddToneset(int *newindex, const TSF_TSETNAME *names, const TSF_TONEDEF *
     return append_slot(ts, newindex);
 }
 
-int tsf_DeleteToneset(int n)
-{
+int tsf_DeleteToneset(int n) {
     TONESET ts;
     if (int r = read_slot(n, ts); r != TSF_SUCCESS)
         return r;
@@ -94,8 +89,7 @@ int tsf_RemoveTonesetFromBuild(int n) { return set_build_mark(n, 0); }
 
 int tsf_GetDownloadData(TN_TMPLT *t) { return tsf_ReadDnldData(ActiveFileInfo.lf_workfd, t); }
 
-int tsf_PutDownloadData(const TN_TMPLT *t, int count, int dialtone)
-{
+int tsf_PutDownloadData(const TN_TMPLT *t, int count, int dialtone) {
     if (int r = tsf_WriteDnldData(ActiveFileInfo.lf_workfd, t); r != TSF_SUCCESS)
         return r;
     TSF_FILEINFO &fi = ActiveFileInfo.lf_info;
@@ -104,5 +98,4 @@ int tsf_PutDownloadData(const TN_TMPLT *t, int count, int dialtone)
     fi.fi_dialtone = static_cast<unsigned char>(dialtone);
     return TSF_SUCCESS;
 }
-
 }

@@ -21,8 +21,7 @@ namespace tonebank {
 
 bool seek_to(int fd, off_t pos) { return lseek(fd, pos, SEEK_SET) != static_cast<off_t>(-1); }
 
-bool read_some(int fd, unsigned char *b, std::size_t n)
-{
+bool read_some(int fd, unsigned char *b, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
         ssize_t r = read(fd, b + got, n - got);
@@ -38,8 +37,7 @@ bool read_some(int fd, unsigned char *b, std::size_t n)
     return true;
 }
 
-bool write_all(int fd, const unsigned char *b, std::size_t n)
-{
+bool write_all(int fd, const unsigned char *b, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         ssize_t r = write(fd, b + done, n - done);
@@ -53,15 +51,13 @@ bool write_all(int fd, const unsigned char *b, std::size_t n)
     return true;
 }
 
-void lock()
-{
+void lock() {
     struct sembuf op = TsfSemLock;
     while (semop(ActiveFileInfo.lf_semid, &op, 1) < 0 && errno == EINTR) {
     }
 }
 
-bool unlock()
-{
+bool unlock() {
     struct sembuf op = TsfSemUnlock;
     int r;
     while ((r = semop(ActiveFileInfo.lf_semid, &op, 1)) < 0 && errno == EINTR) {

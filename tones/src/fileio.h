@@ -11,7 +11,7 @@
 namespace tonebank {
 
 bool seek_to(int fd, off_t pos);
-bool read_some(int fd, unsigned char *b, std::size_t n);   // short at the end: still true
+bool read_some(int fd, unsigned char *b, std::size_t n);  // short at the end: still true
 bool write_all(int fd, const unsigned char *b, std::size_t n);
 
 // Takes the file semaphore (a failure is ignored); unlock() tells whether

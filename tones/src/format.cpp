@@ -15,8 +15,7 @@ using kvrn::put_u16le;
 using kvrn::put_u32le;
 using kvrn::put_u8;
 
-void encode_info(const TSF_FILEINFO &fi, unsigned char *b)
-{
+void encode_info(const TSF_FILEINFO &fi, unsigned char *b) {
     put_u16le(b, info::kDnldValid, fi.fi_dnld_valid);
     put_u16le(b, info::kNumTsets, fi.fi_num_tsets);
     put_u16le(b, info::kRsvd1, fi.fi_rsvd1);
@@ -29,8 +28,7 @@ void encode_info(const TSF_FILEINFO &fi, unsigned char *b)
     put_u8(b, info::kDialtone, fi.fi_dialtone);
 }
 
-void decode_info(const unsigned char *b, TSF_FILEINFO &fi)
-{
+void decode_info(const unsigned char *b, TSF_FILEINFO &fi) {
     fi.fi_dnld_valid = static_cast<unsigned short>(get_u16le(b, info::kDnldValid));
     fi.fi_num_tsets = static_cast<unsigned short>(get_u16le(b, info::kNumTsets));
     fi.fi_rsvd1 = static_cast<unsigned short>(get_u16le(b, info::kRsvd1));
@@ -43,8 +41,7 @@ void decode_info(const unsigned char *b, TSF_FILEINFO &fi)
     fi.fi_dialtone = static_cast<unsigned char>(get_u8(b, info::kDialtone));
 }
 
-void encode_header(const TSF_HEADER &h, unsigned char *b)
-{
+void encode_header(const TSF_HEADER &h, unsigned char *b) {
     std::memcpy(b + hdr::kSignature, h.th_signature, hdr::kSignatureSize);
     std::memcpy(b + hdr::kText, h.th_text, hdr::kTextSize);
     put_u32le(b, hdr::kVersion, h.th_version);
@@ -55,8 +52,7 @@ void encode_header(const TSF_HEADER &h, unsigned char *b)
     std::memcpy(b + hdr::kSpare, h.th_spare, sizeof h.th_spare);
 }
 
-void decode_header_rest(const unsigned char *b, TSF_HEADER &h)
-{
+void decode_header_rest(const unsigned char *b, TSF_HEADER &h) {
     std::memcpy(h.th_text, b + hdr::kText, hdr::kTextSize);
     h.th_version = get_u32le(b, hdr::kVersion);
     h.th_rsvd = static_cast<unsigned short>(get_u16le(b, hdr::kRsvd));
@@ -66,8 +62,7 @@ void decode_header_rest(const unsigned char *b, TSF_HEADER &h)
     std::memcpy(h.th_spare, b + hdr::kSpare, sizeof h.th_spare);
 }
 
-void encode_dnld(const TN_TMPLT &t, unsigned char *b)
-{
+void encode_dnld(const TN_TMPLT &t, unsigned char *b) {
     put_u8(b, dnld::kDflag, t.tn_dflag);
     put_u16le(b, dnld::kTn1Min, t.tn1_min);
     put_u16le(b, dnld::kTn1Max, t.tn1_max);
@@ -89,8 +84,7 @@ void encode_dnld(const TN_TMPLT &t, unsigned char *b)
     put_u16le(b, dnld::kMaxAmpl2, t.tn_maxampl2);
 }
 
-void decode_dnld(const unsigned char *b, TN_TMPLT &t)
-{
+void decode_dnld(const unsigned char *b, TN_TMPLT &t) {
     auto u16 = [b](std::size_t off) { return static_cast<unsigned short>(get_u16le(b, off)); };
     t.tn_dflag = static_cast<unsigned char>(get_u8(b, dnld::kDflag));
     t.tn1_min = u16(dnld::kTn1Min);
@@ -115,8 +109,7 @@ void decode_dnld(const unsigned char *b, TN_TMPLT &t)
 
 namespace {
 
-void encode_tone(const TSF_TONEDEF &d, unsigned char *b)
-{
+void encode_tone(const TSF_TONEDEF &d, unsigned char *b) {
     put_u16le(b, tone::kId, d.td_id);
     put_u16le(b, tone::kFreq1, d.td_freq1);
     put_u16le(b, tone::kFreq1Dev, d.td_freq1dev);
@@ -131,8 +124,7 @@ void encode_tone(const TSF_TONEDEF &d, unsigned char *b)
         put_u16le(b, tone::kRsvd + 2 * i, d.td_rsvd[i]);
 }
 
-void decode_tone(const unsigned char *b, TSF_TONEDEF &d)
-{
+void decode_tone(const unsigned char *b, TSF_TONEDEF &d) {
     auto u16 = [b](std::size_t off) { return static_cast<unsigned short>(get_u16le(b, off)); };
     auto i16 = [b](std::size_t off) { return static_cast<short>(get_u16le(b, off)); };
     d.td_id = u16(tone::kId);
@@ -151,8 +143,7 @@ void decode_tone(const unsigned char *b, TSF_TONEDEF &d)
 
 }  // namespace
 
-void encode_toneset(const TONESET &ts, unsigned char *b)
-{
+void encode_toneset(const TONESET &ts, unsigned char *b) {
     put_u16le(b, tset::kKind, ts.ts_kind);
     put_u16le(b, tset::kSize, ts.ts_size);
     put_u32le(b, tset::kVersion, ts.ts_version);
@@ -166,16 +157,14 @@ void encode_toneset(const TONESET &ts, unsigned char *b)
     std::memcpy(b + tset::kSpare, ts.ts_spare, sizeof ts.ts_spare);
 }
 
-void decode_toneset_prefix(const unsigned char *b, TONESET &ts)
-{
+void decode_toneset_prefix(const unsigned char *b, TONESET &ts) {
     ts.ts_kind = static_cast<unsigned short>(get_u16le(b, tset::kKind));
     ts.ts_size = static_cast<unsigned short>(get_u16le(b, tset::kSize));
     ts.ts_version = get_u32le(b, tset::kVersion);
     ts.ts_deleted = static_cast<unsigned short>(get_u16le(b, tset::kDeleted));
 }
 
-void decode_toneset_rest(const unsigned char *b, TONESET &ts)
-{
+void decode_toneset_rest(const unsigned char *b, TONESET &ts) {
     for (int i = 0; i < TSF_NUM_TONES; ++i)
         decode_tone(b + tset::kTones + tone::kSize * i, ts.ts_tones[i]);
     const unsigned char *nm = b + tset::kNames;
@@ -185,8 +174,7 @@ void decode_toneset_rest(const unsigned char *b, TONESET &ts)
     std::memcpy(ts.ts_spare, b + tset::kSpare, sizeof ts.ts_spare);
 }
 
-TSF_HEADER default_header()
-{
+TSF_HEADER default_header() {
     TSF_HEADER h;
     std::memset(&h, 0, sizeof h);
     std::memcpy(h.th_signature, TSF_SIGNATURE, sizeof TSF_SIGNATURE);
@@ -201,9 +189,6 @@ TSF_HEADER default_header()
     return h;
 }
 
-int dnld_count(const TSF_FILEINFO &fi)
-{
-    return fi.fi_num_dnld < TSF_NUM_DNLD ? fi.fi_num_dnld : TSF_NUM_DNLD;
-}
+int dnld_count(const TSF_FILEINFO &fi) { return fi.fi_num_dnld < TSF_NUM_DNLD ? fi.fi_num_dnld : TSF_NUM_DNLD; }
 
 }  // namespace tonebank

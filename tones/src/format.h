@@ -12,14 +12,14 @@ namespace tonebank {
 
 // Header (bytes 0-151).
 namespace hdr {
-constexpr std::size_t kSignature = 0;   // 9 bytes
-constexpr std::size_t kText = 9;        // 80 bytes
+constexpr std::size_t kSignature = 0;  // 9 bytes
+constexpr std::size_t kText = 9;  // 80 bytes
 constexpr std::size_t kVersion = 89;
 constexpr std::size_t kRsvd = 93;
 constexpr std::size_t kDnldOffset = 95;
 constexpr std::size_t kVersion2 = 97;
-constexpr std::size_t kInfo = 101;      // TSF_FILEINFO, 19 bytes
-constexpr std::size_t kSpare = 120;     // 32 bytes
+constexpr std::size_t kInfo = 101;  // TSF_FILEINFO, 19 bytes
+constexpr std::size_t kSpare = 120;  // 32 bytes
 constexpr std::size_t kSize = 152;
 constexpr std::size_t kSignatureSize = 9;
 constexpr std::size_t kTextSize = 80;
@@ -70,10 +70,10 @@ constexpr std::size_t kKind = 0;
 constexpr std::size_t kSize = 2;
 constexpr std::size_t kVersion = 4;
 constexpr std::size_t kDeleted = 8;
-constexpr std::size_t kPrefix = 10;     // the part read before the deleted test
-constexpr std::size_t kTones = 10;      // ten tone definitions of 28 bytes
-constexpr std::size_t kNames = 290;     // TSF_TSETNAME, 84 bytes
-constexpr std::size_t kSpare = 374;     // 32 bytes
+constexpr std::size_t kPrefix = 10;  // the part read before the deleted test
+constexpr std::size_t kTones = 10;  // ten tone definitions of 28 bytes
+constexpr std::size_t kNames = 290;  // TSF_TSETNAME, 84 bytes
+constexpr std::size_t kSpare = 374;  // 32 bytes
 constexpr std::size_t kWritten = 406;
 }  // namespace tset
 
@@ -89,7 +89,7 @@ constexpr std::size_t kOnDev = 12;
 constexpr std::size_t kOff = 14;
 constexpr std::size_t kOffDev = 16;
 constexpr std::size_t kRepCnt = 18;
-constexpr std::size_t kRsvd = 20;       // 4 words
+constexpr std::size_t kRsvd = 20;  // 4 words
 constexpr std::size_t kSize = 28;
 }  // namespace tone
 
@@ -105,14 +105,14 @@ constexpr std::size_t kSize = 84;
 constexpr const char kDefaultText[] = "Tone-set file";
 
 void encode_header(const TSF_HEADER &h, unsigned char *b);
-void decode_header_rest(const unsigned char *b, TSF_HEADER &h);   // all but the signature
+void decode_header_rest(const unsigned char *b, TSF_HEADER &h);  // all but the signature
 void encode_info(const TSF_FILEINFO &fi, unsigned char *b);
 void decode_info(const unsigned char *b, TSF_FILEINFO &fi);
 void encode_dnld(const TN_TMPLT &t, unsigned char *b);
-void decode_dnld(const unsigned char *b, TN_TMPLT &t);            // leaves tn_ampflg
-void encode_toneset(const TONESET &ts, unsigned char *b);         // tset::kWritten bytes
+void decode_dnld(const unsigned char *b, TN_TMPLT &t);  // leaves tn_ampflg
+void encode_toneset(const TONESET &ts, unsigned char *b);  // tset::kWritten bytes
 void decode_toneset_prefix(const unsigned char *b, TONESET &ts);
-void decode_toneset_rest(const unsigned char *b, TONESET &ts);    // from tset::kTones
+void decode_toneset_rest(const unsigned char *b, TONESET &ts);  // from tset::kTones
 
 // The header every new file, working copy and scratchpad starts from.
 TSF_HEADER default_header();

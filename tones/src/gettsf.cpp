@@ -9,10 +9,9 @@
 
 namespace {
 
-constexpr int kMinDropOut = 10;   // longer dial-tone drop-outs are stored
+constexpr int kMinDropOut = 10;  // longer dial-tone drop-outs are stored
 
-int finish(int result)
-{
+int finish(int result) {
     tsf_CloseFile();
     tsf_ExitApp();
     return result;
@@ -21,8 +20,7 @@ int finish(int result)
 bool is_dial_tone(unsigned id) { return id >= 250 && id <= 252; }
 
 // Everything but the disconnect switch; 16 when support is off.
-int load(TN_TMPLT *t, VC_CAP *cap)
-{
+int load(TN_TMPLT *t, VC_CAP *cap) {
     if (tsf_IsTSFInEffect() != 0)
         return TSF_NOSUPPORT;
     char path[256];
@@ -49,8 +47,7 @@ int load(TN_TMPLT *t, VC_CAP *cap)
 
 extern "C" {
 
-int tsf_GetMaxDTDropOut(int *dropout)
-{
+int tsf_GetMaxDTDropOut(int *dropout) {
     if (dropout == nullptr)
         return TSF_BADARGS;
     int index = 0;
@@ -69,8 +66,7 @@ int tsf_GetMaxDTDropOut(int *dropout)
     return TSF_SUCCESS;
 }
 
-int tsf_SetCAP(TN_TMPLT *, VC_CAP *cap)
-{
+int tsf_SetCAP(TN_TMPLT *, VC_CAP *cap) {
     if (cap == nullptr)
         return TSF_BADARGS;
     std::memset(cap, 0, sizeof *cap);
@@ -82,8 +78,7 @@ int tsf_SetCAP(TN_TMPLT *, VC_CAP *cap)
     return TSF_SUCCESS;
 }
 
-int tsf_GetTSF(TN_TMPLT *t, int *disconnectp, VC_CAP *cap)
-{
+int tsf_GetTSF(TN_TMPLT *t, int *disconnectp, VC_CAP *cap) {
     if (t == nullptr || cap == nullptr)
         return TSF_BADARGS;
     const int r = load(t, cap);
@@ -93,5 +88,4 @@ int tsf_GetTSF(TN_TMPLT *t, int *disconnectp, VC_CAP *cap)
         *disconnectp = tsf_IsDisconnectInEffect() == 0 ? 1 : 0;
     return r;
 }
-
 }

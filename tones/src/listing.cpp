@@ -11,8 +11,7 @@ using namespace tonebank;
 
 extern "C" {
 
-int tsf_KGetTonesetName(int n, TSF_TSETNAME *names)
-{
+int tsf_KGetTonesetName(int n, TSF_TSETNAME *names) {
     TONESET ts;
     if (int r = read_slot(n, ts); r != TSF_SUCCESS)
         return r;
@@ -21,8 +20,7 @@ int tsf_KGetTonesetName(int n, TSF_TSETNAME *names)
     return TSF_SUCCESS;
 }
 
-int tsf_GetTonesetName(int number, int *index, TSF_TSETNAME *names)
-{
+int tsf_GetTonesetName(int number, int *index, TSF_TSETNAME *names) {
     if (number < 1 || number > ActiveFileInfo.lf_lastindex + 1)
         return TSF_ENDOFLIST;
     if (int r = tsf_KGetTonesetName(number - 1, names); r != TSF_SUCCESS)
@@ -32,8 +30,7 @@ int tsf_GetTonesetName(int number, int *index, TSF_TSETNAME *names)
     return TSF_SUCCESS;
 }
 
-int tsf_GetTonesetData(int n, TSF_TONEDEF *tones)
-{
+int tsf_GetTonesetData(int n, TSF_TONEDEF *tones) {
     TONESET ts;
     if (int r = read_slot(n, ts); r != TSF_SUCCESS)
         return r;
@@ -42,8 +39,7 @@ int tsf_GetTonesetData(int n, TSF_TONEDEF *tones)
     return TSF_SUCCESS;
 }
 
-int tsf_GetTonesetNameForBuild(unsigned short start, int *index, TSF_TSETNAME *names)
-{
+int tsf_GetTonesetNameForBuild(unsigned short start, int *index, TSF_TSETNAME *names) {
     if (index != nullptr)
         *index = 0;
     for (int n = start; n <= ActiveFileInfo.lf_lastindex; ++n) {
@@ -64,8 +60,7 @@ int tsf_GetTonesetNameForBuild(unsigned short start, int *index, TSF_TSETNAME *n
     return TSF_ENDOFLIST;
 }
 
-int tsf_FindToneset(const char *model, int *index, unsigned char *found, TSF_TSETNAME *names)
-{
+int tsf_FindToneset(const char *model, int *index, unsigned char *found, TSF_TSETNAME *names) {
     if (model == nullptr || found == nullptr)
         return TSF_BADARGS;
     *found = 0;
@@ -91,5 +86,4 @@ int tsf_FindToneset(const char *model, int *index, unsigned char *found, TSF_TSE
         }
     }
 }
-
 }

@@ -15,8 +15,7 @@ namespace {
 
 using namespace tonebank;
 
-void close_file()
-{
+void close_file() {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (a.lf_filefd != -1)
         close(a.lf_filefd);
@@ -25,8 +24,7 @@ void close_file()
 
 // A name that cannot be opened: a new file under that name when it can be
 // created. The probe creates exclusively and removes only what it made.
-int open_new(const char *name)
-{
+int open_new(const char *name) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     int probe = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
     if (probe < 0)
@@ -43,8 +41,7 @@ int open_new(const char *name)
 
 extern "C" {
 
-int tsf_OpenFile(const char *name, TSF_FILEINFO *fi, unsigned short untitled)
-{
+int tsf_OpenFile(const char *name, TSF_FILEINFO *fi, unsigned short untitled) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (a.lf_workfd != -1)
         return TSF_ALREADYOPEN;
@@ -100,8 +97,7 @@ int tsf_OpenFile(const char *name, TSF_FILEINFO *fi, unsigned short untitled)
     return readonly ? TSF_READONLY : TSF_SUCCESS;
 }
 
-int tsf_CloseFile(void)
-{
+int tsf_CloseFile(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     tsf_CloseTemp();
     a.lf_path[0] = '\0';
@@ -109,5 +105,4 @@ int tsf_CloseFile(void)
     close_file();
     return TSF_SUCCESS;
 }
-
 }

@@ -16,29 +16,25 @@ using namespace tonebank;
 
 // The releasing end of an access: a failed release fails a call that
 // otherwise worked.
-int release(int result)
-{
+int release(int result) {
     if (!unlock() && result == TSF_SUCCESS)
         return TSF_IOERR;
     return result;
 }
 
-off_t slot_position(const TSF_HEADER &h, int n)
-{
+off_t slot_position(const TSF_HEADER &h, int n) {
     return static_cast<off_t>(h.th_dnld_offset) + static_cast<off_t>(h.th_info.fi_dnld_size) * 10 +
-           static_cast<off_t>(n) * h.th_info.fi_tset_size;
+        static_cast<off_t>(n) * h.th_info.fi_tset_size;
 }
 
 // The header of the file, or the code of its read.
-int header_of(int fd, TSF_HEADER &h)
-{
+int header_of(int fd, TSF_HEADER &h) {
     std::memset(&h, 0, sizeof h);
     return tsf_ReadLmHeader(fd, &h);
 }
 
 // Reads or writes the download records, one 35-byte record per TN_TMPLT.
-int dnld_records(int fd, TN_TMPLT *t, bool write)
-{
+int dnld_records(int fd, TN_TMPLT *t, bool write) {
     if (fd == -1 || t == nullptr)
         return TSF_IOERR;
     TSF_HEADER h;
@@ -64,8 +60,7 @@ int dnld_records(int fd, TN_TMPLT *t, bool write)
 
 extern "C" {
 
-int tsf_ReadLmHeader(int fd, TSF_HEADER *h)
-{
+int tsf_ReadLmHeader(int fd, TSF_HEADER *h) {
     if (fd == -1 || h == nullptr)
         return TSF_IOERR;
     lock();
@@ -88,8 +83,7 @@ int tsf_ReadLmHeader(int fd, TSF_HEADER *h)
     return release(TSF_SUCCESS);
 }
 
-int tsf_WriteLmHeader(int fd, const TSF_HEADER *h)
-{
+int tsf_WriteLmHeader(int fd, const TSF_HEADER *h) {
     if (fd == -1 || h == nullptr)
         return TSF_IOERR;
     unsigned char b[hdr::kSize];
@@ -104,11 +98,10 @@ int tsf_ReadDnldData(int fd, TN_TMPLT *t) { return dnld_records(fd, t, false); }
 
 int tsf_WriteDnldData(int fd, const TN_TMPLT *t) { return dnld_records(fd, const_cast<TN_TMPLT *>(t), true); }
 
-int tsf_ReadToneSet(int fd, int n, TONESET *ts)
-{
+int tsf_ReadToneSet(int fd, int n, TONESET *ts) {
     if (fd == -1 || ts == nullptr)
         return TSF_IOERR;
-    if (n < 0)   // slot -1 would lie inside the header
+    if (n < 0)  // slot -1 would lie inside the header
         return TSF_RANGE;
     TSF_HEADER h;
     if (int r = header_of(fd, h); r != TSF_SUCCESS)
@@ -129,8 +122,7 @@ int tsf_ReadToneSet(int fd, int n, TONESET *ts)
     return release(TSF_SUCCESS);
 }
 
-int tsf_WriteToneSet(int fd, int n, const TONESET *ts)
-{
+int tsf_WriteToneSet(int fd, int n, const TONESET *ts) {
     if (fd == -1 || ts == nullptr)
         return TSF_IOERR;
     if (n < 0)
@@ -145,5 +137,4 @@ int tsf_WriteToneSet(int fd, int n, const TONESET *ts)
         return release(TSF_IOERR);
     return release(TSF_SUCCESS);
 }
-
 }

@@ -15,10 +15,9 @@
 namespace {
 
 constexpr const char kStarLine[] = "\n*****************************************************************************";
-constexpr const char kHeads[] =
-    "                        Freq 1   |   Freq 2   |   Tone On  |  Tone Off\n"
-    "                       Min   Max |  Min   Max |  Min   Max |  Min   Max\n"
-    "                       ----------|------------|------------|-----------\n";
+constexpr const char kHeads[] = "                        Freq 1   |   Freq 2   |   Tone On  |  Tone Off\n"
+                                "                       Min   Max |  Min   Max |  Min   Max |  Min   Max\n"
+                                "                       ----------|------------|------------|-----------\n";
 constexpr const char kToneLine[] = "%19s : %4hu  %4hu | %4hu  %4hu | %4hd  %4hd | %4hd  %4hd\n";
 constexpr const char kTargetLine[] = "* %17s : %4hu  %4hu | %4hu  %4hu | %4hd  %4hd | %4hd  %4hd\n";
 constexpr int kListedTones[] = {250, 253, 254, 255, 257};
@@ -26,8 +25,7 @@ constexpr int kListedTones[] = {250, 253, 254, 255, 257};
 const char *const kReleases[] = {"", " Beta", " Alpha", " Experimental", " Special"};
 
 // The version text of a version word ("1.01 Alpha 0.00").
-void parse_kelvarin_version(unsigned v, char *out, std::size_t size)
-{
+void parse_kelvarin_version(unsigned v, char *out, std::size_t size) {
     int n = std::snprintf(out, size, "%X.%X%X", (v >> 24) & 0xF, (v >> 20) & 0xF, (v >> 16) & 0xF);
     const unsigned kind = v >> 28;
     if (kind == 0 || n < 0 || static_cast<std::size_t>(n) >= size)
@@ -41,16 +39,14 @@ void parse_kelvarin_version(unsigned v, char *out, std::size_t size)
 struct Report {
     std::FILE *f = nullptr;
 
-    bool line(const char *fmt, ...) __attribute__((format(printf, 2, 3)))
-    {
+    bool line(const char *fmt, ...) __attribute__((format(printf, 2, 3))) {
         va_list ap;
         va_start(ap, fmt);
         const int n = std::vfprintf(f, fmt, ap);
         va_end(ap);
         return n >= 0;
     }
-    int fail(int code)
-    {
+    int fail(int code) {
         std::fclose(f);
         f = nullptr;
         return code;
@@ -58,8 +54,7 @@ struct Report {
 };
 
 // Open read-write with truncation, else create with mode 0664.
-std::FILE *open_report(const char *name)
-{
+std::FILE *open_report(const char *name) {
     int fd = open(name, O_RDWR | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
@@ -73,8 +68,7 @@ std::FILE *open_report(const char *name)
 
 void tone_name(unsigned id, char *out) { resolveToneID(static_cast<unsigned short>(id), out); }
 
-int tone_sets(Report &r, int count)
-{
+int tone_sets(Report &r, int count) {
     r.line("%s", kStarLine);
     r.line("\n                       *  ToneSet Information and Data   *");
     r.line("\n                       ***********************************\n\n");
@@ -114,8 +108,7 @@ int tone_sets(Report &r, int count)
     return TSF_SUCCESS;
 }
 
-int downloads(Report &r)
-{
+int downloads(Report &r) {
     const TSF_FILEINFO &fi = ActiveFileInfo.lf_info;
     TN_TMPLT t[TSF_NUM_DNLD];
     std::memset(t, 0, sizeof t);
@@ -131,8 +124,8 @@ int downloads(Report &r)
         tone_name(t[k].tn_id, name);
         const bool target = t[k].tn_id == fi.fi_dialtone;
         r.line(target ? kTargetLine : kToneLine, name, t[k].tn1_min, t[k].tn1_max, t[k].tn2_min, t[k].tn2_max,
-               static_cast<short>(t[k].tnon_min), static_cast<short>(t[k].tnon_max),
-               static_cast<short>(t[k].tnoff_min), static_cast<short>(t[k].tnoff_max));
+               static_cast<short>(t[k].tnon_min), static_cast<short>(t[k].tnon_max), static_cast<short>(t[k].tnoff_min),
+               static_cast<short>(t[k].tnoff_max));
     }
     r.line("\n\n ( * ) Indicates Target of Consolidated Dialtone\n");
     return TSF_SUCCESS;
@@ -140,8 +133,7 @@ int downloads(Report &r)
 
 }  // namespace
 
-extern "C" int tsf_GenerateReport(int withdownload)
-{
+extern "C" int tsf_GenerateReport(int withdownload) {
     const TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (a.lf_workfd == -1)
         return TSF_IOERR;
@@ -169,7 +161,8 @@ extern "C" int tsf_GenerateReport(int withdownload)
     r.line("                        Filename: %s\n", name);
     if (!r.line("\n                        Number of tone sets:           %u\n", a.lf_info.fi_num_tsets))
         return r.fail(TSF_IOERR);
-    if (!r.line("                        File Contains Valid Download:  %s\n\n", a.lf_info.fi_dnld_valid ? "Yes" : "No"))
+    if (!r.line("                        File Contains Valid Download:  %s\n\n",
+                a.lf_info.fi_dnld_valid ? "Yes" : "No"))
         return r.fail(TSF_IOERR);
     if (a.lf_info.fi_num_tsets > 0)
         if (int e = tone_sets(r, a.lf_info.fi_num_tsets); e != TSF_SUCCESS)

@@ -13,10 +13,10 @@
 namespace tonebank {
 namespace {
 
-constexpr int kDimensions = 4;       // frequency 1, frequency 2, on time, off time
-constexpr int kListPlaces = 9;       // conflicting ids per list, then a 0
+constexpr int kDimensions = 4;  // frequency 1, frequency 2, on time, off time
+constexpr int kListPlaces = 9;  // conflicting ids per list, then a 0
 constexpr int kMaxSubset = 5;
-constexpr int kSubsetTop = 10;       // tone-set numbers run from 1 to 10
+constexpr int kSubsetTop = 10;  // tone-set numbers run from 1 to 10
 constexpr int kRingbacks[] = {254, 256};
 constexpr int kBusies[] = {253, 255};
 
@@ -26,8 +26,7 @@ struct Subsets {
     int g[kMaxSubset] = {};
 
     // The next subset; false when all are used.
-    bool next()
-    {
+    bool next() {
         if (size > 0) {
             for (int i = 0; i < size; ++i) {
                 if (g[i] < kSubsetTop - i) {
@@ -54,31 +53,22 @@ struct Window {
     unsigned lo, hi;
 };
 
-Window window(const TN_TMPLT &t, int d)
-{
+Window window(const TN_TMPLT &t, int d) {
     switch (d) {
-    case 0:
-        return {t.tn1_min, t.tn1_max};
-    case 1:
-        return {t.tn2_min, t.tn2_max};
-    case 2:
-        return {t.tnon_min, t.tnon_max};
-    default:
-        return {t.tnoff_min, t.tnoff_max};
+    case 0: return {t.tn1_min, t.tn1_max};
+    case 1: return {t.tn2_min, t.tn2_max};
+    case 2: return {t.tnon_min, t.tnon_max};
+    default: return {t.tnoff_min, t.tnoff_max};
     }
 }
 
-bool CheckSubset(Window a, Window b)
-{
-    return (a.lo <= b.lo && a.hi >= b.hi) || (a.lo >= b.lo && a.hi <= b.hi);
-}
+bool CheckSubset(Window a, Window b) { return (a.lo <= b.lo && a.hi >= b.hi) || (a.lo >= b.lo && a.hi <= b.hi); }
 
 bool within(unsigned v, Window w) { return v >= w.lo && v <= w.hi; }
 
 bool CheckSkew(Window a, Window b) { return within(a.hi, b) || within(a.lo, b); }
 
-void UpdateConflictTbl(int id, int d, int other)
-{
+void UpdateConflictTbl(int id, int d, int other) {
     int *list = Conflicts[pos(id)][d];
     for (int i = 0; i < kListPlaces; ++i) {
         if (list[i] == other)
@@ -92,8 +82,7 @@ void UpdateConflictTbl(int id, int d, int other)
 
 void ClrConflictTbl() { std::memset(Conflicts, 0, sizeof Conflicts); }
 
-void ConflictTest(int a, int b)
-{
+void ConflictTest(int a, int b) {
     const TN_TMPLT &ta = Comp_tones[pos(a)];
     const TN_TMPLT &tb = Comp_tones[pos(b)];
     if (ta.tn1_max == 0 || tb.tn1_max == 0)
@@ -110,23 +99,20 @@ void ConflictTest(int a, int b)
     }
 }
 
-void CheckConflict()
-{
+void CheckConflict() {
     for (int a : kRingbacks)
         for (int b : kBusies)
             ConflictTest(a, b);
 }
 
-bool listed(const int *list, int id)
-{
+bool listed(const int *list, int id) {
     for (int i = 0; i < kListPlaces && list[i] != 0; ++i)
         if (list[i] == id)
             return true;
     return false;
 }
 
-bool ScanTblConflicts()
-{
+bool ScanTblConflicts() {
     for (const auto &lists : Conflicts) {
         for (int i = 0; i < kListPlaces && lists[0][i] != 0; ++i) {
             const int x = lists[0][i];
@@ -137,8 +123,7 @@ bool ScanTblConflicts()
     return false;
 }
 
-void MoveTmplt(int from, int to, int entry)
-{
+void MoveTmplt(int from, int to, int entry) {
     TSF_TONEDEF &src = Build_tones[entry][pos(from)];
     TSF_TONEDEF &dst = Build_tones[entry][pos(to)];
     dst = src;
@@ -147,8 +132,7 @@ void MoveTmplt(int from, int to, int entry)
     src.td_id = static_cast<unsigned short>(from);
 }
 
-bool GetSubTidList()
-{
+bool GetSubTidList() {
     if (!g_subsets.next())
         return false;
     g_current_count = g_subsets.size;
@@ -157,8 +141,7 @@ bool GetSubTidList()
 }
 
 // Undoes the previous subset and applies the next; false when none is left.
-bool SubstituteTmplt()
-{
+bool SubstituteTmplt() {
     for (int i = 0; i < g_current_count; ++i)
         MoveTmplt(256, 254, g_current[i] - 1);
     g_current_count = 0;
@@ -171,8 +154,7 @@ bool SubstituteTmplt()
 
 }  // namespace
 
-int CompileRngBsy()
-{
+int CompileRngBsy() {
     g_subsets = Subsets{};
     g_current_count = 0;
     for (;;) {

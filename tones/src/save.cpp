@@ -18,22 +18,19 @@ namespace {
 
 using namespace tonebank;
 
-int create_target(const char *name, int extra)
-{
+int create_target(const char *name, int extra) {
     return open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | extra, 0600);
 }
 
 // Moves the existing file lf_path aside; a missing file needs no backup.
-bool backup_existing()
-{
+bool backup_existing() {
     struct stat st;
     if (stat(ActiveFileInfo.lf_path, &st) != 0 && errno == ENOENT)
         return true;
     return tsf_BackupFile() == 0;
 }
 
-int write_contents(int target)
-{
+int write_contents(int target) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     TSF_HEADER h;
     std::memset(&h, 0, sizeof h);
@@ -69,11 +66,10 @@ int write_contents(int target)
 
 extern "C" {
 
-int tsf_SaveFile(const char *name, unsigned short overwrite)
-{
+int tsf_SaveFile(const char *name, unsigned short overwrite) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     a.lf_backup[0] = '\0';
-    if (a.lf_workfd == -1)   // nothing open: nothing on disk is touched
+    if (a.lf_workfd == -1)  // nothing open: nothing on disk is touched
         return TSF_IOERR;
     if (name != nullptr) {
         if (std::strlen(name) >= sizeof a.lf_path)
@@ -124,8 +120,7 @@ int tsf_SaveFile(const char *name, unsigned short overwrite)
     if (a.lf_backup[0] != '\0')
         unlink(a.lf_backup);
     a.lf_backup[0] = '\0';
-    a.lf_newfile = 0;   // the file exists now: a later save backs it up
+    a.lf_newfile = 0;  // the file exists now: a later save backs it up
     return TSF_SUCCESS;
 }
-
 }

@@ -8,8 +8,7 @@ using namespace tonebank;
 
 extern "C" {
 
-int tsf_AddToScratchpad(int n, int *sindex)
-{
+int tsf_AddToScratchpad(int n, int *sindex) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     TONESET ts;
     if (int r = read_slot(n, ts); r != TSF_SUCCESS)
@@ -24,8 +23,7 @@ int tsf_AddToScratchpad(int n, int *sindex)
     return TSF_SUCCESS;
 }
 
-int tsf_DeleteScratchpad(void)
-{
+int tsf_DeleteScratchpad(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     for (int s = 0; s < a.lf_scratchcount; ++s) {
         TONESET ts;
@@ -40,8 +38,7 @@ int tsf_DeleteScratchpad(void)
     return TSF_SUCCESS;
 }
 
-int tsf_PasteFromScratchpad(int s, int *newindex)
-{
+int tsf_PasteFromScratchpad(int s, int *newindex) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (s < 0 || s >= a.lf_scratchcount)
         return TSF_RANGE;
@@ -51,5 +48,4 @@ int tsf_PasteFromScratchpad(int s, int *newindex)
         return r;
     return append_slot(ts, newindex);
 }
-
 }

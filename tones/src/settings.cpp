@@ -20,8 +20,7 @@ constexpr const char kFileName[] = "/pbxsetting.txt";
 constexpr const char kDefaultPath[] = "/usr/kelvarin/cfg/pbxsetting.txt";
 constexpr const char kSeparators[] = " =\t\n";
 
-bool settings_path(char *out)
-{
+bool settings_path(char *out) {
     const char *dir = std::getenv("KVRNCFGPATH");
     if (dir != nullptr) {
         const int n = std::snprintf(out, kPathSize, "%s%s", dir, kFileName);
@@ -32,8 +31,7 @@ bool settings_path(char *out)
 
 // The second token of the first of the first three lines whose first token
 // is key; false when no such line exists.
-bool lookup(const char *key, char *value, std::size_t size)
-{
+bool lookup(const char *key, char *value, std::size_t size) {
     char path[kPathSize];
     if (!settings_path(path))
         return false;
@@ -58,8 +56,7 @@ bool lookup(const char *key, char *value, std::size_t size)
 }
 
 // 0 (on) when one of the first three lines sets key to "YES".
-int switched_on(const char *key)
-{
+int switched_on(const char *key) {
     char path[kPathSize];
     if (!settings_path(path))
         return 1;
@@ -85,8 +82,7 @@ int switched_on(const char *key)
 
 extern "C" {
 
-int tsf_GetTSFFileName(char *path)
-{
+int tsf_GetTSFFileName(char *path) {
     if (path == nullptr)
         return TSF_IOERR;
     return lookup("KVRNTSFFILEPATH", path, kPathSize) ? TSF_SUCCESS : TSF_IOERR;
@@ -95,5 +91,4 @@ int tsf_GetTSFFileName(char *path)
 int tsf_IsTSFInEffect(void) { return switched_on("KVRNTSFSUPPORT"); }
 
 int tsf_IsDisconnectInEffect(void) { return switched_on("KVRNDISCONNECTTONE"); }
-
 }

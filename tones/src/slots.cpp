@@ -6,8 +6,7 @@
 
 namespace tonebank {
 
-int read_slot(int n, TONESET &ts)
-{
+int read_slot(int n, TONESET &ts) {
     const TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (n < 0 || n > a.lf_lastindex)
         return TSF_RANGE;
@@ -17,8 +16,7 @@ int read_slot(int n, TONESET &ts)
 
 int write_slot(int n, const TONESET &ts) { return tsf_WriteToneSet(ActiveFileInfo.lf_workfd, n, &ts); }
 
-int append_slot(const TONESET &ts, int *newindex)
-{
+int append_slot(const TONESET &ts, int *newindex) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     const int n = a.lf_lastindex + 1;
     if (int r = write_slot(n, ts); r != TSF_SUCCESS)
@@ -30,8 +28,7 @@ int append_slot(const TONESET &ts, int *newindex)
     return TSF_SUCCESS;
 }
 
-void invalidate_download()
-{
+void invalidate_download() {
     ActiveFileInfo.lf_info.fi_dnld_valid = 0;
     ActiveFileInfo.lf_info.fi_num_consolidated = 0;
 }

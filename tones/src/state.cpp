@@ -30,8 +30,7 @@ TSF_LIBFILEINFO ActiveFileInfo = {
     .lf_semid = -1,
 };
 
-int tsf_InitApp(void)
-{
+int tsf_InitApp(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     std::memset(&a, 0, sizeof a);
     std::strcpy(a.lf_scratchpath, tonebank::kScratchTemplate);
@@ -58,8 +57,7 @@ int tsf_InitApp(void)
     return a.lf_semid >= 0 ? TSF_SUCCESS : TSF_IOERR;
 }
 
-int tsf_ExitApp(void)
-{
+int tsf_ExitApp(void) {
     tsf_CloseTemp();
     tsf_CloseScratchpad();
     return TSF_SUCCESS;
@@ -69,12 +67,10 @@ TSF_LIBFILEINFO *tsf_GetLibFileInfoPtr(void) { return &ActiveFileInfo; }
 
 int tsf_GetActiveFileInfoFileHandle(void) { return ActiveFileInfo.lf_workfd; }
 
-int tsf_GetFileInfo(TSF_FILEINFO *fi)
-{
+int tsf_GetFileInfo(TSF_FILEINFO *fi) {
     if (fi == nullptr)
         return TSF_BADARGS;
     *fi = ActiveFileInfo.lf_info;
     return TSF_SUCCESS;
 }
-
 }

@@ -28,8 +28,7 @@
 
 namespace tonebank {
 
-bool copy_name(char *out, std::size_t size, const char *src)
-{
+bool copy_name(char *out, std::size_t size, const char *src) {
     const std::size_t n = std::strlen(src);
     if (n >= size)
         return false;
@@ -37,8 +36,7 @@ bool copy_name(char *out, std::size_t size, const char *src)
     return true;
 }
 
-bool sibling_name(const char *path, const char *ext, char *out, std::size_t size)
-{
+bool sibling_name(const char *path, const char *ext, char *out, std::size_t size) {
     const char *slash = std::strrchr(path, '/');
     const char *base = slash ? slash + 1 : path;
     const std::size_t n = std::strlen(path);
@@ -59,19 +57,17 @@ bool sibling_name(const char *path, const char *ext, char *out, std::size_t size
 
 namespace {
 
-const char *temp_dir()
-{
+const char *temp_dir() {
     const char *d = std::getenv("TMPDIR");
     return d != nullptr && d[0] != '\0' ? d : "/tmp";
 }
 
-void fill_unique(char *x)
-{
+void fill_unique(char *x) {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char r[6];
     if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
-        unsigned long v = static_cast<unsigned long>(std::time(nullptr)) ^ (static_cast<unsigned long>(getpid()) << 16) ^
-                          reinterpret_cast<unsigned long>(x);
+        unsigned long v = static_cast<unsigned long>(std::time(nullptr)) ^
+            (static_cast<unsigned long>(getpid()) << 16) ^ reinterpret_cast<unsigned long>(x);
         for (unsigned char &c : r) {
             c = static_cast<unsigned char>(v);
             v = v * 6364136223846793005UL + 1442695040888963407UL;
@@ -84,8 +80,7 @@ void fill_unique(char *x)
 // The working copy's template: the base name of lf_path up to and
 // including its first ".", then "tmp" (".tmp" when it has no "."), then the
 // unique part; "default.tmp" when no existing file is copied.
-bool work_template(char *out, std::size_t size)
-{
+bool work_template(char *out, std::size_t size) {
     const TSF_LIBFILEINFO &a = ActiveFileInfo;
     const char *slash = std::strrchr(a.lf_path, '/');
     const char *base = slash ? slash + 1 : a.lf_path;
@@ -99,8 +94,7 @@ bool work_template(char *out, std::size_t size)
 
 // Tone sets 0 .. fi_num_tsets - 1 of the file, slot by slot, into the
 // working copy.
-int copy_tonesets(int from, int to, int count)
-{
+int copy_tonesets(int from, int to, int count) {
     for (int n = 0; n < count; ++n) {
         TONESET ts;
         std::memset(&ts, 0, sizeof ts);
@@ -112,8 +106,7 @@ int copy_tonesets(int from, int to, int count)
     return TSF_SUCCESS;
 }
 
-int copy_existing(int file, int work)
-{
+int copy_existing(int file, int work) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     struct stat st;
     if (fstat(file, &st) != 0)
@@ -139,8 +132,7 @@ int copy_existing(int file, int work)
 
 }  // namespace
 
-int create_private(const char *templ, char *out, std::size_t size, bool *toolong)
-{
+int create_private(const char *templ, char *out, std::size_t size, bool *toolong) {
     *toolong = false;
     const int n = std::snprintf(out, size, "%s/%s", temp_dir(), templ);
     const std::size_t len = std::strlen(out);
@@ -161,8 +153,7 @@ int create_private(const char *templ, char *out, std::size_t size, bool *toolong
     return -1;
 }
 
-int copy_downloads(int from, int to)
-{
+int copy_downloads(int from, int to) {
     TN_TMPLT t[TSF_NUM_DNLD];
     std::memset(t, 0, sizeof t);
     if (int r = tsf_ReadDnldData(from, t); r != TSF_SUCCESS)
@@ -170,8 +161,7 @@ int copy_downloads(int from, int to)
     return tsf_WriteDnldData(to, t);
 }
 
-int write_empty_file(int fd)
-{
+int write_empty_file(int fd) {
     const TSF_HEADER h = default_header();
     if (int r = tsf_WriteLmHeader(fd, &h); r != TSF_SUCCESS)
         return r;
@@ -189,8 +179,7 @@ using namespace tonebank;
 
 extern "C" {
 
-int tsf_BuildTempFile(void)
-{
+int tsf_BuildTempFile(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     char templ[TSF_PATH_MAX];
     if (!work_template(templ, sizeof templ))
@@ -223,8 +212,7 @@ int tsf_BuildTempFile(void)
     return TSF_SUCCESS;
 }
 
-void tsf_CloseTemp(void)
-{
+void tsf_CloseTemp(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (a.lf_workfd == -1)
         return;
@@ -234,8 +222,7 @@ void tsf_CloseTemp(void)
     a.lf_workfd = -1;
 }
 
-void tsf_CloseScratchpad(void)
-{
+void tsf_CloseScratchpad(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (a.lf_scratchfd == -1)
         return;
@@ -246,8 +233,7 @@ void tsf_CloseScratchpad(void)
     a.lf_scratchcount = 0;
 }
 
-int tsf_BackupFile(void)
-{
+int tsf_BackupFile(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (!sibling_name(a.lf_path, "old", a.lf_backup, sizeof a.lf_backup)) {
         a.lf_backup[0] = '\0';
@@ -260,8 +246,7 @@ int tsf_BackupFile(void)
     return 0;
 }
 
-void tsf_RecoverFile(void)
-{
+void tsf_RecoverFile(void) {
     TSF_LIBFILEINFO &a = ActiveFileInfo;
     if (a.lf_backup[0] != '\0') {
         unlink(a.lf_path);
@@ -270,5 +255,4 @@ void tsf_RecoverFile(void)
     }
     a.lf_filefd = -1;
 }
-
 }

@@ -4,12 +4,12 @@
 #include "taglist.h"
 #include "../frame/ntk.h"
 
-#define TKI_CALL(type, name, params, args)                         \
-    type name params {                                             \
-        tki::Entry tr(devh, #name);                                \
-        type r = tki::funcs(devh).name args;                       \
-        tr.ret(static_cast<long>(r));                              \
-        return r;                                                  \
+#define TKI_CALL(type, name, params, args)                                                                             \
+    type name params {                                                                                                 \
+        tki::Entry tr(devh, #name);                                                                                    \
+        type r = tki::funcs(devh).name args;                                                                           \
+        tr.ret(static_cast<long>(r));                                                                                  \
+        return r;                                                                                                      \
     }
 
 extern "C" {
@@ -28,8 +28,7 @@ TKI_CALL(long, ATTK_ROMVER, (int devh), (devh))
 TKI_CALL(long, ATTK_STATUS, (int devh), (devh))
 TKI_CALL(long, ATTK_TSMODE, (int devh), (devh))
 TKI_CALL(long, ATTK_TSSGBIT, (int devh), (devh))
-TKI_CALL(int, tk_assignxmitslot, (int devh, SC_TSINFO *sc_tsinfop, unsigned short passwd),
-         (devh, sc_tsinfop, passwd))
+TKI_CALL(int, tk_assignxmitslot, (int devh, SC_TSINFO *sc_tsinfop, unsigned short passwd), (devh, sc_tsinfop, passwd))
 TKI_CALL(int, tk_dial, (int devh, char *dialstr, int tmo), (devh, dialstr, tmo))
 TKI_CALL(int, tk_getctinfo, (int devh, CT_DEVINFO *ct_devinfop), (devh, ct_devinfop))
 TKI_CALL(int, tk_getevtmsk, (int devh, int event, unsigned short *bitmaskp), (devh, event, bitmaskp))
@@ -39,8 +38,7 @@ TKI_CALL(int, tk_listen, (int devh, SC_TSINFO *sc_tsinfop), (devh, sc_tsinfop))
 TKI_CALL(int, tk_mtfcn, (int devh, unsigned char fncid, int tmo), (devh, fncid, tmo))
 TKI_CALL(int, tk_rundiag, (int devh, int tmo, char *diagbufp), (devh, tmo, diagbufp))
 TKI_CALL(int, tk_setalrm, (int devh, unsigned int mode), (devh, mode))
-TKI_CALL(int, tk_setevtmsk, (int devh, int event, unsigned short bitmask, int action),
-         (devh, event, bitmask, action))
+TKI_CALL(int, tk_setevtmsk, (int devh, int event, unsigned short bitmask, int action), (devh, event, bitmask, action))
 TKI_CALL(int, tk_setidle, (int devh, unsigned int state), (devh, state))
 TKI_CALL(int, tk_setparm, (int devh, unsigned long param, void *valuep), (devh, param, valuep))
 TKI_CALL(int, tk_setsigmod, (int devh, unsigned int mode), (devh, mode))

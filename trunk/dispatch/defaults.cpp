@@ -8,12 +8,12 @@
 #include "tki_ntk.h"
 #include "tlg.h"
 
-
 namespace {
 
 int notimp(const char *fn, int devh, long a = 0, long b = 0) {
     TlgTraceVarg(g_TkiTlgModuleHandle, devh, g_TkiTlgErrorLabel, "%s(%d, %ld, %ld): not provided", fn, devh, a, b);
-    if (qn5tk_SetLastErr) qn5tk_SetLastErr(devh, ETK_INVMSG);
+    if (qn5tk_SetLastErr)
+        qn5tk_SetLastErr(devh, ETK_INVMSG);
     return -1;
 }
 
@@ -36,9 +36,7 @@ int qn5_notimpiui(int devh, unsigned int u) { return notimp("qn5_notimpiui", dev
 int qn5_notimpibui(int devh, unsigned char b, unsigned int u) { return notimp("qn5_notimpibui", devh, b, u); }
 int qn5_notimpictp(int devh, CT_DEVINFO *ct) { return notimp("qn5_notimpictp", devh, lp(ct)); }
 int qn5_notimpius(int devh, unsigned short u) { return notimp("qn5_notimpius", devh, u); }
-int qn5_notimpiscpus(int devh, SC_TSINFO *ts, unsigned short u) {
-    return notimp("qn5_notimpiscpus", devh, lp(ts), u);
-}
+int qn5_notimpiscpus(int devh, SC_TSINFO *ts, unsigned short u) { return notimp("qn5_notimpiscpus", devh, lp(ts), u); }
 int qn5_notimpiiusp(int devh, int a, unsigned short *p) { return notimp("qn5_notimpiiusp", devh, a, lp(p)); }
 int qn5_notimpiicp(int devh, int a, char *p) { return notimp("qn5_notimpiicp", devh, a, lp(p)); }
 int qn5_notimpiiusi(int devh, int a, unsigned short u, int b) {

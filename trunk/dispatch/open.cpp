@@ -9,7 +9,6 @@
 #include "tlg.h"
 #include "../frame/ntk.h"
 
-
 extern "C" {
 
 int tk_open(char *name, int oflags) {
@@ -48,7 +47,8 @@ int tk_close(int devh) {
     int rc = -1;
     if (devh != 0) {
         rc = tki::funcs(devh).tk_close(devh);
-        if (rc != -1) tki::tag_delete(devh);
+        if (rc != -1)
+            tki::tag_delete(devh);
     }
     if (TlgUnRegisterClient(g_TkiTlgModuleHandle, devh) == 1)
         TlgTraceMessageVarg("TlgUnRegisterClient() in tk_close() for %d failed\n", devh);

@@ -24,15 +24,16 @@ std::mutex g_load_lock;
 // The address of name in the library of handle, or null.
 void *own_symbol(void *handle, const char *name) {
     void *sym = dlsym(handle, name);
-    if (!sym) return nullptr;
+    if (!sym)
+        return nullptr;
     struct link_map *lm = nullptr;
     Dl_info info{};
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &lm) != 0 || !lm || dladdr(sym, &info) == 0) return nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &lm) != 0 || !lm || dladdr(sym, &info) == 0)
+        return nullptr;
     return reinterpret_cast<void *>(lm->l_addr) == info.dli_fbase ? sym : nullptr;
 }
 
-template <typename F>
-void bind(void *handle, const char *name, F &slot, F fallback) {
+template <typename F> void bind(void *handle, const char *name, F &slot, F fallback) {
     void *sym = own_symbol(handle, name);
     slot = sym ? reinterpret_cast<F>(sym) : fallback;
 }
@@ -86,9 +87,11 @@ namespace tki {
 
 void qn5_load() {
     std::lock_guard<std::mutex> g(g_load_lock);
-    if (QN5TkiHandle) return;
+    if (QN5TkiHandle)
+        return;
     void *h = dlopen("libtkiqn5.so", RTLD_NOW | RTLD_GLOBAL);
-    if (!h) return;
+    if (!h)
+        return;
     qn5tk_libinit(h);
     __atomic_store_n(&QN5TkiHandle, h, __ATOMIC_RELEASE);
 }

@@ -21,14 +21,17 @@ std::mutex g_lock;
 
 void first_use() {
     tki_span[0].next = -1;
-    for (int i = 1; i < TK_MAXDEVS; ++i) tki_span[i].next = i + 1;
+    for (int i = 1; i < TK_MAXDEVS; ++i)
+        tki_span[i].next = i + 1;
     tki_span[TK_MAXDEVS].next = -1;
 }
 
 int find_tag(int ddd) {
-    if (tki_span[0].next == 0) return 0;
+    if (tki_span[0].next == 0)
+        return 0;
     for (int i = tki_span[0].next; i != -1; i = tki_span[i].next)
-        if (tki_span[i].ddd == ddd) return tki_span[i].tag;
+        if (tki_span[i].ddd == ddd)
+            return tki_span[i].tag;
     return 0;
 }
 
@@ -36,8 +39,10 @@ int find_tag(int ddd) {
 
 bool tag_insert(int ddd, int tag) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (tki_span[0].next == 0) first_use();
-    if (avail == -1) return false;
+    if (tki_span[0].next == 0)
+        first_use();
+    if (avail == -1)
+        return false;
     int e = avail;
     tki_span[tail].next = e;
     avail = tki_span[e].next;
@@ -48,13 +53,16 @@ bool tag_insert(int ddd, int tag) {
 
 void tag_delete(int ddd) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (tki_span[0].next == 0 || tki_span[0].next == -1) return;
+    if (tki_span[0].next == 0 || tki_span[0].next == -1)
+        return;
     for (int prev = 0, i = tki_span[0].next; i != -1; prev = i, i = tki_span[i].next) {
-        if (tki_span[i].ddd != ddd) continue;
+        if (tki_span[i].ddd != ddd)
+            continue;
         tki_span[prev].next = tki_span[i].next;
         tki_span[i].next = avail;
         avail = i;
-        if (tail == i) tail = prev;
+        if (tail == i)
+            tail = prev;
         return;
     }
 }
@@ -65,8 +73,10 @@ const TK_FUNCTBL &funcs(int devh) {
         std::lock_guard<std::mutex> g(g_lock);
         tag = find_tag(devh);
     }
-    if (tag == TK_QN5) return qn5func;
-    if (tag == TK_TKI) return tkifunc;
+    if (tag == TK_QN5)
+        return qn5func;
+    if (tag == TK_TKI)
+        return tkifunc;
     return spanfunc;
 }
 

@@ -12,16 +12,24 @@ int cas_request_size(unsigned code) {
     case 0: return 14;
     case 1: return 20;
     case 2: return 26;
-    case 3: case 4: case 5: case 7: case 8: case 9: return 4;
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9: return 4;
     case 6: return 6;
     default: return -1;
     }
 }
 
 int cas_answer_size(unsigned code) {
-    if (code <= 6 || code == 9) return 6;
-    if (code == 7 || code == 8) return 32;
-    if (code == 106 || code == 107) return 12;
+    if (code <= 6 || code == 9)
+        return 6;
+    if (code == 7 || code == 8)
+        return 32;
+    if (code == 106 || code == 107)
+        return 12;
     return -1;
 }
 
@@ -30,16 +38,20 @@ int cas_answer_size(unsigned code) {
 extern "C" {
 
 int _tk_castencode(void *msgp, void *encmsgbufp) {
-    if (!msgp) return -1;
+    if (!msgp)
+        return -1;
     int n = tki::cas_request_size(*static_cast<unsigned char *>(msgp));
-    if (n > 0 && encmsgbufp && encmsgbufp != msgp) std::memcpy(encmsgbufp, msgp, static_cast<size_t>(n));
+    if (n > 0 && encmsgbufp && encmsgbufp != msgp)
+        std::memcpy(encmsgbufp, msgp, static_cast<size_t>(n));
     return n;
 }
 
 int _tk_castdecode(void *msgp, void *decmsgbufp) {
-    if (!msgp) return -1;
+    if (!msgp)
+        return -1;
     int n = tki::cas_answer_size(*static_cast<unsigned char *>(msgp));
-    if (n > 0 && decmsgbufp && decmsgbufp != msgp) std::memmove(decmsgbufp, msgp, static_cast<size_t>(n));
+    if (n > 0 && decmsgbufp && decmsgbufp != msgp)
+        std::memmove(decmsgbufp, msgp, static_cast<size_t>(n));
     return n;
 }
 

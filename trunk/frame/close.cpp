@@ -29,7 +29,8 @@ int ntk_close(int dev) {
             result = -1;
         }
         _kq_remove(dev, NTK_KEY_EXTATTR);
-        if (_kq_deregdev(dev) != 0) result = -1;
+        if (_kq_deregdev(dev) != 0)
+            result = -1;
         clear_entry(static_cast<unsigned>(h));
         free_record(devp);
         ntk_gblctl.ntk_opencnt--;

@@ -9,7 +9,8 @@
 extern "C" {
 
 void *_tk_malloc(size_t size) {
-    if (ev_holdevt() == -1) return nullptr;
+    if (ev_holdevt() == -1)
+        return nullptr;
     void *p = std::malloc(size);
     if (ev_relevt() == -1) {
         std::free(p);
@@ -20,15 +21,17 @@ void *_tk_malloc(size_t size) {
 
 void ntk_initfreecmd(unsigned char *block, unsigned short type, unsigned short id, unsigned short handle,
                      unsigned short replies, unsigned short protocol) {
-    if (!block) return;
+    if (!block)
+        return;
     kvrn::drvmsg::put_header(block, type, id, handle, replies, protocol, NTK_TMO_WORD);
 }
 
-unsigned char *ntk_getfreecmd(unsigned short type, unsigned short id, unsigned short handle,
-                              unsigned short replies, unsigned short protocol) {
+unsigned char *ntk_getfreecmd(unsigned short type, unsigned short id, unsigned short handle, unsigned short replies,
+                              unsigned short protocol) {
     // Room for the largest inbound control part, so the retriever reads into it too.
     auto *b = static_cast<unsigned char *>(_tk_malloc(KV_DRVCMD_BUFSZ));
-    if (!b) return nullptr;
+    if (!b)
+        return nullptr;
     std::memset(b, 0, KV_DRVCMD_BUFSZ);
     ntk_initfreecmd(b, type, id, handle, replies, protocol);
     return b;
@@ -36,9 +39,7 @@ unsigned char *ntk_getfreecmd(unsigned short type, unsigned short id, unsigned s
 
 void ntk_putfreecmd(unsigned char *block) { std::free(block); }
 
-unsigned char *ntk_getfreebuf(void) {
-    return static_cast<unsigned char *>(std::calloc(1, NTK_BUFSZ));
-}
+unsigned char *ntk_getfreebuf(void) { return static_cast<unsigned char *>(std::calloc(1, NTK_BUFSZ)); }
 
 unsigned char *ntk_evt_getfreebuf(void) { return ntk_getfreebuf(); }
 

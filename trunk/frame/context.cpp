@@ -59,27 +59,33 @@ std::shared_mutex &table_lock() {
 }
 
 NTK_DEVSTRUCT *bound(unsigned handle, int *ddd) {
-    if (handle >= TK_MAXDEVS) return nullptr;
+    if (handle >= TK_MAXDEVS)
+        return nullptr;
     const NTK_HANDLE &e = ntk_handle[handle];
-    if (!(__atomic_load_n(&e.ntk_flags, __ATOMIC_ACQUIRE) & NTK_BOUND)) return nullptr;
-    if (ddd) *ddd = e.ntk_ddd;
+    if (!(__atomic_load_n(&e.ntk_flags, __ATOMIC_ACQUIRE) & NTK_BOUND))
+        return nullptr;
+    if (ddd)
+        *ddd = e.ntk_ddd;
     return e.ntk_devp;
 }
 
 NTK_DEVSTRUCT *devrec(int dev) {
     int h = kq_claimdev(dev);
-    if (h < 0) return nullptr;
+    if (h < 0)
+        return nullptr;
     int ddd = -1;
     NTK_DEVSTRUCT *d = bound(static_cast<unsigned>(h), &ddd);
     return d && ddd == dev ? d : nullptr;
 }
 
 DestGuard::DestGuard(NTK_DEVSTRUCT *devp, void *ptr, std::size_t size) : devp_(devp) {
-    if (devp_) kvrn::drvmsg::dest_set(devp_->dv_parm, ptr, size);
+    if (devp_)
+        kvrn::drvmsg::dest_set(devp_->dv_parm, ptr, size);
 }
 
 DestGuard::~DestGuard() {
-    if (devp_) kvrn::drvmsg::dest_clear(devp_->dv_parm);
+    if (devp_)
+        kvrn::drvmsg::dest_clear(devp_->dv_parm);
 }
 
 Msg::~Msg() {
@@ -95,7 +101,8 @@ extern "C" {
 int ntk_set_lasterr(int dev, int code) {
     NTK_DEVSTRUCT *d = tki::devrec(dev);
     NTK_EXTATTR *a = d ? d->dv_extattr : nullptr;
-    if (!a) return -1;
+    if (!a)
+        return -1;
     __atomic_store_n(&a->lasterr, static_cast<long>(code), __ATOMIC_RELAXED);
     return 0;
 }
@@ -103,12 +110,15 @@ int ntk_set_lasterr(int dev, int code) {
 int ntk_conv_err(int code) {
     switch (code) {
     case 1: return ETK_RANGEERR;
-    case 2: case 26: return ETK_TMOERR;
+    case 2:
+    case 26: return ETK_TMOERR;
     case 3: return ETK_SIZEERR;
     case 4: return ETK_BADBRDERR;
     case 5: return ETK_NOMEMERR;
-    case 6: case 19: return ETK_BADCMDERR;
-    case 7: case 20: return ETK_PARAMERR;
+    case 6:
+    case 19: return ETK_BADCMDERR;
+    case 7:
+    case 20: return ETK_PARAMERR;
     case 8: return ETK_FWERR;
     case 9: return ETK_SKIPRPLYERR;
     default: return ETK_BADDEV;

@@ -42,9 +42,11 @@ int gtinf(NTK_DEVSTRUCT *devp, unsigned char *infp) {
 }  // namespace
 
 extern "C" int ntk_setstdatr(NTK_DEVSTRUCT *devp) {
-    if (!devp || !devp->dv_extattr) return -1;
+    if (!devp || !devp->dv_extattr)
+        return -1;
     unsigned char info[tki::kInfoSize] = {};
-    if (gtinf(devp, info) == -1) return -1;
+    if (gtinf(devp, info) == -1)
+        return -1;
     NTK_EXTATTR *a = devp->dv_extattr;
     a->drvver = 1;
     a->feature = 128;
@@ -70,7 +72,8 @@ extern "C" int ntk_setstdatr(NTK_DEVSTRUCT *devp) {
     // Names beyond the record's 32 or past the end of the block are not taken.
     for (unsigned i = 0; i < slots && i < static_cast<unsigned>(kMaxNames); ++i) {
         std::size_t off = kOffSlotNames + 32 * i;
-        if (off + 32 > sizeof info) break;
+        if (off + 32 > sizeof info)
+            break;
         copy_name(a->chname[i], info + off);
         a->chnamep[i] = a->chname[i];
     }

@@ -14,72 +14,73 @@ namespace {
 
 using kvrn::drvmsg::View;
 
-constexpr int kInvParties = 202;   // "Invalid Number of Parties in Message"
+constexpr int kInvParties = 202;  // "Invalid Number of Parties in Message"
 
 // How a sub-command's reply is handled.
 enum class Act {
-    Post,        // post the event, no data
-    W1,          // u16 := w1
-    R2,          // u8 := r2
-    R2Data,      // u8 (when set) := r2; the event carries r2
-    DevInfo,     // 16 data bytes
-    BdSt,        // bits ORed into a u32
-    DatRsp,      // data test
-    DnIn,        // u32 of r2..r5, most significant first
-    SgMd,        // one bit per time slot
-    Sg,          // one byte per time slot
-    Glob,        // u16 := r3 << 8 | r4
-    Cas,         // CAS template reply
-    Err,         // board or time-slot error: always the error event
-    D45,         // bytes d4, d5
-    EstCnf,      // party list
-    D3,          // u8 := d3
-    Sta,         // r2..r5
-    LqRing,      // echo of a non-zero status, nothing posted
-    GetTsReq,    // r2, r3
-    BrdParm,     // 47 data bytes
-    D0,          // u8 := d0
-    EstXtdx,     // u16 d0d1, u16 w2
-    CnfLst,      // last part of a conference list
-    CnfMore,     // intermediate part, nothing posted
-    CnfMm,       // u16 := d0d1
-    LqEvRing,    // ring end
-    MxrTsReq,    // r4, r5
+    Post,  // post the event, no data
+    W1,  // u16 := w1
+    R2,  // u8 := r2
+    R2Data,  // u8 (when set) := r2; the event carries r2
+    DevInfo,  // 16 data bytes
+    BdSt,  // bits ORed into a u32
+    DatRsp,  // data test
+    DnIn,  // u32 of r2..r5, most significant first
+    SgMd,  // one bit per time slot
+    Sg,  // one byte per time slot
+    Glob,  // u16 := r3 << 8 | r4
+    Cas,  // CAS template reply
+    Err,  // board or time-slot error: always the error event
+    D45,  // bytes d4, d5
+    EstCnf,  // party list
+    D3,  // u8 := d3
+    Sta,  // r2..r5
+    LqRing,  // echo of a non-zero status, nothing posted
+    GetTsReq,  // r2, r3
+    BrdParm,  // 47 data bytes
+    D0,  // u8 := d0
+    EstXtdx,  // u16 d0d1, u16 w2
+    CnfLst,  // last part of a conference list
+    CnfMore,  // intermediate part, nothing posted
+    CnfMm,  // u16 := d0d1
+    LqEvRing,  // ring end
+    MxrTsReq,  // r4, r5
 };
 
 struct Row {
     unsigned sub;
     Act act;
-    long evt;    // 0: the sub-command's own code
+    long evt;  // 0: the sub-command's own code
 };
 
 const Row kRows[] = {
-    {1, Act::Post, 0}, {2, Act::Post, 0}, {3, Act::Post, 0}, {4, Act::Post, 0},
-    {5, Act::W1, 0}, {6, Act::DevInfo, 0}, {16, Act::Post, 0x204A}, {17, Act::BdSt, 0},
-    {18, Act::R2Data, 0x204E}, {19, Act::DatRsp, 0x204B}, {21, Act::Post, 0}, {22, Act::DnIn, 0},
-    {23, Act::SgMd, 0}, {24, Act::Sg, 0}, {25, Act::R2, 0}, {26, Act::R2, 0},
-    {28, Act::Post, 0}, {30, Act::Post, 0}, {31, Act::Post, 0}, {32, Act::Post, 0},
-    {35, Act::Post, 0}, {37, Act::Post, 0}, {39, Act::Post, 0}, {40, Act::Post, 0},
-    {41, Act::Post, 0}, {42, Act::Post, 0}, {43, Act::Post, 0}, {44, Act::W1, 0},
-    {45, Act::R2, 0}, {48, Act::Post, 0}, {49, Act::Glob, 0}, {50, Act::Post, 0},
-    {52, Act::Post, 0}, {54, Act::Post, 0}, {55, Act::Post, 0}, {56, Act::Post, 0},
-    {57, Act::Post, 0}, {58, Act::Post, 0}, {60, Act::Post, 0}, {61, Act::Post, 0},
-    {62, Act::Post, 0}, {63, Act::Post, 0}, {64, Act::Post, 0x204F}, {66, Act::R2Data, 0x2050},
-    {67, Act::Post, 0x204C}, {69, Act::Post, 0}, {70, Act::Post, 0}, {71, Act::Post, 0},
-    {72, Act::Post, 0}, {80, Act::Cas, 0}, {96, Act::Err, 0}, {97, Act::Err, 0},
-    {128, Act::D45, 0}, {129, Act::Post, 0}, {130, Act::EstCnf, 0}, {131, Act::D3, 0},
-    {132, Act::D45, 0}, {133, Act::Post, 0}, {134, Act::Post, 0}, {135, Act::Post, 0},
-    {136, Act::Post, 0}, {137, Act::Sta, 0}, {138, Act::LqRing, 0}, {139, Act::Post, 0},
-    {140, Act::W1, 0}, {141, Act::Post, 0}, {142, Act::Post, 0}, {146, Act::GetTsReq, 0},
-    {147, Act::BrdParm, 0}, {148, Act::Post, 0}, {149, Act::D0, 0}, {150, Act::Post, 0},
-    {151, Act::Post, 0}, {152, Act::Post, 0}, {153, Act::EstXtdx, 0}, {154, Act::CnfLst, 0},
-    {155, Act::CnfMm, 0}, {156, Act::LqEvRing, 0}, {157, Act::CnfMore, 0}, {158, Act::Post, 0},
-    {159, Act::Post, 0}, {180, Act::MxrTsReq, 0}, {181, Act::Post, 0},
+    {1, Act::Post, 0},         {2, Act::Post, 0},         {3, Act::Post, 0},       {4, Act::Post, 0},
+    {5, Act::W1, 0},           {6, Act::DevInfo, 0},      {16, Act::Post, 0x204A}, {17, Act::BdSt, 0},
+    {18, Act::R2Data, 0x204E}, {19, Act::DatRsp, 0x204B}, {21, Act::Post, 0},      {22, Act::DnIn, 0},
+    {23, Act::SgMd, 0},        {24, Act::Sg, 0},          {25, Act::R2, 0},        {26, Act::R2, 0},
+    {28, Act::Post, 0},        {30, Act::Post, 0},        {31, Act::Post, 0},      {32, Act::Post, 0},
+    {35, Act::Post, 0},        {37, Act::Post, 0},        {39, Act::Post, 0},      {40, Act::Post, 0},
+    {41, Act::Post, 0},        {42, Act::Post, 0},        {43, Act::Post, 0},      {44, Act::W1, 0},
+    {45, Act::R2, 0},          {48, Act::Post, 0},        {49, Act::Glob, 0},      {50, Act::Post, 0},
+    {52, Act::Post, 0},        {54, Act::Post, 0},        {55, Act::Post, 0},      {56, Act::Post, 0},
+    {57, Act::Post, 0},        {58, Act::Post, 0},        {60, Act::Post, 0},      {61, Act::Post, 0},
+    {62, Act::Post, 0},        {63, Act::Post, 0},        {64, Act::Post, 0x204F}, {66, Act::R2Data, 0x2050},
+    {67, Act::Post, 0x204C},   {69, Act::Post, 0},        {70, Act::Post, 0},      {71, Act::Post, 0},
+    {72, Act::Post, 0},        {80, Act::Cas, 0},         {96, Act::Err, 0},       {97, Act::Err, 0},
+    {128, Act::D45, 0},        {129, Act::Post, 0},       {130, Act::EstCnf, 0},   {131, Act::D3, 0},
+    {132, Act::D45, 0},        {133, Act::Post, 0},       {134, Act::Post, 0},     {135, Act::Post, 0},
+    {136, Act::Post, 0},       {137, Act::Sta, 0},        {138, Act::LqRing, 0},   {139, Act::Post, 0},
+    {140, Act::W1, 0},         {141, Act::Post, 0},       {142, Act::Post, 0},     {146, Act::GetTsReq, 0},
+    {147, Act::BrdParm, 0},    {148, Act::Post, 0},       {149, Act::D0, 0},       {150, Act::Post, 0},
+    {151, Act::Post, 0},       {152, Act::Post, 0},       {153, Act::EstXtdx, 0},  {154, Act::CnfLst, 0},
+    {155, Act::CnfMm, 0},      {156, Act::LqEvRing, 0},   {157, Act::CnfMore, 0},  {158, Act::Post, 0},
+    {159, Act::Post, 0},       {180, Act::MxrTsReq, 0},   {181, Act::Post, 0},
 };
 
 const Row *find(unsigned sub) {
     for (const Row &r : kRows)
-        if (r.sub == sub) return &r;
+        if (r.sub == sub)
+            return &r;
     return nullptr;
 }
 
@@ -112,7 +113,8 @@ void datrsp(int dev, NTK_DEVSTRUCT *d, const View &v) {
     unsigned char echo[8] = {static_cast<unsigned char>(r(v, 2)), static_cast<unsigned char>(r(v, 3)),
                              static_cast<unsigned char>(r(v, 4)), static_cast<unsigned char>(r(v, 5))};
     bool ok = v.len >= 4;
-    for (int i = 0; i < 4 && ok; ++i) echo[4 + i] = static_cast<unsigned char>(v.byte(i));
+    for (int i = 0; i < 4 && ok; ++i)
+        echo[4 + i] = static_cast<unsigned char>(v.byte(i));
     unsigned char result = ok && std::memcmp(echo, kPattern, 8) == 0 ? 0 : 255;
     store_u8(d, 0);
     store_u8(d, result);
@@ -123,7 +125,8 @@ void sgmd(NTK_DEVSTRUCT *d, const View &v) {
     unsigned count = r(v, 2);
     std::uint32_t bits = r(v, 3) | (r(v, 4) & 1) << 1 | (r(v, 5) & 1) << 2;
     // One bit per time slot; bits past 31 do not exist.
-    for (unsigned i = 3; i < count && i < 32; ++i) bits |= static_cast<std::uint32_t>(v.byte(static_cast<int>(i) - 3) & 1) << i;
+    for (unsigned i = 3; i < count && i < 32; ++i)
+        bits |= static_cast<std::uint32_t>(v.byte(static_cast<int>(i) - 3) & 1) << i;
     store_u32(d, bits);
 }
 
@@ -132,14 +135,18 @@ void sg(NTK_DEVSTRUCT *d, const View &v) {
                               static_cast<unsigned char>(r(v, 5))};
     store(d, first, 3);
     int count = static_cast<int>(r(v, 2));
-    if (count > 3) store_data(d, v, 0, count - 3, 3);
+    if (count > 3)
+        store_data(d, v, 0, count - 3, 3);
 }
 
 void bdst(NTK_DEVSTRUCT *d, const View &v) {
     std::uint32_t cur = 0;
-    if (kvrn::drvmsg::dest_load(d->dv_parm, 0, &cur, 4) != 4) return;
-    if (w1(v) & 0x08) cur |= 1;
-    if (w1(v) & 0x10) cur |= 2;
+    if (kvrn::drvmsg::dest_load(d->dv_parm, 0, &cur, 4) != 4)
+        return;
+    if (w1(v) & 0x08)
+        cur |= 1;
+    if (w1(v) & 0x10)
+        cur |= 2;
     store_u32(d, cur);
 }
 
@@ -159,8 +166,10 @@ int cas_error(unsigned result) {
 void cas(int dev, NTK_DEVSTRUCT *d, const View &v) {
     int n = v.len > 0 ? cas_answer_size(v.byte(0)) : -1;
     // The answer is taken only as far as it arrived.
-    if (n > v.len) n = -1;
-    if (n > 0) store_data(d, v, 0, n);
+    if (n > v.len)
+        n = -1;
+    if (n > 0)
+        store_data(d, v, 0, n);
     unsigned lstat = r(v, 1);
     if (lstat != 0) {
         post(dev, TKEV_ERREVT, cas_error(v.byte(4) | v.byte(5) << 8));
@@ -174,7 +183,8 @@ void cas(int dev, NTK_DEVSTRUCT *d, const View &v) {
 }
 
 bool estcnf(int dev, NTK_DEVSTRUCT *d, const View &v) {
-    if (!kvrn::drvmsg::dest_isset(d->dv_parm)) return false;
+    if (!kvrn::drvmsg::dest_isset(d->dv_parm))
+        return false;
     int n = static_cast<int>(v.byte(47));
     // A list longer than the bytes received or than the caller's place is refused.
     std::size_t room;
@@ -193,7 +203,8 @@ bool estcnf(int dev, NTK_DEVSTRUCT *d, const View &v) {
 
 void cnf_part(NTK_DEVSTRUCT *d, const View &v, bool last) {
     unsigned char off = 0;
-    if (kvrn::drvmsg::dest_load(d->dv_parm, 0, &off, 1) != 1) return;
+    if (kvrn::drvmsg::dest_load(d->dv_parm, 0, &off, 1) != 1)
+        return;
     if (!last) {
         store_data(d, v, 0, 48, off);
         store_u8(d, static_cast<unsigned char>(off + 48));
@@ -232,7 +243,8 @@ void devsend_reply(int dev, NTK_DEVSTRUCT *d, const View &v) {
     unsigned lstat = r(v, 1);
     if (!own_status(row->act) && lstat != 0) {
         post(dev, TKEV_ERREVT, static_cast<int>(lstat));
-        if (row->act == Act::CnfLst) store_u8(d, 0);
+        if (row->act == Act::CnfLst)
+            store_u8(d, 0);
         return;
     }
     long evt = row->evt ? row->evt : static_cast<long>(sub);
@@ -260,8 +272,10 @@ void devsend_reply(int dev, NTK_DEVSTRUCT *d, const View &v) {
         return;
     case Act::D45: store_data(d, v, 4, 2); break;
     case Act::EstCnf:
-        if (!kvrn::drvmsg::dest_isset(d->dv_parm)) return;
-        if (estcnf(dev, d, v)) return;
+        if (!kvrn::drvmsg::dest_isset(d->dv_parm))
+            return;
+        if (estcnf(dev, d, v))
+            return;
         break;
     case Act::D3: store_u8(d, v.byte(3)); break;
     case Act::Sta: {
@@ -271,7 +285,8 @@ void devsend_reply(int dev, NTK_DEVSTRUCT *d, const View &v) {
         break;
     }
     case Act::LqRing:
-        if (lstat != 0) ntk_echo(dev, static_cast<unsigned char>(lstat));
+        if (lstat != 0)
+            ntk_echo(dev, static_cast<unsigned char>(lstat));
         return;
     case Act::GetTsReq: {
         unsigned char b[2] = {static_cast<unsigned char>(r(v, 2)), static_cast<unsigned char>(r(v, 3))};

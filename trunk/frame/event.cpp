@@ -30,7 +30,8 @@ void ipc_event(int dev, const View &v) {
     }
     std::uint32_t type = kvrn::get_u32le(v.data, 0);
     int len = static_cast<std::int16_t>(kvrn::get_u16le(v.data, 260));
-    if (type >= 4) return;
+    if (type >= 4)
+        return;
     // A length outside the 256 data bytes is not passed on.
     if (len < 0 || len > SND_EVTDATASZ) {
         post(dev, TKEV_ERREVT, 0);
@@ -53,13 +54,17 @@ void cas_event(int dev, const View &v, long evt) {
 }
 
 void ctbl_update(int dev, NTK_DEVSTRUCT *d, const View &v) {
-    if (!d->dv_dptr) return;
+    if (!d->dv_dptr)
+        return;
     unsigned char tbl[kCtblSize] = {};
-    if (v.len > 0) std::memcpy(tbl, v.data, static_cast<std::size_t>(std::min(v.len, kCtblSize)));
+    if (v.len > 0)
+        std::memcpy(tbl, v.data, static_cast<std::size_t>(std::min(v.len, kCtblSize)));
     std::memcpy(d->dv_dptr, tbl, kCtblSize);
-    if (__atomic_load_n(&CTblUpdate, __ATOMIC_RELAXED) != 1) return;
+    if (__atomic_load_n(&CTblUpdate, __ATOMIC_RELAXED) != 1)
+        return;
     unsigned char rec[384];
-    for (int i = 0; i < 96; ++i) kvrn::put_u32le(rec, 4 * static_cast<std::size_t>(i), kvrn::get_u16le(tbl, 2 * static_cast<std::size_t>(i)));
+    for (int i = 0; i < 96; ++i)
+        kvrn::put_u32le(rec, 4 * static_cast<std::size_t>(i), kvrn::get_u16le(tbl, 2 * static_cast<std::size_t>(i)));
     post(dev, 0x8097, 0, rec, sizeof rec);
 }
 
@@ -88,20 +93,25 @@ EV_EBLK *mt_event(const View &v) {
     std::shared_lock<std::shared_mutex> g(table_lock());
     int dev = -1;
     NTK_DEVSTRUCT *d = bound(v.handle(), &dev);
-    if (!d) return nullptr;
-    if (v.ident() == MC_IPCEVENT) ipc_event(dev, v);
-    if (r(v, 0) != 2) return nullptr;
+    if (!d)
+        return nullptr;
+    if (v.ident() == MC_IPCEVENT)
+        ipc_event(dev, v);
+    if (r(v, 0) != 2)
+        return nullptr;
     unsigned lstat = r(v, 1);
     unsigned char st = static_cast<unsigned char>(lstat);
     unsigned sub = r(v, 6);
     switch (sub) {
     case 97:
-        if (lstat != ETK_NOWTCALL) post(dev, 97, 0, &st, 1);
+        if (lstat != ETK_NOWTCALL)
+            post(dev, 97, 0, &st, 1);
         break;
     case 98: {
         std::uint32_t w = lstat;
         for (unsigned i = 0; i < 4; ++i)
-            if ((lstat & (0x10u << i)) && !(lstat & (1u << i))) w |= 0x100u << i;
+            if ((lstat & (0x10u << i)) && !(lstat & (1u << i)))
+                w |= 0x100u << i;
         w |= static_cast<std::uint32_t>(v.reply_u16(2)) << 16;
         unsigned char b[4];
         kvrn::put_u32le(b, 0, w);

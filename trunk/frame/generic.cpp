@@ -13,14 +13,16 @@ using tki::Msg;
 // Handle of dev, or -1 with errno EINVAL.
 int handle_of(int dev) {
     int h = kq_claimdev(dev);
-    if (h < 0) errno = EINVAL;
+    if (h < 0)
+        errno = EINVAL;
     return h;
 }
 
 bool alloc(Msg &m, unsigned short type, unsigned short id, int h, unsigned short replies, unsigned short proto,
            bool with_buf) {
     m.cmd = ntk_getfreecmd(type, id, static_cast<unsigned short>(h), replies, proto);
-    if (with_buf) m.buf = ntk_getfreebuf();
+    if (with_buf)
+        m.buf = ntk_getfreebuf();
     if (!m.cmd || (with_buf && !m.buf)) {
         errno = ENOMEM;
         return false;
@@ -32,12 +34,15 @@ bool alloc(Msg &m, unsigned short type, unsigned short id, int h, unsigned short
 int query_u32(int dev, unsigned short id, unsigned short proto, unsigned int *out) {
     ntk_set_lasterr(dev, ETK_SYSTEM);
     int h = handle_of(dev);
-    if (h < 0) return -1;
+    if (h < 0)
+        return -1;
     Msg m;
-    if (!alloc(m, MT_DRVCMD, id, h, 1, proto, true)) return -1;
+    if (!alloc(m, MT_DRVCMD, id, h, 1, proto, true))
+        return -1;
     kvrn::drvmsg::set_reply(m.cmd, 0, RL_KIND, id, 0);
     tki::DestGuard d(tki::devrec(dev), out, sizeof *out);
-    if (tki::request(dev, m, 4, id) != 0) return -1;
+    if (tki::request(dev, m, 4, id) != 0)
+        return -1;
     ntk_set_lasterr(dev, ETK_NOERR);
     return 0;
 }
@@ -49,9 +54,11 @@ extern "C" {
 int ntk_sendmask(int dev) {
     ntk_set_lasterr(dev, ETK_SYSTEM);
     int h = handle_of(dev);
-    if (h < 0) return -1;
+    if (h < 0)
+        return -1;
     Msg m;
-    if (!alloc(m, MT_DRVCMD, MC_EVTMASK, h, 0, 0, true)) return -1;
+    if (!alloc(m, MT_DRVCMD, MC_EVTMASK, h, 0, 0, true))
+        return -1;
     return tki::request(dev, m, 132, MC_EVTMASK);
 }
 
@@ -77,15 +84,19 @@ int _ntk_setidlestate(int dev, unsigned short idlestate) {
 }
 
 int _ntk_state(int dev, unsigned short idlestate, unsigned short newstate, unsigned short *prevstatep) {
-    if (ntk_set_lasterr(dev, ETK_SYSTEM) == -1) return -1;
+    if (ntk_set_lasterr(dev, ETK_SYSTEM) == -1)
+        return -1;
     int h = handle_of(dev);
-    if (h < 0) return -1;
+    if (h < 0)
+        return -1;
     Msg m;
-    if (!alloc(m, MT_DRVCMD, MC_CURSTATE, h, 0, 0, true)) return -1;
+    if (!alloc(m, MT_DRVCMD, MC_CURSTATE, h, 0, 0, true))
+        return -1;
     kvrn::put_u16le(m.buf, 0, idlestate);
     kvrn::put_u16le(m.buf, 2, newstate);
     tki::DestGuard d(tki::devrec(dev), prevstatep, prevstatep ? sizeof *prevstatep : 0);
-    if (tki::request(dev, m, 8, MC_CURSTATE) != 0) return -1;
+    if (tki::request(dev, m, 8, MC_CURSTATE) != 0)
+        return -1;
     ntk_set_lasterr(dev, ETK_NOERR);
     return 0;
 }
@@ -98,7 +109,8 @@ int ntk_sendevt(int dev, unsigned long evttype, void *evtdatap, short evtlen, un
     tki::Entry tr(dev, "ntk_sendevt");
     ntk_set_lasterr(dev, ETK_SYSTEM);
     int h = handle_of(dev);
-    if (h < 0) return static_cast<int>(tr.ret(-1));
+    if (h < 0)
+        return static_cast<int>(tr.ret(-1));
     unsigned short masked = flags & EVFL_SENDALL;
     if (evtlen < 0 || evtlen > SND_EVTDATASZ || masked == 0 || (evtlen > 0 && !evtdatap)) {
         tki::tr_error(dev, "ntk_sendevt: length %d or flags 0x%x refused", evtlen, flags);
@@ -107,13 +119,16 @@ int ntk_sendevt(int dev, unsigned long evttype, void *evtdatap, short evtlen, un
         return static_cast<int>(tr.ret(-1));
     }
     Msg m;
-    if (!alloc(m, MT_DRVCMD, MC_SENDEVT, h, 1, 0, true)) return static_cast<int>(tr.ret(-1));
+    if (!alloc(m, MT_DRVCMD, MC_SENDEVT, h, 1, 0, true))
+        return static_cast<int>(tr.ret(-1));
     kvrn::drvmsg::set_reply(m.cmd, 0, RL_KIND, MC_SENDEVT, 0);
     kvrn::put_u32le(m.buf, 0, static_cast<std::uint32_t>(evttype));
-    if (evtlen > 0) std::memcpy(m.buf + 4, evtdatap, static_cast<std::size_t>(evtlen));
+    if (evtlen > 0)
+        std::memcpy(m.buf + 4, evtdatap, static_cast<std::size_t>(evtlen));
     kvrn::put_u16le(m.buf, 260, static_cast<std::uint16_t>(evtlen));
     kvrn::put_u16le(m.buf, 262, masked);
-    if (tki::request(dev, m, GN_SENDEVTINFO_SZ, MC_SENDEVT) != 0) return static_cast<int>(tr.ret(-1));
+    if (tki::request(dev, m, GN_SENDEVTINFO_SZ, MC_SENDEVT) != 0)
+        return static_cast<int>(tr.ret(-1));
     ntk_set_lasterr(dev, ETK_NOERR);
     return static_cast<int>(tr.ret(0));
 }
@@ -121,9 +136,11 @@ int ntk_sendevt(int dev, unsigned long evttype, void *evtdatap, short evtlen, un
 int ntk_echo(int dev, unsigned char status) {
     ntk_set_lasterr(dev, ETK_SYSTEM);
     int h = handle_of(dev);
-    if (h < 0) return -1;
+    if (h < 0)
+        return -1;
     Msg m;
-    if (!alloc(m, MT_FWCMD, KQ_DEVSEND, h, 0, 1, false)) return -1;
+    if (!alloc(m, MT_FWCMD, KQ_DEVSEND, h, 0, 1, false))
+        return -1;
     m.cmd[KVD_CMD] = 2;
     m.cmd[KVD_CMD + 1] = status;
     m.cmd[KVD_CMD_SUB2] = 156;

@@ -30,8 +30,8 @@ struct NTK_EXTATTR {
 
 struct NTK_DEVSTRUCT {
     std::uint32_t dv_handle = 0;
-    unsigned char *dv_dptr = nullptr;      // conference table of a conferencing board
-    kvrn::drvmsg::Dest dv_parm;            // where the awaited reply stores its value
+    unsigned char *dv_dptr = nullptr;  // conference table of a conferencing board
+    kvrn::drvmsg::Dest dv_parm;  // where the awaited reply stores its value
     NTK_EXTATTR *dv_extattr = nullptr;
 };
 
@@ -45,13 +45,13 @@ extern "C" NTK_HANDLE ntk_handle[TK_MAXDEVS];
 
 namespace tki {
 
-constexpr int kInfoSize = 968;             // device information block
+constexpr int kInfoSize = 968;  // device information block
 
 // The framing context of the trunk library: its stream, its put lock and
 // the send barrier, one put without retry, waits in seconds.
 kvrn::drvmsg::Context &drv();
-std::mutex &open_critical();               // g_tki_open_critical
-std::mutex &critical();                    // g_tki_critical
+std::mutex &open_critical();  // g_tki_open_critical
+std::mutex &critical();  // g_tki_critical
 // Held shared by the decoders while they use a record, exclusively while an
 // entry is cleared, so no record is freed under a decoder.
 std::shared_mutex &table_lock();
@@ -69,6 +69,7 @@ public:
     ~DestGuard();
     DestGuard(const DestGuard &) = delete;
     DestGuard &operator=(const DestGuard &) = delete;
+
 private:
     NTK_DEVSTRUCT *devp_;
 };
@@ -99,9 +100,13 @@ class Entry {
 public:
     Entry(int dev, const char *fn) : dev_(dev), fn_(fn) { tr_enter(dev, fn); }
     ~Entry() { tr_exit(dev_, fn_, result_); }
-    long ret(long r) { result_ = r; return r; }
+    long ret(long r) {
+        result_ = r;
+        return r;
+    }
     Entry(const Entry &) = delete;
     Entry &operator=(const Entry &) = delete;
+
 private:
     int dev_;
     const char *fn_;

@@ -26,7 +26,8 @@ namespace {
 int setup_stream() {
     _ntk_init();
     int fd = kv_open(ntk_devname, O_RDWR);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     int id = _kq_streamreg(fd, fd, _ntk_evtretriever);
     if (id < 0) {
         int e = errno;
@@ -42,7 +43,8 @@ int setup_stream() {
 }  // namespace
 
 void teardown_stream_if_idle() {
-    if (ntk_gblctl.ntk_opencnt != 0) return;
+    if (ntk_gblctl.ntk_opencnt != 0)
+        return;
     int e = errno;
     _kq_streamdereg(ntk_gblctl.ntk_ddd);
     kv_close(ntk_gblctl.ntk_fd);
@@ -52,7 +54,8 @@ void teardown_stream_if_idle() {
 }
 
 void free_record(NTK_DEVSTRUCT *devp) {
-    if (!devp) return;
+    if (!devp)
+        return;
     std::free(devp->dv_extattr);
     std::free(devp->dv_dptr);
     delete devp;
@@ -71,8 +74,8 @@ struct OpenState {
     NTK_DEVSTRUCT *devp = nullptr;
     int handle = -1;
     int ddd = -1;
-    bool entry = false;      // the entry is ours
-    bool counted = false;    // the open count includes the device
+    bool entry = false;  // the entry is ours
+    bool counted = false;  // the open count includes the device
 };
 
 void unwind(OpenState &st) {
@@ -89,8 +92,10 @@ void unwind(OpenState &st) {
         } else {
             kvrn::drvmsg::unbind_nowait(drv(), h);
         }
-        if (st.ddd > 0) _kq_deregdev(st.ddd);
-        if (st.entry) clear_entry(h);
+        if (st.ddd > 0)
+            _kq_deregdev(st.ddd);
+        if (st.entry)
+            clear_entry(h);
     }
     free_record(st.devp);
     teardown_stream_if_idle();
@@ -135,7 +140,8 @@ int ntk_open(char *name, int oflags) {
         return fail();
     }
     st.handle = _ntk_sendbind(name);
-    if (st.handle == -1) return fail();
+    if (st.handle == -1)
+        return fail();
     unsigned h = static_cast<unsigned>(st.handle);
     if (h >= TK_MAXDEVS) {
         errno = EMLINK;
@@ -154,14 +160,15 @@ int ntk_open(char *name, int oflags) {
         st.ddd = -1;
         return fail();
     }
-    if (_kq_regseterr(st.ddd, ntk_set_lasterr) < 0) return fail();
+    if (_kq_regseterr(st.ddd, ntk_set_lasterr) < 0)
+        return fail();
     st.devp->dv_handle = h;
     ntk_handle[h].ntk_ddd = st.ddd;
     ntk_handle[h].ntk_devp = st.devp;
     __atomic_store_n(&ntk_handle[h].ntk_flags, NTK_BOUND, __ATOMIC_RELEASE);
     st.entry = true;
     NTK_DEVSTRUCT *devp = st.devp;
-    st.devp = nullptr;     // owned by the entry now
+    st.devp = nullptr;  // owned by the entry now
     auto fail_bound = [&] {
         st.devp = devp;
         return fail();
@@ -174,13 +181,19 @@ int ntk_open(char *name, int oflags) {
     }
     ntk_gblctl.ntk_opencnt++;
     st.counted = true;
-    if (_kq_deposit(st.ddd, NTK_KEY_EXTATTR, devp->dv_extattr) == -1) return fail_bound();
-    if (ntk_setstdatr(devp) == -1) return fail_bound();
-    for (int i = 0; i < kAttrRowCount; ++i) _kq_regattr(st.ddd, kAttrRows[i].index, kAttrRows[i].fn);
+    if (_kq_deposit(st.ddd, NTK_KEY_EXTATTR, devp->dv_extattr) == -1)
+        return fail_bound();
+    if (ntk_setstdatr(devp) == -1)
+        return fail_bound();
+    for (int i = 0; i < kAttrRowCount; ++i)
+        _kq_regattr(st.ddd, kAttrRows[i].index, kAttrRows[i].fn);
     unsigned int count = 0;
-    if (_ntk_getopencnt(st.ddd, &count) != 0) return fail_bound();
-    if (ntk_sendmask(st.ddd) == -1) return fail_bound();
-    if (count == 1 && _ntk_setidlestate(st.ddd, 1) != 0) return fail_bound();
+    if (_ntk_getopencnt(st.ddd, &count) != 0)
+        return fail_bound();
+    if (ntk_sendmask(st.ddd) == -1)
+        return fail_bound();
+    if (count == 1 && _ntk_setidlestate(st.ddd, 1) != 0)
+        return fail_bound();
     return static_cast<int>(tr.ret(st.ddd));
 }
 }

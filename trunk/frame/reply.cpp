@@ -44,11 +44,11 @@ struct ParmRow {
     std::size_t width;
 };
 const ParmRow kParms[] = {
-    {0, 0x20A1, 0x20A0, 1},   // idle state
-    {1, 0x20A3, 0x20A2, 1},   // idle type
-    {2, 0x20A5, 0x20A4, 1},   // signalling mode
-    {3, 0x20A8, 0, 2},        // T1 error events: add 0x20A6, remove 0x20A7
-    {4, 0x20AA, 0x20A9, 1},   // pulse-digit events
+    {0, 0x20A1, 0x20A0, 1},  // idle state
+    {1, 0x20A3, 0x20A2, 1},  // idle type
+    {2, 0x20A5, 0x20A4, 1},  // signalling mode
+    {3, 0x20A8, 0, 2},  // T1 error events: add 0x20A6, remove 0x20A7
+    {4, 0x20AA, 0x20A9, 1},  // pulse-digit events
 };
 
 void parminfo(int dev, NTK_DEVSTRUCT *devp, const kvrn::drvmsg::View &v) {
@@ -71,7 +71,8 @@ void parminfo(int dev, NTK_DEVSTRUCT *devp, const kvrn::drvmsg::View &v) {
     } else if (id == 3 && (cmd == 2 || cmd == 3)) {
         post(dev, cmd == 2 ? 0x20A6 : 0x20A7);
     } else {
-        if (id == 4) _ntk_setidlestate(dev, 1);
+        if (id == 4)
+            _ntk_setidlestate(dev, 1);
         post_err1(dev, cmd);
     }
 }
@@ -80,7 +81,8 @@ void parminfo(int dev, NTK_DEVSTRUCT *devp, const kvrn::drvmsg::View &v) {
 void fixed_value(int dev, NTK_DEVSTRUCT *devp, const kvrn::drvmsg::View &v, int want, std::size_t off,
                  std::size_t width, long evt, bool err_on_length) {
     if (v.len != want) {
-        if (err_on_length) post(dev, TKEV_ERREVT, ETK_SYSTEM);
+        if (err_on_length)
+            post(dev, TKEV_ERREVT, ETK_SYSTEM);
         return;
     }
     store(devp, v.data + off, width);
@@ -93,13 +95,12 @@ EV_EBLK *mt_reply(const kvrn::drvmsg::View &v) {
     std::shared_lock<std::shared_mutex> g(table_lock());
     int dev = -1;
     NTK_DEVSTRUCT *devp = bound(v.handle(), &dev);
-    if (!devp) return nullptr;
+    if (!devp)
+        return nullptr;
     switch (v.ident()) {
     case MC_UNBIND:
     case MC_EVTMASK:
-    case MC_SENDEVT:
-        post(dev, v.ident());
-        break;
+    case MC_SENDEVT: post(dev, v.ident()); break;
     case MC_CURSTATE: fixed_value(dev, devp, v, 8, 4, 2, MC_CURSTATE, true); break;
     case MC_DEVINFO: fixed_value(dev, devp, v, kInfoSize, 0, kInfoSize, MC_DEVINFO, false); break;
     case KQ_OPENCNTCMPLT: fixed_value(dev, devp, v, 4, 0, 4, KQ_OPENCNTCMPLT, true); break;

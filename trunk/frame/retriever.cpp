@@ -57,7 +57,8 @@ EV_EBLK *_ntk_dispatch(int ddd, struct strbuf *ctl, struct strbuf *data) {
         int dev = -1;
         {
             std::shared_lock<std::shared_mutex> g(tki::table_lock());
-            if (!tki::bound(v.handle(), &dev)) dev = -1;
+            if (!tki::bound(v.handle(), &dev))
+                dev = -1;
         }
         if (dev >= 0) {
             post_err(dev, ntk_conv_err(static_cast<int>(v.fwerr())));

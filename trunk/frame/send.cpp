@@ -20,8 +20,8 @@ kvrn::drvmsg::Context on_fd(int fd) {
 namespace tki {
 
 int request(int dev, Msg &m, int datasz, unsigned short waitevt, int timeout) {
-    if (_ntk_send_sync(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, m.buf, m.buf ? datasz : 0, dev, 1, waitevt,
-                       TKEV_ERREVT, timeout, &m.eb, m.buf ? 1 : 0, 0) == -1)
+    if (_ntk_send_sync(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, m.buf, m.buf ? datasz : 0, dev, 1, waitevt, TKEV_ERREVT,
+                       timeout, &m.eb, m.buf ? 1 : 0, 0) == -1)
         return -1;
     return m.eb.ev_event == waitevt ? 0 : -1;
 }
@@ -36,13 +36,16 @@ int ntk_send2drvr(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, in
 
 long _ntk_sync(int dev, int atomic, unsigned short waitevt, unsigned short errevt, long timeout_ms, EV_EBLK *eblk) {
     void *saved = _kq_current();
-    if (atomic) _kq_holdall();
+    if (atomic)
+        _kq_holdall();
     long r = kvrn::drvmsg::wait(tki::drv(), dev, waitevt, errevt, timeout_ms, eblk);
-    if (atomic) _kq_relseall();
+    if (atomic)
+        _kq_relseall();
     {
         // The thread's own current event comes back after a time-out as well.
         std::lock_guard<std::mutex> g(tki::critical());
-        if (saved) _kq_setcurrent(saved);
+        if (saved)
+            _kq_setcurrent(saved);
     }
     return r;
 }
@@ -54,10 +57,12 @@ int _ntk_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, i
     int pair = -1;
     if (syncflag == 0) {
         pair = _kq_addatomicmatchpair(dev, waitevt, errevt);
-        if (pair == -1) return -1;
+        if (pair == -1)
+            return -1;
     }
     auto unmatch = [&] {
-        if (pair != -1) _kq_delatomicmatchpair(pair);
+        if (pair != -1)
+            _kq_delatomicmatchpair(pair);
     };
     int old = 0;
     int zero = 0;
@@ -71,14 +76,17 @@ int _ntk_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, i
     if (!error && syncflag != EV_ASYNC) {
         long ms = (atomic && timeout == -1) ? NTK_SYNC_TMOUT : static_cast<long>(timeout) * 1000;
         w = _ntk_sync(dev, atomic, waitevt, errevt, ms, eblk);
-        if (w == -2) error = true;
+        if (w == -2)
+            error = true;
     }
     unmatch();
     if (old == 1) {
         int one = 1;
-        if (kq_setparm(0, 2, &one) == -1) error = true;
+        if (kq_setparm(0, 2, &one) == -1)
+            error = true;
     }
-    if (w == -1) ntk_set_lasterr(dev, ETK_TMOERR);
+    if (w == -1)
+        ntk_set_lasterr(dev, ETK_TMOERR);
     return (error || w == -1) ? -1 : 0;
 }
 }

@@ -54,14 +54,16 @@ void put(int dev, unsigned label, const char *text) {
 
 void tr_enter(int dev, const char *fn) {
     TkiTlgInit();
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Enter", fn);
     put(dev, g_TkiTlgExternalEntryLabel, text);
 }
 
 void tr_exit(int dev, const char *fn, long result) {
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Return %ld", fn, result);
     put(dev, g_TkiTlgExternalExitLabel, text);
@@ -69,7 +71,8 @@ void tr_exit(int dev, const char *fn, long result) {
 
 void tr_error(int dev, const char *fmt, ...) {
     TkiTlgInit();
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[512];
     va_list ap;
     va_start(ap, fmt);
@@ -80,7 +83,8 @@ void tr_error(int dev, const char *fmt, ...) {
 
 void tr_args(int dev, const char *fmt, ...) {
     TkiTlgInit();
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[512];
     va_list ap;
     va_start(ap, fmt);

@@ -6,6 +6,7 @@ extern "C" int cc_ResultMsg(int dev, int code, char **msg) {
     (void)dev;
     (void)code;
     static char unknown[] = "Unknown ISDN Error";
-    if (msg) *msg = unknown;
+    if (msg)
+        *msg = unknown;
     return -1;
 }

@@ -13,8 +13,8 @@ enum class Kind { Board, Timeslot, Any };
 // The value of one query of the table: -1 on any failure.
 struct Query {
     Kind kind;
-    bool parm;               // a parameter-information read, else a device sub-command
-    unsigned char code;      // sub-command or parameter
+    bool parm;  // a parameter-information read, else a device sub-command
+    unsigned char code;  // sub-command or parameter
     unsigned short evt;
     Level level;
 };
@@ -40,12 +40,15 @@ bool kind_ok(int dev, Kind k) {
 }
 
 int ask(int dev, const Query &q, void *place, std::size_t size) {
-    if (!kind_ok(dev, q.kind)) return -1;
+    if (!kind_ok(dev, q.kind))
+        return -1;
     NTK_DEVSTRUCT *d = begin_op(dev);
-    if (!d) return -1;
+    if (!d)
+        return -1;
     Msg m;
     bool built = q.parm ? parminfo(m, d->dv_handle, q.code, 0, 1, 0) : devsend(m, d->dv_handle, q.code, q.level);
-    if (!built) return -1;
+    if (!built)
+        return -1;
     return query(dev, d, m, q.parm ? 8 : 0, q.evt, place, size);
 }
 
@@ -63,7 +66,8 @@ extern "C" {
 
 char *nATTK_BDSGBIT(int devh) {
     Entry tr(devh, "nATTK_BDSGBIT");
-    if (ask(devh, kBdSgBit, g_sgbits, sizeof g_sgbits) != 0) return nullptr;
+    if (ask(devh, kBdSgBit, g_sgbits, sizeof g_sgbits) != 0)
+        return nullptr;
     tr.ret(0);
     return g_sgbits;
 }

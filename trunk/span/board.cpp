@@ -16,8 +16,14 @@ constexpr unsigned long TKG_SETBDMD = 129;
 constexpr unsigned long TKG_IDLTYP = 130;
 
 enum BoardSub : unsigned char {
-    NTT_RETBDMD = 26, NTT_SETID7F = 31, NTT_SETIDFF = 32, NTT_SETGLOB = 48, NTT_RETGLOB = 49,
-    NTT_SETBDMD = 50, NTT_SETCLK = 57, NTT_SETALRM = 58,
+    NTT_RETBDMD = 26,
+    NTT_SETID7F = 31,
+    NTT_SETIDFF = 32,
+    NTT_SETGLOB = 48,
+    NTT_RETGLOB = 49,
+    NTT_SETBDMD = 50,
+    NTT_SETCLK = 57,
+    NTT_SETALRM = 58,
 };
 
 // The board record for a board operation, with the last error preset; null
@@ -28,7 +34,8 @@ NTK_DEVSTRUCT *board_op(int dev, int preset = ETK_SYSTEM) {
         return nullptr;
     }
     NTK_DEVSTRUCT *d = begin_op(dev);
-    if (d && preset != ETK_SYSTEM) ntk_set_lasterr(dev, preset);
+    if (d && preset != ETK_SYSTEM)
+        ntk_set_lasterr(dev, preset);
     return d;
 }
 
@@ -64,7 +71,8 @@ int test(int dev, NTK_DEVSTRUCT *d, SubCmd c, int tmo, bool one_byte, unsigned c
     }
     EV_EBLK eb{};
     int rc = run(dev, d, c, &eb);
-    if (rc == 0 && !c.async && one_byte && eb.ev_len != 1) rc = -1;
+    if (rc == 0 && !c.async && one_byte && eb.ev_len != 1)
+        rc = -1;
     kvrn::drvmsg::free_evdata(&eb);
     return rc;
 }
@@ -75,7 +83,8 @@ extern "C" {
 
 int ntk_getparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_getparm");
-    if (isbri(devh)) return static_cast<int>(tr.ret(bri_getparm(devh, param, valuep)));
+    if (isbri(devh))
+        return static_cast<int>(tr.ret(bri_getparm(devh, param, valuep)));
     NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
     if (!d) {
         ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
@@ -100,7 +109,8 @@ int ntk_getparm(int devh, unsigned long param, void *valuep) {
         rc = run(devh, d, c);
     } else if (param == TKG_IDLTYP) {
         Msg m;
-        if (!parminfo(m, d->dv_handle, TKIP_IDLETYPE, 0, 0, 0)) return static_cast<int>(tr.ret(-1));
+        if (!parminfo(m, d->dv_handle, TKIP_IDLETYPE, 0, 0, 0))
+            return static_cast<int>(tr.ret(-1));
         m.cmd[KVD_CMD] = 2;
         m.cmd[KVD_CMD + 7] = 255;
         rc = query(devh, d, m, 8, 0x20A3, &v, 1);
@@ -114,7 +124,8 @@ int ntk_getparm(int devh, unsigned long param, void *valuep) {
 
 int ntk_setparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_setparm");
-    if (isbri(devh)) return static_cast<int>(tr.ret(bri_setparm(devh, param, valuep)));
+    if (isbri(devh))
+        return static_cast<int>(tr.ret(bri_setparm(devh, param, valuep)));
     NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
     if (!d) {
         ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
@@ -128,8 +139,10 @@ int ntk_setparm(int devh, unsigned long param, void *valuep) {
     std::memcpy(&v, valuep, sizeof v);
     unsigned char low = static_cast<unsigned char>(v);
     unsigned char p[5] = {low};
-    if (param == TKG_SETCLK) return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETCLK, p)));
-    if (param == TKG_SETBDMD) return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETBDMD, p)));
+    if (param == TKG_SETCLK)
+        return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETCLK, p)));
+    if (param == TKG_SETBDMD)
+        return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETBDMD, p)));
     if (param == TKG_IDLTYP) {
         if (v > 1) {
             ntk_set_lasterr(devh, ETK_BADVAL);
@@ -146,14 +159,17 @@ int ntk_setparm(int devh, unsigned long param, void *valuep) {
 
 int ntk_tstcom(int devh, int tmo) {
     Entry tr(devh, "ntk_tstcom");
-    if (isbri(devh)) return static_cast<int>(tr.ret(bri_tstcom(devh, tmo)));
+    if (isbri(devh))
+        return static_cast<int>(tr.ret(bri_tstcom(devh, tmo)));
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
         return static_cast<int>(tr.ret(-1));
     }
-    if (tmo < 0) return static_cast<int>(tr.ret(bad_tmo(devh)));
+    if (tmo < 0)
+        return static_cast<int>(tr.ret(bad_tmo(devh)));
     NTK_DEVSTRUCT *d = board_op(devh);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     SubCmd c = board_sub(NTT_COMRSP);
     c.evt = 0x204A;
     return static_cast<int>(tr.ret(test(devh, d, c, tmo, false, nullptr)));
@@ -165,9 +181,11 @@ int ntk_rundiag(int devh, int tmo, char *diagbufp) {
         ntk_set_lasterr(devh, ETK_INVBD);
         return static_cast<int>(tr.ret(-1));
     }
-    if (tmo < 0) return static_cast<int>(tr.ret(bad_tmo(devh)));
+    if (tmo < 0)
+        return static_cast<int>(tr.ret(bad_tmo(devh)));
     NTK_DEVSTRUCT *d = board_op(devh);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     SubCmd c = board_sub(NTT_RETDIAG);
     c.evt = 0x204E;
     return static_cast<int>(tr.ret(test(devh, d, c, tmo, true, reinterpret_cast<unsigned char *>(diagbufp))));
@@ -175,14 +193,17 @@ int ntk_rundiag(int devh, int tmo, char *diagbufp) {
 
 int ntk_tstdat(int devh, int tmo) {
     Entry tr(devh, "ntk_tstdat");
-    if (isbri(devh)) return static_cast<int>(tr.ret(bri_tstdat(devh, tmo)));
+    if (isbri(devh))
+        return static_cast<int>(tr.ret(bri_tstdat(devh, tmo)));
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
         return static_cast<int>(tr.ret(-1));
     }
-    if (tmo < 0) return static_cast<int>(tr.ret(bad_tmo(devh)));
+    if (tmo < 0)
+        return static_cast<int>(tr.ret(bad_tmo(devh)));
     NTK_DEVSTRUCT *d = board_op(devh);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     const unsigned char pattern[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
     SubCmd c = board_sub(NTT_DATRSP);
     c.params = pattern;
@@ -201,7 +222,8 @@ int ntk_tstdat(int devh, int tmo) {
 int ntk_strtdn(int devh) {
     Entry tr(devh, "ntk_strtdn");
     NTK_DEVSTRUCT *d = board_op(devh);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     SubCmd c = board_sub(NTT_STRTDN);
     return static_cast<int>(tr.ret(run(devh, d, c)));
 }
@@ -212,9 +234,11 @@ int ntk_setalrm(int devh, unsigned int mode) {
         ntk_set_lasterr(devh, ETK_INVBD);
         return static_cast<int>(tr.ret(-1));
     }
-    if (mode >= 3) return static_cast<int>(tr.ret(bad_tmo(devh)));
+    if (mode >= 3)
+        return static_cast<int>(tr.ret(bad_tmo(devh)));
     NTK_DEVSTRUCT *d = board_op(devh);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     unsigned char p[5] = {static_cast<unsigned char>(mode)};
     return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETALRM, p)));
 }
@@ -222,7 +246,8 @@ int ntk_setalrm(int devh, unsigned int mode) {
 int ntk_xmitalrm(int devh, unsigned char alrmtype, unsigned int state) {
     Entry tr(devh, "ntk_xmitalrm");
     NTK_DEVSTRUCT *d = board_op(devh);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     // {start, stop} of each alarm type.
     static const unsigned char kAlarms[4][2] = {{60, 61}, {62, 63}, {71, 72}, {69, 70}};
     if (alrmtype > 3 || state > 1) {

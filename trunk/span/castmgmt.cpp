@@ -10,7 +10,8 @@ extern "C" int tk_castmgmt(int devh, void *cmdmsgp, void *replymsgp) {
     using namespace tki;
     Entry tr(devh, "tk_castmgmt");
     NTK_DEVSTRUCT *d = begin_op(devh);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     unsigned char req[32];
     int n = _tk_castencode(cmdmsgp, req);
     if (n == -1) {

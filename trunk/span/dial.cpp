@@ -12,9 +12,11 @@ int ntk_dial(int dev, char *dialstr, int tmo) {
     using namespace tki;
     Entry tr(dev, "ntk_dial");
     NTK_DEVSTRUCT *d = timeslot_op(dev);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     std::size_t len = dialstr ? std::strlen(dialstr) : 0;
-    if (len == 0) return static_cast<int>(tr.ret(0));
+    if (len == 0)
+        return static_cast<int>(tr.ret(0));
     if (len > 32 || tmo < 0) {
         errno = EINVAL;
         return static_cast<int>(tr.ret(-1));

@@ -20,15 +20,18 @@ const MaskBit kMaskBits[] = {{0x0011, 0x001}, {0x0110, 0x002}, {0x0022, 0x004}, 
 unsigned to_fw(unsigned app) {
     unsigned fw = 0;
     for (const MaskBit &b : kMaskBits)
-        if ((app & b.app) == b.app) fw |= b.fw;
-    if (app & 0x8000) fw |= 0x008;
+        if ((app & b.app) == b.app)
+            fw |= b.fw;
+    if (app & 0x8000)
+        fw |= 0x008;
     return fw;
 }
 
 unsigned to_app(unsigned fw) {
     unsigned app = 0;
     for (const MaskBit &b : kMaskBits)
-        if (fw & b.fw) app |= b.app;
+        if (fw & b.fw)
+            app |= b.app;
     return app;
 }
 
@@ -55,17 +58,20 @@ bool class_fits(int dev, int event) {
 int set_t1(int dev, NTK_DEVSTRUCT *d, unsigned short mask, int action) {
     auto step = [&](unsigned char sub, std::uint16_t word, unsigned char cmdid, std::uint32_t rec, unsigned short evt) {
         SubCmd c{sub, Level::Board, word};
-        if (run(dev, d, c) != 0) return -1;
+        if (run(dev, d, c) != 0)
+            return -1;
         return confirm(dev, d, TKIP_T1ERREVT, cmdid, 0, rec, evt);
     };
     std::uint16_t swapped = static_cast<std::uint16_t>(mask >> 8 | (mask & 0xFF) << 8);
     switch (action) {
     case TKA_SETMSK:
-        if (step(NTT_DSERRC, 0xFFFF, 3, 0xFFFF, 0x20A7) != 0) return -1;
+        if (step(NTT_DSERRC, 0xFFFF, 3, 0xFFFF, 0x20A7) != 0)
+            return -1;
         return step(NTT_ENERRC, swapped, 2, mask, 0x20A6);
     case TKA_ADDMSK: return step(NTT_ENERRC, swapped, 2, mask, 0x20A6);
     case TKA_SUBMSK:
-        if (mask == 0) return 0;
+        if (mask == 0)
+            return 0;
         return step(NTT_DSERRC, swapped, 3, mask, 0x20A7);
     default: return bad_glob(dev);
     }
@@ -79,7 +85,8 @@ int set_sig(int dev, NTK_DEVSTRUCT *d, unsigned short mask, int action) {
     };
     switch (action) {
     case TKA_SETMSK:
-        if (step(NTT_DSTSMM, 0xFFFF) != 0) return -1;
+        if (step(NTT_DSTSMM, 0xFFFF) != 0)
+            return -1;
         return step(NTT_ENTSMM, c);
     case TKA_ADDMSK: return step(NTT_ENTSMM, c);
     case TKA_SUBMSK: return c == 0 ? 0 : step(NTT_DSTSMM, c);
@@ -88,10 +95,12 @@ int set_sig(int dev, NTK_DEVSTRUCT *d, unsigned short mask, int action) {
 }
 
 int set_pdig(int dev, NTK_DEVSTRUCT *d, int action) {
-    if (action != TKA_SETMSK && action != TKA_SUBMSK) return bad_glob(dev);
+    if (action != TKA_SETMSK && action != TKA_SUBMSK)
+        return bad_glob(dev);
     bool on = action == TKA_SETMSK;
     SubCmd c{on ? NTT_ENPD : NTT_DSPD};
-    if (run(dev, d, c) != 0) return -1;
+    if (run(dev, d, c) != 0)
+        return -1;
     return confirm(dev, d, TKIP_PDIGEVT, 1, 1, on ? 1 : 0, 0x20A9);
 }
 
@@ -102,7 +111,8 @@ extern "C" {
 int ntk_getevtmsk(int dev, int event, unsigned short *bitmaskp) {
     Entry tr(dev, "ntk_getevtmsk");
     NTK_DEVSTRUCT *d = begin_op(dev);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     if (!bitmaskp) {
         errno = EINVAL;
         return static_cast<int>(tr.ret(-1));
@@ -110,7 +120,8 @@ int ntk_getevtmsk(int dev, int event, unsigned short *bitmaskp) {
     *bitmaskp = 0;
     if (event != TKG_T1ERREVT && event != TKG_SIGEVT && event != TKG_PDIGEVT)
         return static_cast<int>(tr.ret(bad_glob(dev)));
-    if (!class_fits(dev, event)) return static_cast<int>(tr.ret(-1));
+    if (!class_fits(dev, event))
+        return static_cast<int>(tr.ret(-1));
     int rc;
     if (event == TKG_T1ERREVT) {
         rc = confirm(dev, d, TKIP_T1ERREVT, 0, 0, 0, 0x20A8, bitmaskp, sizeof *bitmaskp);
@@ -131,12 +142,14 @@ int ntk_getevtmsk(int dev, int event, unsigned short *bitmaskp) {
 int ntk_setevtmsk(int dev, int event, unsigned short bitmask, int action) {
     Entry tr(dev, "ntk_setevtmsk");
     NTK_DEVSTRUCT *d = begin_op(dev);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     if (event != TKG_T1ERREVT && event != TKG_SIGEVT && event != TKG_PDIGEVT)
         return static_cast<int>(tr.ret(bad_glob(dev)));
-    if (!class_fits(dev, event)) return static_cast<int>(tr.ret(-1));
+    if (!class_fits(dev, event))
+        return static_cast<int>(tr.ret(-1));
     int rc = event == TKG_T1ERREVT ? set_t1(dev, d, bitmask, action)
-             : event == TKG_SIGEVT ? set_sig(dev, d, bitmask, action)
+        : event == TKG_SIGEVT      ? set_sig(dev, d, bitmask, action)
                                    : set_pdig(dev, d, action);
     return static_cast<int>(tr.ret(rc));
 }

@@ -40,7 +40,8 @@ bool parminfo(Msg &m, unsigned handle, unsigned char parmid, unsigned char cmdid
 NTK_DEVSTRUCT *begin_op(int dev) {
     ntk_set_lasterr(dev, ETK_SYSTEM);
     NTK_DEVSTRUCT *d = devrec(dev);
-    if (!d) errno = EINVAL;
+    if (!d)
+        errno = EINVAL;
     return d;
 }
 
@@ -56,14 +57,16 @@ namespace tki {
 
 int run(int dev, NTK_DEVSTRUCT *d, const SubCmd &c, EV_EBLK *keep) {
     Msg m;
-    if (!devsend(m, d->dv_handle, c.sub, c.level)) return -1;
+    if (!devsend(m, d->dv_handle, c.sub, c.level))
+        return -1;
     if (c.replies < 2) {
         kvrn::put_u16le(m.cmd, KVD_NREPLIES, static_cast<unsigned>(c.replies));
         std::memset(m.cmd + KVD_REPLIES + c.replies * KVD_REPLY_SZ, 0,
                     static_cast<std::size_t>(2 - c.replies) * KVD_REPLY_SZ);
     }
     if (c.params) {
-        for (int i = 0; i < 5; ++i) m.cmd[KVD_CMD + 1 + i] = c.params[i];
+        for (int i = 0; i < 5; ++i)
+            m.cmd[KVD_CMD + 1 + i] = c.params[i];
     } else {
         kvrn::put_u16le(m.cmd, KVD_CMD + 1, c.word1);
     }
@@ -77,8 +80,8 @@ int run(int dev, NTK_DEVSTRUCT *d, const SubCmd &c, EV_EBLK *keep) {
     }
     unsigned short evt = c.evt ? c.evt : c.sub;
     if (c.async)
-        return _ntk_send_sync(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, m.buf, c.datasz, dev, 0, evt, TKEV_ERREVT, -1,
-                              &m.eb, m.buf ? 1 : 0, EV_ASYNC);
+        return _ntk_send_sync(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, m.buf, c.datasz, dev, 0, evt, TKEV_ERREVT, -1, &m.eb,
+                              m.buf ? 1 : 0, EV_ASYNC);
     DestGuard g(d, c.place, c.size);
     int rc = request(dev, m, c.datasz, evt, c.timeout);
     if (keep) {
@@ -92,7 +95,8 @@ int run(int dev, NTK_DEVSTRUCT *d, const SubCmd &c, EV_EBLK *keep) {
 int confirm(int dev, NTK_DEVSTRUCT *d, unsigned char parmid, unsigned char cmdid, unsigned char flag,
             std::uint32_t value, unsigned short evt, void *place, std::size_t size) {
     Msg m;
-    if (!parminfo(m, d->dv_handle, parmid, cmdid, flag, value)) return -1;
+    if (!parminfo(m, d->dv_handle, parmid, cmdid, flag, value))
+        return -1;
     return query(dev, d, m, 8, evt, place, size);
 }
 

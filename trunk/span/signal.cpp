@@ -17,11 +17,15 @@ int fail_inval() {
 // parmid is given, the record of the new state.
 int two_state(int dev, unsigned state, unsigned char off, unsigned char on, int parmid, unsigned short evt) {
     NTK_DEVSTRUCT *d = timeslot_op(dev);
-    if (!d) return -1;
-    if (state > 1) return fail_inval();
+    if (!d)
+        return -1;
+    if (state > 1)
+        return fail_inval();
     SubCmd c{state ? on : off};
-    if (run(dev, d, c) != 0) return -1;
-    if (parmid < 0) return 0;
+    if (run(dev, d, c) != 0)
+        return -1;
+    if (parmid < 0)
+        return 0;
     return confirm(dev, d, static_cast<unsigned char>(parmid), 1, 1, state, evt);
 }
 
@@ -47,7 +51,8 @@ int ntk_xmittone(int dev, unsigned int state) {
 int ntk_settssigsim(int dev, unsigned short bitmask) {
     Entry tr(dev, "ntk_settssigsim");
     NTK_DEVSTRUCT *d = timeslot_op(dev);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     SubCmd c{NTT_SETTSSG};
     c.word1 = bitmask;
     return static_cast<int>(tr.ret(run(dev, d, c)));
@@ -84,7 +89,8 @@ int ntk_xmitwink(int dev, int tmo) {
         return static_cast<int>(tr.ret(fail_inval()));
     }
     NTK_DEVSTRUCT *d = begin_op(dev);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     SubCmd c{NTT_WINKCMP};
     c.evt = 0x204F;
     c.async = tmo == 0;
@@ -103,7 +109,8 @@ int ntk_mtfcn(int dev, unsigned char fncid, int tmo) {
         return static_cast<int>(tr.ret(fail_inval()));
     }
     NTK_DEVSTRUCT *d = begin_op(dev);
-    if (!d) return static_cast<int>(tr.ret(-1));
+    if (!d)
+        return static_cast<int>(tr.ret(-1));
     unsigned char result = 0;
     SubCmd c{NTT_MTFCN};
     c.word1 = fncid;
@@ -117,7 +124,8 @@ int ntk_mtfcn(int dev, unsigned char fncid, int tmo) {
     }
     EV_EBLK eb{};
     int rc = run(dev, d, c, &eb);
-    if (rc == 0 && !c.async && eb.ev_len != 1) rc = -1;
+    if (rc == 0 && !c.async && eb.ev_len != 1)
+        rc = -1;
     kvrn::drvmsg::free_evdata(&eb);
     return static_cast<int>(tr.ret(rc));
 }

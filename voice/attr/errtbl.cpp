@@ -72,8 +72,7 @@ const VC_ERRTBL vc_errtbl[] = {
     {-1, ""},
 };
 
-char *vc_errmsgp(int dev)
-{
+char *vc_errmsgp(int dev) {
     static char unknown[] = "Unknown error";
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
     if (attr == nullptr)
@@ -93,5 +92,4 @@ char *vc_errmsgp(int dev)
         return text;
     return unknown;
 }
-
 }

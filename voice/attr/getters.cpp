@@ -10,9 +10,7 @@ namespace {
 
 VC_EXTATTR *attr_of(int ddd) { return static_cast<VC_EXTATTR *>(_kq_claim(ddd, VC_KEY_EXTATTR)); }
 
-template <typename F>
-long record_getter(int ddd, const char *fn, long (*fwd)(int), F field)
-{
+template <typename F> long record_getter(int ddd, const char *fn, long (*fwd)(int), F field) {
     vcx::ext_enter(ddd, fn);
     long r;
     if (_vc_isqn5(ddd)) {
@@ -28,9 +26,7 @@ long record_getter(int ddd, const char *fn, long (*fwd)(int), F field)
 }
 
 // The two getters that answer a pointer into the record (NULL without one).
-template <typename P, typename F>
-P pointer_getter(int ddd, const char *fn, P (*fwd)(int), F field)
-{
+template <typename P, typename F> P pointer_getter(int ddd, const char *fn, P (*fwd)(int), F field) {
     vcx::ext_enter(ddd, fn);
     P r = nullptr;
     if (_vc_isqn5(ddd))
@@ -45,8 +41,10 @@ P pointer_getter(int ddd, const char *fn, P (*fwd)(int), F field)
 
 }  // namespace
 
-#define VC_RECORD_GETTER(NAME, EXPR) \
-    long NAME(int ddd) { return record_getter(ddd, #NAME, QN5_##NAME, [](const VC_EXTATTR &a) -> long { return EXPR; }); }
+#define VC_RECORD_GETTER(NAME, EXPR)                                                                                   \
+    long NAME(int ddd) {                                                                                               \
+        return record_getter(ddd, #NAME, QN5_##NAME, [](const VC_EXTATTR &a) -> long { return EXPR; });                \
+    }
 
 extern "C" {
 
@@ -79,8 +77,7 @@ VC_RECORD_GETTER(ATVC_SHORTLOW, a.car.cr_shortlow)
 VC_RECORD_GETTER(ATVC_SIZEHI, a.car.cr_sizehi)
 VC_RECORD_GETTER(ATVC_TERMMSK, a.termtype)
 
-long ATVC_CPTERM(int ddd)
-{
+long ATVC_CPTERM(int ddd) {
     return record_getter(ddd, "ATVC_CPTERM", QN5_ATVC_CPTERM, [ddd](const VC_EXTATTR &a) -> long {
         if (a.car.cr_termtype != 0)
             return a.car.cr_termtype;
@@ -89,27 +86,23 @@ long ATVC_CPTERM(int ddd)
     });
 }
 
-long ATVC_EVTCNT(int ddd)
-{
+long ATVC_EVTCNT(int ddd) {
     vcx::ext_enter(ddd, "ATVC_EVTCNT");
     long r = _vc_isqn5(ddd) ? QN5_ATVC_EVTCNT(ddd) : 0;
     vcx::ext_exit(ddd, "ATVC_EVTCNT", r);
     return r;
 }
 
-char *ATVC_BDNAMEP(int ddd)
-{
+char *ATVC_BDNAMEP(int ddd) {
     return pointer_getter(ddd, "ATVC_BDNAMEP", QN5_ATVC_BDNAMEP, [](VC_EXTATTR &a) { return a.bdnamep; });
 }
 
-char **ATVC_CHNAMES(int ddd)
-{
+char **ATVC_CHNAMES(int ddd) {
     return pointer_getter(ddd, "ATVC_CHNAMES", QN5_ATVC_CHNAMES, [](VC_EXTATTR &a) { return a.chnamep; });
 }
 
 // Internal: the last call-status event, without a generation test.
-long _ATVC_CSTEVT(int ddd)
-{
+long _ATVC_CSTEVT(int ddd) {
     VceTlgInit();
     vcx::linef(false, ddd, vcx::Lbl::InEntry, "_ATVC_CSTEVT() Enter");
     VC_EXTATTR *a = attr_of(ddd);
@@ -117,5 +110,4 @@ long _ATVC_CSTEVT(int ddd)
     vcx::linef(false, ddd, vcx::Lbl::InExit, "_ATVC_CSTEVT() Return %ld", r);
     return r;
 }
-
 }

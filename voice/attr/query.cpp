@@ -12,18 +12,17 @@
 namespace {
 
 constexpr int RINGCNT_DATASZ = 8;
-constexpr int FW_GETBUFDIGS = 18;     // kv_cmd: count the digits in the buffer
-constexpr int FW_RPY_BUFDIGS = 21;    // its reply and event
-constexpr int FW_TONEID = 1;          // kv_cmd of the board's tone-detection message
-constexpr int FW_TONEID_SUB = 21;     // sub-command at byte 170
+constexpr int FW_GETBUFDIGS = 18;  // kv_cmd: count the digits in the buffer
+constexpr int FW_RPY_BUFDIGS = 21;  // its reply and event
+constexpr int FW_TONEID = 1;  // kv_cmd of the board's tone-detection message
+constexpr int FW_TONEID_SUB = 21;  // sub-command at byte 170
 constexpr int RPY_TONEID_A = 0x107;
 constexpr int RPY_TONEID_B = 0x117;
 constexpr long EV_TONEID = 23;
 
 VC_EXTATTR *attr_of(int ddd) { return static_cast<VC_EXTATTR *>(_kq_claim(ddd, VC_KEY_EXTATTR)); }
 
-void free_evdata(EV_EBLK &eb)
-{
+void free_evdata(EV_EBLK &eb) {
     if (eb.ev_len > 8 && eb.ev_datap != nullptr) {
         free(eb.ev_datap);
         eb.ev_datap = nullptr;
@@ -31,15 +30,13 @@ void free_evdata(EV_EBLK &eb)
 }
 
 // The event data of a block that _vc_sync filled.
-const unsigned char *ev_bytes(const EV_EBLK &eb)
-{
+const unsigned char *ev_bytes(const EV_EBLK &eb) {
     return eb.ev_len > 8 ? static_cast<const unsigned char *>(eb.ev_datap) : eb.ev_data;
 }
 
 VC_DEVSTRUCT *devrec(unsigned handle) { return handle < VC_MAX_DEVICES ? vc_handle[handle].vc_devp : nullptr; }
 
-long ringcnt_query(int ddd)
-{
+long ringcnt_query(int ddd) {
     VC_EXTATTR *a = attr_of(ddd);
     if (a == nullptr)
         return AT_FAILURE;
@@ -56,11 +53,11 @@ long ringcnt_query(int ddd)
         return -1;
     }
     std::memset(data, 0, RINGCNT_DATASZ);
-    data[2] = 1;   // byte 1 = 0: a query
+    data[2] = 1;  // byte 1 = 0: a query
     EV_EBLK eb;
     std::memset(&eb, 0, sizeof eb);
-    if (_vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, data, RINGCNT_DATASZ, ddd, 1, MC_RINGCNT,
-                      VCEV_BDERROR, -1, &eb, 1, 0) == -1)
+    if (_vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, data, RINGCNT_DATASZ, ddd, 1, MC_RINGCNT, VCEV_BDERROR, -1,
+                      &eb, 1, 0) == -1)
         return -1;
     free_evdata(eb);
     // The driver refusing the query is a failure, not the count kept before it.
@@ -75,8 +72,7 @@ long ringcnt_query(int ddd)
 // EVC_BADPARM), for the tone query also a board with tone identification
 // (else EVC_BADPROD); then EVC_SYSTEM until the answer comes, and the
 // driver handle (-1 with errno EINVAL for an unknown descriptor).
-int channel_query_handle(int ddd, bool needs_tone_id)
-{
+int channel_query_handle(int ddd, bool needs_tone_id) {
     if (!is_chan(ddd)) {
         vc_set_lasterr(ddd, EVC_BADPARM);
         return -1;
@@ -92,8 +88,7 @@ int channel_query_handle(int ddd, bool needs_tone_id)
     return handle;
 }
 
-long bufdigs_query(int ddd)
-{
+long bufdigs_query(int ddd) {
     const int handle = channel_query_handle(ddd, false);
     if (handle == -1)
         return -1;
@@ -108,8 +103,8 @@ long bufdigs_query(int ddd)
     _vc_setparmdest(devp, &count, sizeof count);
     EV_EBLK eb;
     std::memset(&eb, 0, sizeof eb);
-    const int rc = _vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, nullptr, 0, ddd, 1, FW_RPY_BUFDIGS,
-                                 errevt, -1, &eb, 0, 0);
+    const int rc =
+        _vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, nullptr, 0, ddd, 1, FW_RPY_BUFDIGS, errevt, -1, &eb, 0, 0);
     _vc_clrparmdest(devp);
     if (rc == -1)
         return -1;
@@ -120,8 +115,7 @@ long bufdigs_query(int ddd)
     return count;
 }
 
-long toneid_query(int ddd)
-{
+long toneid_query(int ddd) {
     const int handle = channel_query_handle(ddd, true);
     if (handle == -1)
         return -1;
@@ -133,8 +127,8 @@ long toneid_query(int ddd)
     const long errevt = vc_error_type(cmd);
     EV_EBLK eb;
     std::memset(&eb, 0, sizeof eb);
-    if (_vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, nullptr, 0, ddd, 1, EV_TONEID, errevt, -1, &eb, 0,
-                      0) == -1)
+    if (_vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, nullptr, 0, ddd, 1, EV_TONEID, errevt, -1, &eb, 0, 0) ==
+        -1)
         return -1;
     long r = -1;
     if (eb.ev_event != static_cast<unsigned>(errevt) && eb.ev_len == sizeof(VC_CST)) {
@@ -147,28 +141,24 @@ long toneid_query(int ddd)
     return r;
 }
 
-long state_query(int ddd)
-{
+long state_query(int ddd) {
     unsigned short prev = 0;
     return _vc_state(ddd, CS_IDLE, CS_IDLE, &prev) < 0 ? AT_FAILURE : prev;
 }
 
-long linest_query(int ddd)
-{
+long linest_query(int ddd) {
     unsigned int lstat = 0;
     return vc_getlstat(ddd, &lstat) < 0 ? AT_FAILURE : static_cast<long>(lstat);
 }
 
-long hookst_query(int ddd)
-{
+long hookst_query(int ddd) {
     unsigned int lstat = 0;
     if (vc_getlstat(ddd, &lstat) < 0)
         return AT_FAILURE;
     return (lstat & 0x08) ? KV_ONHOOK : KV_OFFHOOK;
 }
 
-long trcount_query(int ddd)
-{
+long trcount_query(int ddd) {
     const int handle = kq_claimdev(ddd);
     if (handle == -1) {
         errno = EINVAL;
@@ -178,8 +168,7 @@ long trcount_query(int ddd)
     return devp ? static_cast<long>(devp->dv_trcount) : AT_FAILURE;
 }
 
-long query_getter(int ddd, const char *fn, long (*fwd)(int), long (*query)(int))
-{
+long query_getter(int ddd, const char *fn, long (*fwd)(int), long (*query)(int)) {
     vcx::ext_enter(ddd, fn);
     long r = _vc_isqn5(ddd) ? fwd(ddd) : query(ddd);
     vcx::ext_exit(ddd, fn, r);
@@ -197,5 +186,4 @@ long ATVC_TRCOUNT(int ddd) { return query_getter(ddd, "ATVC_TRCOUNT", QN5_ATVC_T
 long ATVC_RINGCNT(int ddd) { return query_getter(ddd, "ATVC_RINGCNT", QN5_ATVC_RINGCNT, ringcnt_query); }
 long ATVC_BUFDIGS(int ddd) { return query_getter(ddd, "ATVC_BUFDIGS", QN5_ATVC_BUFDIGS, bufdigs_query); }
 long ATVC_TONEID(int ddd) { return query_getter(ddd, "ATVC_TONEID", QN5_ATVC_TONEID, toneid_query); }
-
 }

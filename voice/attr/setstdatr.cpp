@@ -28,21 +28,18 @@ constexpr int INF_MAXNAMES = (INF_SRAM - INF_CHNAMES) / INF_NAMESZ;
 using vcx::get_u16le;
 using vcx::get_u32le;
 
-void copy_name(char *dst, const unsigned char *src)
-{
+void copy_name(char *dst, const unsigned char *src) {
     std::memcpy(dst, src, INF_NAMESZ - 1);
     dst[INF_NAMESZ - 1] = '\0';
 }
 
-int own_descriptor(const VC_DEVSTRUCT *devp)
-{
+int own_descriptor(const VC_DEVSTRUCT *devp) {
     return devp->dv_handle < VC_MAX_DEVICES ? vc_handle[devp->dv_handle].vc_ddd : -1;
 }
 
 }  // namespace
 
-extern "C" int vc_setstdatr(VC_DEVSTRUCT *devp)
-{
+extern "C" int vc_setstdatr(VC_DEVSTRUCT *devp) {
     VceTlgInit();
     const int ddd = devp ? own_descriptor(devp) : -1;
     vcx::linef(false, ddd, vcx::Lbl::InEntry, "vc_setstdatr() Enter");

@@ -9,9 +9,7 @@ namespace {
 
 VC_EXTATTR *attr_of(int dev) { return static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR)); }
 
-template <typename F>
-long answer(int dev, const char *fn, F field)
-{
+template <typename F> long answer(int dev, const char *fn, F field) {
     VceTlgInit();
     vcx::linef(false, dev, vcx::Lbl::InEntry, "%s() Enter", fn);
     VC_EXTATTR *a = attr_of(dev);
@@ -24,8 +22,7 @@ long answer(int dev, const char *fn, F field)
 
 extern "C" {
 
-VC_EXTATTR *_vc_getattr(int dev)
-{
+VC_EXTATTR *_vc_getattr(int dev) {
     VceTlgInit();
     vcx::linef(false, dev, vcx::Lbl::InEntry, "_vc_getattr() Enter");
     VC_EXTATTR *a = attr_of(dev);
@@ -33,22 +30,35 @@ VC_EXTATTR *_vc_getattr(int dev)
     return a;
 }
 
-long vc_drvver(int dev) { return answer(dev, "vc_drvver", [](const VC_EXTATTR &a) { return a.drvver; }); }
-long vc_feature(int dev) { return answer(dev, "vc_feature", [](const VC_EXTATTR &a) { return a.feature; }); }
-long vc_irqnum(int dev) { return answer(dev, "vc_irqnum", [](const VC_EXTATTR &a) { return a.irqnum; }); }
-long vc_lasterr(int dev) { return answer(dev, "vc_lasterr", [](const VC_EXTATTR &a) { return a.lasterr; }); }
-long vc_libver(int dev) { return answer(dev, "vc_libver", [](const VC_EXTATTR &a) { return a.libver; }); }
-long vc_ramaddr(int dev) { return answer(dev, "vc_ramaddr", [](const VC_EXTATTR &a) { return a.sramaddr; }); }
-long vc_subdevs(int dev) { return answer(dev, "vc_subdevs", [](const VC_EXTATTR &a) { return a.subdevs; }); }
-long vc_tech(int dev) { return answer(dev, "vc_tech", [](const VC_EXTATTR &a) { return a.tech; }); }
-long vc_type(int dev)
-{
-    return answer(dev, "vc_type",
-                  [](const VC_EXTATTR &a) { return (a.bdtype & DT_CH) ? TYP_CHANNEL : TYP_BOARD; });
+long vc_drvver(int dev) {
+    return answer(dev, "vc_drvver", [](const VC_EXTATTR &a) { return a.drvver; });
+}
+long vc_feature(int dev) {
+    return answer(dev, "vc_feature", [](const VC_EXTATTR &a) { return a.feature; });
+}
+long vc_irqnum(int dev) {
+    return answer(dev, "vc_irqnum", [](const VC_EXTATTR &a) { return a.irqnum; });
+}
+long vc_lasterr(int dev) {
+    return answer(dev, "vc_lasterr", [](const VC_EXTATTR &a) { return a.lasterr; });
+}
+long vc_libver(int dev) {
+    return answer(dev, "vc_libver", [](const VC_EXTATTR &a) { return a.libver; });
+}
+long vc_ramaddr(int dev) {
+    return answer(dev, "vc_ramaddr", [](const VC_EXTATTR &a) { return a.sramaddr; });
+}
+long vc_subdevs(int dev) {
+    return answer(dev, "vc_subdevs", [](const VC_EXTATTR &a) { return a.subdevs; });
+}
+long vc_tech(int dev) {
+    return answer(dev, "vc_tech", [](const VC_EXTATTR &a) { return a.tech; });
+}
+long vc_type(int dev) {
+    return answer(dev, "vc_type", [](const VC_EXTATTR &a) { return (a.bdtype & DT_CH) ? TYP_CHANNEL : TYP_BOARD; });
 }
 
-char *vc_namep(int dev)
-{
+char *vc_namep(int dev) {
     VceTlgInit();
     vcx::linef(false, dev, vcx::Lbl::InEntry, "vc_namep() Enter");
     VC_EXTATTR *a = attr_of(dev);
@@ -56,5 +66,4 @@ char *vc_namep(int dev)
     vcx::linef(false, dev, vcx::Lbl::InExit, "vc_namep() Return %p", static_cast<void *>(r));
     return r;
 }
-
 }

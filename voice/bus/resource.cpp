@@ -23,7 +23,8 @@ struct RscCall {
 int run(vcx::EntryGuard &g, int dev, const RscCall &c, unsigned id, unsigned char *area) {
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
-    if (!devp) return g.fail(EVC_SYSTEM);
+    if (!devp)
+        return g.fail(EVC_SYSTEM);
     if (!vcx::cmdbuf(h, 0)) {
         errno = ENOMEM;
         return g.fail();
@@ -34,7 +35,8 @@ int run(vcx::EntryGuard &g, int dev, const RscCall &c, unsigned id, unsigned cha
     cmd[KVD_CMD] = VC_RSC_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(id));
     cmd[KVD_CMD + 6] = static_cast<unsigned char>(c.sub);
-    if (c.sub == vcx::RSC_DSPINFO) cmd[KVD_CMD + 7] = static_cast<unsigned char>(ATVC_CHNUM(dev));
+    if (c.sub == vcx::RSC_DSPINFO)
+        cmd[KVD_CMD + 7] = static_cast<unsigned char>(ATVC_CHNUM(dev));
     int r = vcx::await_into(dev, devp, area, kUsageSz, cmd, nullptr, 0, c.sub, vc_error_type(cmd));
     if (r != 0 || (c.sub != vcx::RSC_ASSIGN && kq_getevterr() != 0))
         return g.fail(static_cast<int>(devp->dv_rsccode));
@@ -42,7 +44,8 @@ int run(vcx::EntryGuard &g, int dev, const RscCall &c, unsigned id, unsigned cha
 }
 
 bool is_channel(vcx::EntryGuard &g, int dev) {
-    if (is_chan(dev)) return true;
+    if (is_chan(dev))
+        return true;
     g.fail(EVC_BADPARM);
     return false;
 }
@@ -53,21 +56,26 @@ extern "C" {
 
 int vc_assignresource(int chDev, unsigned int ResourceID) {
     vcx::EntryGuard g(chDev, "vc_assignresource");
-    if (!is_channel(g, chDev)) return -1;
+    if (!is_channel(g, chDev))
+        return -1;
     return run(g, chDev, {"assign", vcx::RSC_ASSIGN}, ResourceID, nullptr);
 }
 
 int vc_unassignresource(int chDev, unsigned int ResourceID) {
     vcx::EntryGuard g(chDev, "vc_unassignresource");
-    if (!is_channel(g, chDev)) return -1;
+    if (!is_channel(g, chDev))
+        return -1;
     return run(g, chDev, {"unassign", vcx::RSC_UNASSIGN}, ResourceID, nullptr);
 }
 
 int vc_GetRscStatus(int chDev, unsigned int ResourceID, unsigned int *status) {
     vcx::EntryGuard g(chDev, "vc_GetRscStatus");
-    if (!is_channel(g, chDev)) return -1;
-    if (!status) return g.fail(EVC_BADPARM);
-    if (run(g, chDev, {"status", vcx::RSC_STATUS}, ResourceID, nullptr) != 0) return -1;
+    if (!is_channel(g, chDev))
+        return -1;
+    if (!status)
+        return g.fail(EVC_BADPARM);
+    if (run(g, chDev, {"status", vcx::RSC_STATUS}, ResourceID, nullptr) != 0)
+        return -1;
     *status = vc_handle[vcx::claim(chDev)].vc_devp->dv_rscstatus;
     return 0;
 }
@@ -75,10 +83,13 @@ int vc_GetRscStatus(int chDev, unsigned int ResourceID, unsigned int *status) {
 int vc_getdsprs(int chDev, unsigned int ResourceID, void *ApplicationBuffer, unsigned int *lpTotalResource,
                 unsigned int *NumDSP) {
     vcx::EntryGuard g(chDev, "vc_getdsprs");
-    if (!is_channel(g, chDev)) return -1;
-    if (!ApplicationBuffer || !lpTotalResource || !NumDSP) return g.fail(EVC_BADPARM);
+    if (!is_channel(g, chDev))
+        return -1;
+    if (!ApplicationBuffer || !lpTotalResource || !NumDSP)
+        return g.fail(EVC_BADPARM);
     unsigned char area[kUsageSz] = {};
-    if (run(g, chDev, {"usage", vcx::RSC_DSPINFO}, ResourceID, area) != 0) return -1;
+    if (run(g, chDev, {"usage", vcx::RSC_DSPINFO}, ResourceID, area) != 0)
+        return -1;
     VC_DEVSTRUCT *devp = vc_handle[vcx::claim(chDev)].vc_devp;
     std::memcpy(ApplicationBuffer, area, kUsageSz);
     *lpTotalResource = devp->dv_rsccount;

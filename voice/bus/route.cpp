@@ -18,14 +18,16 @@ bool slot_ok(int s) { return s >= 1 && s <= 32; }
 // or -1.
 int board_handle(int dev) {
     vc_set_lasterr(dev, EVC_BADPARM);
-    if (is_chan(dev)) return -1;
+    if (is_chan(dev))
+        return -1;
     int h = vcx::claim(dev);
     if (h == -1) {
         vc_set_lasterr(dev, EVC_SYSTEM);
         return -1;
     }
     long product = ATVC_PRODUCT(dev);
-    if (product == -1 || !(product & VCXX_SIGN)) return -1;
+    if (product == -1 || !(product & VCXX_SIGN))
+        return -1;
     return h;
 }
 
@@ -44,7 +46,8 @@ int send_route(int dev, unsigned h, unsigned channel, unsigned flags, uint16_t r
     vcx::put_u16le(cmd, KVD_CMD + 4, tx);
     cmd[KVD_CMD + 6] = kRouteSub;
     cmd[KVD_CMD + 7] = static_cast<unsigned char>(channel);
-    if (vcx::await_cmd(dev, cmd, nullptr, 0, kRouted, vc_error_type(cmd)) != 0) return -1;
+    if (vcx::await_cmd(dev, cmd, nullptr, 0, kRouted, vc_error_type(cmd)) != 0)
+        return -1;
     vc_set_lasterr(dev, 0);
     return 0;
 }
@@ -55,9 +58,11 @@ extern "C" {
 
 int vc_route(int devd, int devchan, int tslot) {
     vcx::EntryGuard g(devd, "vc_route");
-    if (g.forward(QN5_vc_route, devchan, tslot)) return g.result();
+    if (g.forward(QN5_vc_route, devchan, tslot))
+        return g.result();
     int h = board_handle(devd);
-    if (h == -1) return g.fail();
+    if (h == -1)
+        return g.fail();
     if (devchan < 1 || devchan > 4 || !(slot_ok(tslot) || tslot == -1)) {
         errno = EINVAL;
         return g.fail();
@@ -69,21 +74,25 @@ int vc_route(int devd, int devchan, int tslot) {
 
 int vc_routerxtx(int ddd, int channel, int rxslot, int txslot) {
     vcx::EntryGuard g(ddd, "vc_routerxtx");
-    if (g.forward(QN5_vc_routerxtx, channel, rxslot, txslot)) return g.result();
+    if (g.forward(QN5_vc_routerxtx, channel, rxslot, txslot))
+        return g.result();
     int h = board_handle(ddd);
-    if (h == -1) return g.fail();
+    if (h == -1)
+        return g.fail();
     if (channel < 1 || channel > 4 || rxslot < -1 || rxslot > 32 || txslot < -1 || txslot > 32) {
         errno = EINVAL;
         return g.fail();
     }
     unsigned flags = 0;
     uint16_t rx = 0, tx = 0;
-    if (txslot == -1) flags |= kTxOff;
+    if (txslot == -1)
+        flags |= kTxOff;
     if (slot_ok(txslot)) {
         flags |= kTxOn;
         tx = static_cast<uint16_t>(txslot);
     }
-    if (rxslot == -1) flags |= kRxOff;
+    if (rxslot == -1)
+        flags |= kRxOff;
     if (slot_ok(rxslot)) {
         flags |= kRxOn;
         rx = static_cast<uint16_t>(rxslot);

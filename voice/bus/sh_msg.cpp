@@ -33,7 +33,8 @@ int sh_exchange(int dev, const ShCmd &c, unsigned *slotp) {
     EV_EBLK eb{};
     long errevt = vc_error_type(cmd);
     if (await_cmd(dev, cmd, nullptr, 0, c.sub, errevt, -1, &eb) != 0) {
-        if (eb.ev_event == static_cast<unsigned>(errevt)) vc_set_lasterr(dev, static_cast<int>(kq_getevterr()));
+        if (eb.ev_event == static_cast<unsigned>(errevt))
+            vc_set_lasterr(dev, static_cast<int>(kq_getevterr()));
         return -1;
     }
     long err = kq_getevterr();

@@ -10,10 +10,10 @@
 namespace vcx {
 
 struct ShCmd {
-    unsigned kv_cmd;       // SH_VC_CMD or SH_AG_CMD
-    unsigned sub;          // byte 170, also the awaited event
-    uint16_t slot;         // byte 165
-    uint16_t word;         // bytes 168-169: PassWord or ct_NLPflag
+    unsigned kv_cmd;  // SH_VC_CMD or SH_AG_CMD
+    unsigned sub;  // byte 170, also the awaited event
+    uint16_t slot;  // byte 165
+    uint16_t word;  // bytes 168-169: PassWord or ct_NLPflag
 };
 
 // Claims the channel's driver handle, sends c and waits for its answer.

@@ -8,10 +8,10 @@ namespace {
 using vcx::ShCmd;
 
 enum Arg : unsigned {
-    kSlot = 1,       // sends the first slot (checked below 2048)
-    kList = 2,       // takes an SC_TSINFO (exactly one slot)
-    kRead = 4,       // stores the answer's slot
-    kPassword = 8,   // sends the PassWord
+    kSlot = 1,  // sends the first slot (checked below 2048)
+    kList = 2,  // takes an SC_TSINFO (exactly one slot)
+    kRead = 4,  // stores the answer's slot
+    kPassword = 8,  // sends the PassWord
 };
 
 struct ShCall {
@@ -42,24 +42,30 @@ int run(vcx::EntryGuard &g, int dev, const ShCall &c, SC_TSINFO *ts, unsigned sh
         const VC_ECRCT *ecr = nullptr) {
     bool list = c.args & kList;
     // A missing list or slot array is refused before anything is read.
-    if (list && (!ts || (ts->sc_numts >= 1 && !ts->sc_tsarrayp))) return g.fail(EVC_BADPARM);
+    if (list && (!ts || (ts->sc_numts >= 1 && !ts->sc_tsarrayp)))
+        return g.fail(EVC_BADPARM);
     uint16_t slot = 0;
     if ((c.args & kSlot) && ts->sc_numts >= 1) {
         // Slots travel as 16 bits: a number is checked as the board gets it.
         slot = static_cast<uint16_t>(ts->sc_tsarrayp[0]);
-        if (slot >= KV_BUS_SLOTS) return g.fail(EVC_BADPARM);
+        if (slot >= KV_BUS_SLOTS)
+            return g.fail(EVC_BADPARM);
     }
-    if (!is_chan(dev)) return g.fail(EVC_BADPARM);
-    if (list && ts->sc_numts != 1) return g.fail(EVC_SH_BADEXTTS);
+    if (!is_chan(dev))
+        return g.fail(EVC_BADPARM);
+    if (list && ts->sc_numts != 1)
+        return g.fail(EVC_SH_BADEXTTS);
     if (ecr) {
-        if (!VC_ISVALIDCT(ecr)) return g.fail(EVC_BADPARM);
+        if (!VC_ISVALIDCT(ecr))
+            return g.fail(EVC_BADPARM);
         word = ecr->ct_NLPflag;
     }
     unsigned got = 0;
     if (vcx::sh_exchange(dev, ShCmd{c.kv_cmd, c.sub, slot, (c.args & kPassword) || ecr ? word : uint16_t(0)},
                          (c.args & kRead) ? &got : nullptr) != 0)
         return g.fail();
-    if (c.args & kRead) ts->sc_tsarrayp[0] = static_cast<int>(got);
+    if (c.args & kRead)
+        ts->sc_tsarrayp[0] = static_cast<int>(got);
     return g.ret(0);
 }
 
@@ -67,28 +73,30 @@ int run(vcx::EntryGuard &g, int dev, const ShCall &c, SC_TSINFO *ts, unsigned sh
 
 extern "C" {
 
-#define SH_FORWARDED_LIST(fn, call)                                              \
-    int fn(int chDev, SC_TSINFO *sc_tsinfop) {                                   \
-        vcx::EntryGuard g(chDev, #fn);                                           \
-        if (g.forward(QN5_##fn, sc_tsinfop)) return g.result();                  \
-        return run(g, chDev, call, sc_tsinfop, 0);                               \
+#define SH_FORWARDED_LIST(fn, call)                                                                                    \
+    int fn(int chDev, SC_TSINFO *sc_tsinfop) {                                                                         \
+        vcx::EntryGuard g(chDev, #fn);                                                                                 \
+        if (g.forward(QN5_##fn, sc_tsinfop))                                                                           \
+            return g.result();                                                                                         \
+        return run(g, chDev, call, sc_tsinfop, 0);                                                                     \
     }
-#define SH_FORWARDED(fn, call)                                                   \
-    int fn(int chDev) {                                                          \
-        vcx::EntryGuard g(chDev, #fn);                                           \
-        if (g.forward(QN5_##fn)) return g.result();                              \
-        return run(g, chDev, call, nullptr, 0);                                  \
+#define SH_FORWARDED(fn, call)                                                                                         \
+    int fn(int chDev) {                                                                                                \
+        vcx::EntryGuard g(chDev, #fn);                                                                                 \
+        if (g.forward(QN5_##fn))                                                                                       \
+            return g.result();                                                                                         \
+        return run(g, chDev, call, nullptr, 0);                                                                        \
     }
 // The assign and release calls take the driver path for every device.
-#define SH_ASSIGN(fn, call)                                                      \
-    int fn(int chDev, SC_TSINFO *sc_tsinfop, unsigned short PassWord) {          \
-        vcx::EntryGuard g(chDev, #fn);                                           \
-        return run(g, chDev, call, sc_tsinfop, PassWord);                        \
+#define SH_ASSIGN(fn, call)                                                                                            \
+    int fn(int chDev, SC_TSINFO *sc_tsinfop, unsigned short PassWord) {                                                \
+        vcx::EntryGuard g(chDev, #fn);                                                                                 \
+        return run(g, chDev, call, sc_tsinfop, PassWord);                                                              \
     }
-#define SH_RELEASE(fn, call)                                                     \
-    int fn(int chDev, unsigned short PassWord) {                                 \
-        vcx::EntryGuard g(chDev, #fn);                                           \
-        return run(g, chDev, call, nullptr, PassWord);                           \
+#define SH_RELEASE(fn, call)                                                                                           \
+    int fn(int chDev, unsigned short PassWord) {                                                                       \
+        vcx::EntryGuard g(chDev, #fn);                                                                                 \
+        return run(g, chDev, call, nullptr, PassWord);                                                                 \
     }
 
 SH_FORWARDED_LIST(vc_listen, kListen)
@@ -109,8 +117,10 @@ SH_RELEASE(ag_unassignxmitslot, kAgUnassign)
 
 int vc_listenecrex(int chDev, SC_TSINFO *sc_tsinfop, VC_ECRCT *EcrCTp) {
     vcx::EntryGuard g(chDev, "vc_listenecrex");
-    if (g.forward(QN5_vc_listenecrex, sc_tsinfop, EcrCTp)) return g.result();
-    if (!EcrCTp) return g.fail(EVC_BADPARM);
+    if (g.forward(QN5_vc_listenecrex, sc_tsinfop, EcrCTp))
+        return g.result();
+    if (!EcrCTp)
+        return g.fail(EVC_BADPARM);
     return run(g, chDev, kListenEcrEx, sc_tsinfop, 0, EcrCTp);
 }
 }

@@ -27,6 +27,7 @@ int _vc_unbind(int handle) {
 
 namespace vcx {
 void unbind_nowait(unsigned handle) {
-    if (drvmsg::unbind_nowait(drv(), handle) == -1) tr_error(0, "unbind of handle %u could not be sent", handle);
+    if (drvmsg::unbind_nowait(drv(), handle) == -1)
+        tr_error(0, "unbind of handle %u could not be sent", handle);
 }
 }  // namespace vcx

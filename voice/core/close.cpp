@@ -9,13 +9,14 @@
 extern "C" int vc_close(int dev) {
     using namespace vcx;
     EntryGuard g(dev, "vc_close");
-    if (g.forward(QN5_vc_close)) return g.result();
+    if (g.forward(QN5_vc_close))
+        return g.result();
     void *pair = _kq_claim(dev, VC_KEY_ECPAIR);
-    if (pair) vc_close(static_cast<int>(reinterpret_cast<std::intptr_t>(pair)));
+    if (pair)
+        vc_close(static_cast<int>(reinterpret_cast<std::intptr_t>(pair)));
 
     int handle = kq_claimdev(dev);
-    if (handle == -1 || !bound_entry(static_cast<unsigned>(handle)) ||
-        vc_handle[handle].vc_ddd != dev) {
+    if (handle == -1 || !bound_entry(static_cast<unsigned>(handle)) || vc_handle[handle].vc_ddd != dev) {
         errno = EINVAL;
         return g.fail();
     }

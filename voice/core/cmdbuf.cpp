@@ -12,20 +12,23 @@ unsigned char vc_drvcmd[VC_CMDBUF_SZ];
 namespace vcx {
 
 unsigned char *cmdbuf(unsigned handle, int which) {
-    if (!handle_ok(handle)) return nullptr;
+    if (!handle_ok(handle))
+        return nullptr;
     unsigned char *b = vc_handle[handle].vc_cmdbufs;
     return b ? b + which * VC_CMDBUF_SZ : nullptr;
 }
 
 unsigned char *udata(unsigned handle) {
-    if (!handle_ok(handle)) return nullptr;
+    if (!handle_ok(handle))
+        return nullptr;
     return vc_handle[handle].vc_udatap;
 }
 
 namespace {
 unsigned char *take(int which, int msgtype, int fwident, unsigned handle, int nreplies, int fwproto) {
     unsigned char *b = cmdbuf(handle, which);
-    if (!b) b = vc_drvcmd;
+    if (!b)
+        b = vc_drvcmd;
     drvmsg::put_header(b, msgtype, fwident, handle, nreplies, fwproto);
     return b;
 }

@@ -6,7 +6,7 @@
 #include "vc_core.h"
 
 namespace {
-constexpr int kRomSigOff = VC_KX8_ROMSIG;   // within kx8sram
+constexpr int kRomSigOff = VC_KX8_ROMSIG;  // within kx8sram
 constexpr int kRomSigSz = 16;
 constexpr int kSerialSz = 9;
 constexpr int kIdentOff = 10;
@@ -17,7 +17,8 @@ extern "C" {
 
 int vc_gtinf(VC_DEVSTRUCT *devp, void *infp) {
     vcx::EntryGuard g(0, "vc_gtinf");
-    if (!devp || !infp) return g.fail();
+    if (!devp || !infp)
+        return g.fail();
     unsigned h = devp->dv_handle;
     int dev = vcx::handle_ok(h) ? vc_handle[h].vc_ddd : -1;
     g.exit_dev(dev);
@@ -44,20 +45,26 @@ int vc_gtinf(VC_DEVSTRUCT *devp, void *infp) {
 
 int vc_gtromsig(int dev, void *bufp) {
     vcx::EntryGuard g(dev, "vc_gtromsig");
-    if (g.forward(QN5_vc_gtromsig, bufp)) return g.result();
+    if (g.forward(QN5_vc_gtromsig, bufp))
+        return g.result();
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
-    if (!attr || is_chan(dev) || !bufp) return g.fail(EVC_BADPARM);
+    if (!attr || is_chan(dev) || !bufp)
+        return g.fail(EVC_BADPARM);
     std::memcpy(bufp, reinterpret_cast<const unsigned char *>(attr->kx8sram) + kRomSigOff, kRomSigSz);
     return g.ret(0);
 }
 
 int vc_gtsernum(int dev, unsigned int subfcn, void *buffp) {
     vcx::EntryGuard g(dev, "vc_gtsernum");
-    if (g.forward(QN5_vc_gtsernum, subfcn, buffp)) return g.result();
-    if (ATVC_STATE(dev) != CS_IDLE) return g.fail(EVC_BUSY);
+    if (g.forward(QN5_vc_gtsernum, subfcn, buffp))
+        return g.result();
+    if (ATVC_STATE(dev) != CS_IDLE)
+        return g.fail(EVC_BUSY);
     vc_set_lasterr(dev, EVC_BADPARM);
-    if (subfcn > 1 || !buffp) return g.ret(-1);
-    if (ATVC_DEVTYPE(dev) != DT_VCBD) return g.ret(-1);
+    if (subfcn > 1 || !buffp)
+        return g.ret(-1);
+    if (ATVC_DEVTYPE(dev) != DT_VCBD)
+        return g.ret(-1);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
@@ -73,7 +80,8 @@ int vc_gtsernum(int dev, unsigned int subfcn, void *buffp) {
     _vc_setparmdest(devp, area, sizeof area);
     int r = vcx::await_cmd(dev, cmd, nullptr, 0, 8, vc_error_type(cmd));
     _vc_clrparmdest(devp);
-    if (r != 0) return g.ret(-1);
+    if (r != 0)
+        return g.ret(-1);
     unsigned count = vcx::get_u16le(area, 0);
     if (subfcn == 0) {
         std::memcpy(buffp, area + 2, kSerialSz);

@@ -22,14 +22,16 @@ int is_chan(int dev) {
 
 int vc_set_lasterr(int dev, int code) {
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
-    if (!attr) return -1;
+    if (!attr)
+        return -1;
     attr->lasterr = static_cast<unsigned int>(code);
     return 0;
 }
 
 int vc_set_cstevt(int dev, int evt) {
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
-    if (!attr) return -1;
+    if (!attr)
+        return -1;
     attr->cstevt = static_cast<unsigned short>(evt);
     return 0;
 }
@@ -43,9 +45,11 @@ int _vc_isqn5(int dev) {
 namespace vcx {
 
 VC_HANDLE *bound_entry(unsigned handle) {
-    if (!handle_ok(handle)) return nullptr;
+    if (!handle_ok(handle))
+        return nullptr;
     VC_HANDLE *e = &vc_handle[handle];
-    if (!(__atomic_load_n(&e->vc_flags, __ATOMIC_ACQUIRE) & VCH_BOUND)) return nullptr;
+    if (!(__atomic_load_n(&e->vc_flags, __ATOMIC_ACQUIRE) & VCH_BOUND))
+        return nullptr;
     return e;
 }
 
@@ -55,20 +59,23 @@ VC_DEVSTRUCT *devrec_of(int dev, unsigned *handlep) {
         errno = EINVAL;
         return nullptr;
     }
-    if (handlep) *handlep = static_cast<unsigned>(h);
+    if (handlep)
+        *handlep = static_cast<unsigned>(h);
     VC_HANDLE *e = bound_entry(static_cast<unsigned>(h));
     return e ? e->vc_devp : nullptr;
 }
 
 int claim(int dev) {
     int h = kq_claimdev(dev);
-    if (h == -1) errno = EINVAL;
+    if (h == -1)
+        errno = EINVAL;
     return h;
 }
 
 int claim_bufs(int dev, int which, bool need_data) {
     int h = claim(dev);
-    if (h == -1) return -1;
+    if (h == -1)
+        return -1;
     unsigned u = static_cast<unsigned>(h);
     if (!cmdbuf(u, which) || (need_data && !udata(u))) {
         errno = ENOMEM;
@@ -94,8 +101,12 @@ void msleep(long duration_ms) { kvrn_sleep_ms(duration_ms); }
 namespace {
 const kvrn::NameRow kIoStates[] = {
     {0, "none"},
-    {VC_SEND_IDLE, "send idle"}, {VC_SENDING, "sending"}, {VC_SEND_LAST, "last sent"},
-    {VC_RCV_IDLE, "receive idle"}, {VC_RECEIVING, "receiving"}, {VC_RCV_LAST, "last received"},
+    {VC_SEND_IDLE, "send idle"},
+    {VC_SENDING, "sending"},
+    {VC_SEND_LAST, "last sent"},
+    {VC_RCV_IDLE, "receive idle"},
+    {VC_RECEIVING, "receiving"},
+    {VC_RCV_LAST, "last received"},
 };
 
 void set_state(VC_DEVSTRUCT *devp, unsigned mask, unsigned state, const char *side) {
@@ -128,6 +139,5 @@ const drvmsg::Context &drv() {
     ctx.fault = record_fault;
     return ctx;
 }
-
 
 }  // namespace vcx

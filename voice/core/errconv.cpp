@@ -13,33 +13,30 @@ using kvrn::lookup;
 
 bool in(const unsigned char *set, std::size_t n, unsigned v) {
     for (std::size_t i = 0; i < n; ++i)
-        if (set[i] == v) return true;
+        if (set[i] == v)
+            return true;
     return false;
 }
 
 // Driver error codes (fw_errcode); every other code is a bad device.
 const CodeRow kDriverCodes[] = {
-    {1, EVC_BADPARM}, {3, EVC_BADPARM}, {4, EVC_BADPARM}, {5, EVC_BADPARM}, {6, EVC_BADPARM},
-    {7, EVC_BADPARM}, {9, EVC_BADPARM}, {10, EVC_BADPARM}, {19, EVC_BADPARM}, {20, EVC_BADPARM},
-    {22, EVC_BADPARM}, {23, EVC_BADPARM},
-    {2, EVC_TIMEOUT}, {26, EVC_TIMEOUT},
-    {8, EVC_FWERROR},
-    {17, EVC_BUSY}, {21, EVC_BUSY}, {24, EVC_BUSY}, {25, EVC_BUSY},
-    {18, EVC_BADDEV},
+    {1, EVC_BADPARM},  {3, EVC_BADPARM},  {4, EVC_BADPARM},  {5, EVC_BADPARM},  {6, EVC_BADPARM},
+    {7, EVC_BADPARM},  {9, EVC_BADPARM},  {10, EVC_BADPARM}, {19, EVC_BADPARM}, {20, EVC_BADPARM},
+    {22, EVC_BADPARM}, {23, EVC_BADPARM}, {2, EVC_TIMEOUT},  {26, EVC_TIMEOUT}, {8, EVC_FWERROR},
+    {17, EVC_BUSY},    {21, EVC_BUSY},    {24, EVC_BUSY},    {25, EVC_BUSY},    {18, EVC_BADDEV},
 };
 
 // Firmware call-status codes to DE_* codes.
 const CodeRow kCallStatus[] = {
-    {2, DE_RINGS}, {3, DE_LCOFF}, {4, DE_SILOFF}, {5, DE_SILON}, {13, DE_LCON},
-    {14, DE_WINK}, {15, DE_RNGOFF}, {19, DE_VAD}, {32, DE_LCREV},
+    {2, DE_RINGS}, {3, DE_LCOFF},   {4, DE_SILOFF}, {5, DE_SILON},  {13, DE_LCON},
+    {14, DE_WINK}, {15, DE_RNGOFF}, {19, DE_VAD},   {32, DE_LCREV},
 };
 
 // Tone-template and tone-generation status.
 const CodeRow kToneStatus[] = {
-    {1, EVC_INVSUBCMD}, {2, EVC_CHANNUM}, {16, EVC_BUSY}, {32, EVC_BUSY}, {17, EVC_BADPARM},
-    {19, EVC_BADPARM}, {18, EVC_FREQDET}, {20, EVC_CADENCE}, {21, EVC_ASCII}, {22, EVC_DIGTYPE},
-    {23, EVC_TONEID}, {24, EVC_MAXTMPLT}, {25, EVC_MSGSTATUS}, {33, EVC_FLAGGEN}, {34, EVC_FREQGEN},
-    {35, EVC_AMPLGEN},
+    {1, EVC_INVSUBCMD},  {2, EVC_CHANNUM},  {16, EVC_BUSY},    {32, EVC_BUSY},    {17, EVC_BADPARM}, {19, EVC_BADPARM},
+    {18, EVC_FREQDET},   {20, EVC_CADENCE}, {21, EVC_ASCII},   {22, EVC_DIGTYPE}, {23, EVC_TONEID},  {24, EVC_MAXTMPLT},
+    {25, EVC_MSGSTATUS}, {33, EVC_FLAGGEN}, {34, EVC_FREQGEN}, {35, EVC_AMPLGEN},
 };
 
 // Resource replies (kv_cmd 80) by sub-command.
@@ -58,9 +55,12 @@ unsigned int vcErrTyp(const unsigned char *msg) {
     unsigned t = vcx::get_u16le(msg, KVD_MSGTYPE);
     unsigned c = msg[KVD_CMD];
     unsigned s = msg[KVD_CMD_SUB2];
-    if (t != MT_FWCMD && t != MT_REPLY) return in(kChanCmdsDrv, sizeof kChanCmdsDrv, c) ? VCEV_ERROR : VCEV_BDERROR;
-    if (in(kChanCmdsFw, sizeof kChanCmdsFw, c)) return VCEV_ERROR;
-    if (c == 1 && in(kChanSubs, sizeof kChanSubs, s)) return VCEV_ERROR;
+    if (t != MT_FWCMD && t != MT_REPLY)
+        return in(kChanCmdsDrv, sizeof kChanCmdsDrv, c) ? VCEV_ERROR : VCEV_BDERROR;
+    if (in(kChanCmdsFw, sizeof kChanCmdsFw, c))
+        return VCEV_ERROR;
+    if (c == 1 && in(kChanSubs, sizeof kChanSubs, s))
+        return VCEV_ERROR;
     return VCEV_BDERROR;
 }
 
@@ -73,9 +73,10 @@ int vc_conv_evt(int fwcode) { return lookup(kCallStatus, fwcode, -1); }
 int _vc_gtderr(int status) { return lookup(kToneStatus, status, EVC_BADPARM); }
 
 int _vc_spdvolerr(int sub, int status) {
-    static const CodeRow kSpdVol[] = {{2, EVC_SVMTSIZE}, {3, EVC_SVMTRANGE}, {4, EVC_NONZEROSIZE},
-                                      {11, EVC_FEATUREDISABLED}};
-    if (status == 1) return sub == 26 ? EVC_SVADJBLKS : EVC_SPDVOL;
+    static const CodeRow kSpdVol[] = {
+        {2, EVC_SVMTSIZE}, {3, EVC_SVMTRANGE}, {4, EVC_NONZEROSIZE}, {11, EVC_FEATUREDISABLED}};
+    if (status == 1)
+        return sub == 26 ? EVC_SVADJBLKS : EVC_SPDVOL;
     return lookup(kSpdVol, status, EVC_BADPARM);
 }
 
@@ -92,9 +93,12 @@ unsigned short _vc_sherr(const unsigned char *reply) {
             code = lstat == 0 ? 0 : static_cast<int>(lstat) + 16;
     } else if (cmd == VC_RSC_ID) {
         // Statuses the tables do not list are reported as firmware errors.
-        if (sub == vcx::RSC_ASSIGN) code = lookup(kRscAssign, static_cast<int>(lstat), EVC_FWERROR);
-        else if (sub == vcx::RSC_UNASSIGN) code = lookup(kRscUnassign, static_cast<int>(lstat), EVC_FWERROR);
-        else if (sub == vcx::RSC_ERROR) code = lookup(kRscError, static_cast<int>(lstat), EVC_FWERROR);
+        if (sub == vcx::RSC_ASSIGN)
+            code = lookup(kRscAssign, static_cast<int>(lstat), EVC_FWERROR);
+        else if (sub == vcx::RSC_UNASSIGN)
+            code = lookup(kRscUnassign, static_cast<int>(lstat), EVC_FWERROR);
+        else if (sub == vcx::RSC_ERROR)
+            code = lookup(kRscError, static_cast<int>(lstat), EVC_FWERROR);
     }
     return static_cast<unsigned short>(code);
 }
@@ -103,10 +107,13 @@ unsigned short _vc_sherr(const unsigned char *reply) {
 // turns into the error event with this code. The code is recorded before the
 // stop goes out so that its completion always finds it.
 int _vc_error(VC_DEVSTRUCT *devp, int code) {
-    if (!devp) return 0;
-    if (devp->dv_extattr) devp->dv_extattr->errorcode = static_cast<unsigned int>(code);
+    if (!devp)
+        return 0;
+    if (devp->dv_extattr)
+        devp->dv_extattr->errorcode = static_cast<unsigned int>(code);
     int ddd = vcx::handle_ok(devp->dv_handle) ? vc_handle[devp->dv_handle].vc_ddd : -1;
-    if (vc_stopch(ddd, EV_ASYNC | 0x100) != 0) vcx::tr_error(ddd, "_vc_error: stop of the channel failed");
+    if (vc_stopch(ddd, EV_ASYNC | 0x100) != 0)
+        vcx::tr_error(ddd, "_vc_error: stop of the channel failed");
     return 0;
 }
 }

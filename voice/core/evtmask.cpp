@@ -25,16 +25,18 @@ int vc_setien(int dev, unsigned short ien) {
     vcx::put_u16le(cmd, KVD_CMD + 1, ien);
     int r = vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1 ? -1 : 0;
     vc_putfreecmd(cmd);
-    if (r == 0) devp->dv_ienable = ien;
+    if (r == 0)
+        devp->dv_ienable = ien;
     return g.ret(r);
 }
 
 int vc_sendmask(int dev, unsigned int mask) {
     vcx::EntryGuard g(dev, "vc_sendmask");
-    (void)mask;   // the block sent is all zeros whatever the mask
+    (void)mask;  // the block sent is all zeros whatever the mask
     vc_set_lasterr(dev, EVC_SYSTEM);
     int h = vcx::claim_bufs(dev, 0, true);
-    if (h == -1) return g.fail();
+    if (h == -1)
+        return g.fail();
     unsigned char *data = vcx::udata(static_cast<unsigned>(h));
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_EVTMASK, static_cast<unsigned>(h), 0, 0);
     std::memset(data, 0, kMaskBlockSz);

@@ -6,19 +6,19 @@
 namespace vcx {
 
 // ---- channel replies (kv_cmd), each posted as the event of its code ----
-constexpr unsigned KV_GETPARM = 19;        // a parameter read
-constexpr unsigned KV_SETPARM = 22;        // a parameter set (data word not 0: refused)
-constexpr unsigned KV_R2SIG = 27;          // R2 MF signals collected
-constexpr unsigned KV_SETPARM2 = 31;       // a second kind of parameter set
-constexpr unsigned KV_GETCOUNT = 32;       // a count read (kv_bcnt)
-constexpr unsigned KV_SETFLAG = 33;        // a flag set (data word not 0: refused)
+constexpr unsigned KV_GETPARM = 19;  // a parameter read
+constexpr unsigned KV_SETPARM = 22;  // a parameter set (data word not 0: refused)
+constexpr unsigned KV_R2SIG = 27;  // R2 MF signals collected
+constexpr unsigned KV_SETPARM2 = 31;  // a second kind of parameter set
+constexpr unsigned KV_GETCOUNT = 32;  // a count read (kv_bcnt)
+constexpr unsigned KV_SETFLAG = 33;  // a flag set (data word not 0: refused)
 
 // ---- board replies (kv_cmd, fw_protocol 1) without a name in vcxx_internal.h ----
-constexpr unsigned TN_BD_ID = 1;           // tone templates and generation, speed and volume
-constexpr unsigned PBX_BD_ID1 = 20;        // PBX-integration board messages
+constexpr unsigned TN_BD_ID = 1;  // tone templates and generation, speed and volume
+constexpr unsigned PBX_BD_ID1 = 20;  // PBX-integration board messages
 constexpr unsigned PBX_BD_ID2 = 21;
 constexpr unsigned PBX_BD_ID3 = 22;
-constexpr unsigned TS_ROUTE_ID = 48;       // time-slot routing
+constexpr unsigned TS_ROUTE_ID = 48;  // time-slot routing
 
 // ---- TN_BD_ID sub-commands ----
 constexpr unsigned KV_DEVERROR = 7;
@@ -42,13 +42,13 @@ constexpr unsigned SH_RdTxTsECR_RPY = 250;
 constexpr unsigned SH_RdTxTs_RPY = 253;
 
 // ---- QT77_ID, VCXX_BD_ID and PBX sub-commands ----
-constexpr unsigned MFD_SETDONE = 1;        // a daughterboard parameter set
+constexpr unsigned MFD_SETDONE = 1;  // a daughterboard parameter set
 constexpr unsigned MFD_READ = 2;
 constexpr unsigned VCXX_SETPARM_RPY = 5;
 constexpr unsigned VCXX_READPARM_RPY = 6;
-constexpr unsigned VCXX_INFO_RPY = 8;      // count word and 16 data bytes
+constexpr unsigned VCXX_INFO_RPY = 8;  // count word and 16 data bytes
 constexpr unsigned PBX_ACK = 5;
-constexpr unsigned PBX_TEXT = 8;           // a NUL-terminated text
+constexpr unsigned PBX_TEXT = 8;  // a NUL-terminated text
 
 // ---- time-slot routing (TS_ROUTE_ID), by kv_data ----
 constexpr unsigned TS_ROUTED = 1;
@@ -62,17 +62,17 @@ constexpr unsigned RSC_DSPINFO = 4;
 constexpr unsigned RSC_ERROR = 7;
 
 // ---- events posted under codes of their own ----
-constexpr long EV_PARMSET = 22;            // a parameter was set
-constexpr long EV_PARMREAD = 19;           // a parameter read is stored
+constexpr long EV_PARMSET = 22;  // a parameter was set
+constexpr long EV_PARMREAD = 19;  // a parameter read is stored
 
 // ---- resource error codes ----
-constexpr int EVC_RSC_SUBCMD = 16;         // "Invalid Resource Sub Command"
-constexpr int EVC_RSC_CHANNUM = 17;        // "Invalid channel number"
-constexpr int EVC_RSC_ID = 18;             // "Invalid Resource ID"
-constexpr int EVC_RSC_NONE = 19;           // "No resource available to assign"
-constexpr int EVC_RSC_DSP = 20;            // "Resource DSP error"
-constexpr int EVC_RSC_INUSE = 21;          // "Channel in use"
-constexpr int EVC_RSC_ACKTMO = 22;         // "Resource Ack Timeout"
-constexpr int EVC_RSC_CMDID = 23;          // "Unsupported Resource Command ID"
+constexpr int EVC_RSC_SUBCMD = 16;  // "Invalid Resource Sub Command"
+constexpr int EVC_RSC_CHANNUM = 17;  // "Invalid channel number"
+constexpr int EVC_RSC_ID = 18;  // "Invalid Resource ID"
+constexpr int EVC_RSC_NONE = 19;  // "No resource available to assign"
+constexpr int EVC_RSC_DSP = 20;  // "Resource DSP error"
+constexpr int EVC_RSC_INUSE = 21;  // "Channel in use"
+constexpr int EVC_RSC_ACKTMO = 22;  // "Resource Ack Timeout"
+constexpr int EVC_RSC_CMDID = 23;  // "Unsupported Resource Command ID"
 
 }  // namespace vcx

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // The bound device record of a message's handle, or null (traced).
 VC_DEVSTRUCT *target(const vcx::Msg &m) {
     VC_HANDLE *e = vcx::bound_entry(m.handle());
@@ -53,7 +52,8 @@ void *_vc_mt_bulk(struct strbuf *ctl, struct strbuf *data) {
     unsigned char padded[VC_CMDBUF_SZ];
     vcx::Msg m = vcx::make_msg(ctl, data, padded);
     VC_DEVSTRUCT *devp = target(m);
-    if (!devp) return nullptr;
+    if (!devp)
+        return nullptr;
     unsigned ident = m.ident();
     if (ident != MC_MOREDATA && ident != MC_LASTDATA) {
         vcx::tr_error(0, "bulk message with identifier 0x%x", ident);
@@ -70,7 +70,8 @@ void *_vc_mt_bulk(struct strbuf *ctl, struct strbuf *data) {
         return nullptr;
     }
     devp->dv_trcount += static_cast<unsigned>(m.len);
-    if (ident == MC_LASTDATA) vcx::set_rcv_state(devp, VC_RCV_LAST);
+    if (ident == MC_LASTDATA)
+        vcx::set_rcv_state(devp, VC_RCV_LAST);
     return nullptr;
 }
 
@@ -78,7 +79,8 @@ void *_vc_mt_virtevent(struct strbuf *ctl, struct strbuf *data) {
     unsigned char padded[VC_CMDBUF_SZ];
     vcx::Msg m = vcx::make_msg(ctl, data, padded);
     VC_DEVSTRUCT *devp = target(m);
-    if (!devp) return nullptr;
+    if (!devp)
+        return nullptr;
     if (m.ident() != MC_BUFFMT) {
         vcx::tr_error(0, "virtual event with bad identifier 0x%x", m.ident());
         return nullptr;
@@ -95,19 +97,23 @@ void *_vc_mt_virtevent(struct strbuf *ctl, struct strbuf *data) {
 }
 
 int vc_sendmoredata(VC_DEVSTRUCT *devp) {
-    if (devp->dv_iott.io_type & IO_DIRECT) return vc_sendmoredata_direct(devp);
+    if (devp->dv_iott.io_type & IO_DIRECT)
+        return vc_sendmoredata_direct(devp);
     PlayBufs &b = playbufs();
     unsigned size = play_size();
-    if (b.data.size() < size) b.data.resize(size);
+    if (b.data.size() < size)
+        b.data.resize(size);
     char *buf = reinterpret_cast<char *>(b.data.data());
     int n = vc_getiotdata(devp, &buf, static_cast<int>(size));
-    if (n < 0) return -1;
+    if (n < 0)
+        return -1;
     int rc;
     if (static_cast<unsigned>(n) == size) {
         rc = send_data(devp, MC_MOREDATA, reinterpret_cast<unsigned char *>(buf), n);
     } else if (static_cast<unsigned>(n) < size) {
         rc = send_data(devp, MC_LASTDATA, reinterpret_cast<unsigned char *>(buf), n);
-        if (rc != -1) mark_last_sent(devp);
+        if (rc != -1)
+            mark_last_sent(devp);
     } else {
         rc = -1;
     }
@@ -125,15 +131,18 @@ int vc_sendmoredata_direct(VC_DEVSTRUCT *devp) {
     int rc;
     if (!(devp->dv_flags & VC_DIRECT_EOD)) {
         n = vc_getiotdata(devp, &buf, static_cast<int>(play_size()));
-        if (n < 0) return -1;
+        if (n < 0)
+            return -1;
         give_back = true;
         rc = send_data(devp, MC_MOREDATA, reinterpret_cast<unsigned char *>(buf), n);
     } else {
         devp->dv_flags &= ~static_cast<unsigned>(VC_DIRECT_EOD);
         rc = send_data(devp, MC_LASTDATA, nullptr, 0);
-        if (rc != -1) mark_last_sent(devp);
+        if (rc != -1)
+            mark_last_sent(devp);
     }
-    if (give_back && buf && vcuio_direct.uPlayBufferFree) vcuio_direct.uPlayBufferFree(devp->dv_iott.io_fhandle, buf);
+    if (give_back && buf && vcuio_direct.uPlayBufferFree)
+        vcuio_direct.uPlayBufferFree(devp->dv_iott.io_fhandle, buf);
     return rc == -1 ? -1 : 0;
 }
 }

@@ -17,20 +17,14 @@ extern "C" void *_vc_mt_error(struct strbuf *ctl, struct strbuf *data) {
     if (m.rcmd() == KV_ERROR) {
         unsigned failed = m.rdata() & 0xFF;
         switch (failed) {
-        case PC_SETTERMS:
-            _vc_error(devp, EVC_BADTPT);
-            return nullptr;
-        case PC_GETPARM:
-            code = EVC_BADPARM;
-            break;
+        case PC_SETTERMS: _vc_error(devp, EVC_BADTPT); return nullptr;
+        case PC_GETPARM: code = EVC_BADPARM; break;
         case PC_PLAYBACK:
         case PC_RECORD:
             vcx::set_send_state(devp, VC_SEND_IDLE);
             vcx::set_rcv_state(devp, VC_RCV_IDLE);
             [[fallthrough]];
-        default:
-            code = EVC_SH_BADCMD;
-            _vc_setidlestate(ddd, CS_IDLE);
+        default: code = EVC_SH_BADCMD; _vc_setidlestate(ddd, CS_IDLE);
         }
     }
     vcx::post_error(ddd, m, code);

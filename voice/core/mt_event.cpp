@@ -30,9 +30,11 @@ void user_event(int ddd, const vcx::Msg &m) {
         return;
     }
     std::uint32_t type = vcx::get_u32le(m.data, kUserType);
-    if (type >= VC_USEREVT_LIMIT) return;
+    if (type >= VC_USEREVT_LIMIT)
+        return;
     unsigned n = vcx::get_u16le(m.data, kUserLen);
-    if (n > SND_EVTDATASZ) n = SND_EVTDATASZ;
+    if (n > SND_EVTDATASZ)
+        n = SND_EVTDATASZ;
     vcx::post(ddd, static_cast<long>(type), n, m.data + kUserData, 0);
 }
 
@@ -44,7 +46,8 @@ void ident_text(int ddd, const vcx::Msg &m) {
     char text[kIdentEventSz] = {};
     int k = 0;
     for (int i = kIdentText; i < kIdentTextEnd && i < m.len; ++i)
-        if (std::isprint(m.data[i])) text[k++] = static_cast<char>(m.data[i]);
+        if (std::isprint(m.data[i]))
+            text[k++] = static_cast<char>(m.data[i]);
     unsigned number = m.byte(kIdentNumber) | (m.byte(kIdentNumber + 1) << 8);
     std::snprintf(text + k, sizeof text - static_cast<std::size_t>(k), "@%u", number);
     vcx::post(ddd, 119, sizeof text, text, 0);
@@ -67,7 +70,8 @@ void tone_event(int ddd, const vcx::Msg &m) {
     unsigned char block[16] = {};
     std::memcpy(block, &cst, sizeof cst);
     int k = m.len < 12 ? m.len : 12;
-    if (k > 0) std::memcpy(block + sizeof cst, m.data, static_cast<std::size_t>(k));
+    if (k > 0)
+        std::memcpy(block + sizeof cst, m.data, static_cast<std::size_t>(k));
     vcx::post(ddd, VCEV_CST, sizeof block, block, 0);
 }
 
@@ -87,9 +91,7 @@ extern "C" void *_vc_mt_event(struct strbuf *ctl, struct strbuf *data) {
         return nullptr;
     }
     switch (m.rcmd()) {
-    case 0:
-        post_cst(ddd, DE_DIGIT, (m.rdata() | (m.sub() << 8)) & 0xFFFF);
-        break;
+    case 0: post_cst(ddd, DE_DIGIT, (m.rdata() | (m.sub() << 8)) & 0xFFFF); break;
     case 6: {
         int de = vc_conv_evt(static_cast<int>(m.rdata()));
         unsigned evt = static_cast<unsigned>(de) & 0xFFFF;
@@ -101,17 +103,10 @@ extern "C" void *_vc_mt_event(struct strbuf *ctl, struct strbuf *data) {
         }
         break;
     }
-    case 12:
-        vcx::post(ddd, 12, 0, nullptr, 0);
-        break;
-    case 119:
-        ident_text(ddd, m);
-        break;
-    case 1:
-        tone_event(ddd, m);
-        break;
-    default:
-        vcx::tr_error(ddd, "event with bad command %u", m.rcmd());
+    case 12: vcx::post(ddd, 12, 0, nullptr, 0); break;
+    case 119: ident_text(ddd, m); break;
+    case 1: tone_event(ddd, m); break;
+    default: vcx::tr_error(ddd, "event with bad command %u", m.rcmd());
     }
     return nullptr;
 }

@@ -62,7 +62,8 @@ void release_entry(unsigned handle) {
         e->vc_ddd = 0;
     }
     parm_reset(handle);
-    if (devp) std::free(devp->dv_extattr);
+    if (devp)
+        std::free(devp->dv_extattr);
     std::free(devp);
     std::free(cmds);
     std::free(ud);
@@ -74,7 +75,8 @@ namespace {
 int setup_stream() {
     _vc_init();
     int fd = kv_open(gendev_name, O_RDWR);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     if (_vc_pushmod(fd, bdm_name) != 0) {
         int e = errno;
         kv_close(fd);
@@ -106,8 +108,8 @@ struct OpenState {
     unsigned char *ud = nullptr;
     VC_EXTATTR *attr = nullptr;
     int handle = -1;
-    bool entry_ours = false;       // the bind found a free entry and we attached to it
-    bool counted = false;          // the open count includes this device
+    bool entry_ours = false;  // the bind found a free entry and we attached to it
+    bool counted = false;  // the open count includes this device
     int ddd = -1;
 };
 
@@ -121,19 +123,23 @@ void unwind(OpenState &st) {
     if (st.entry_ours) {
         unsigned h = static_cast<unsigned>(st.handle);
         if (vc_handle[h].vc_flags & VCH_BOUND) {
-            if (_vc_unbind(st.handle) != 0) tr_error(st.ddd, "unbind of handle %d failed during open", st.handle);
+            if (_vc_unbind(st.handle) != 0)
+                tr_error(st.ddd, "unbind of handle %d failed during open", st.handle);
         } else {
             unbind_nowait(h);
         }
         release_entry(h);
-        if (st.ddd > 0) _kq_deregdev(st.ddd);
+        if (st.ddd > 0)
+            _kq_deregdev(st.ddd);
     } else {
-        if (st.devp) std::free(st.devp->dv_extattr);
+        if (st.devp)
+            std::free(st.devp->dv_extattr);
         std::free(st.devp);
         std::free(st.cmds);
         std::free(st.ud);
     }
-    if (vc_gblctl.vc_opencnt == 0) teardown_stream();
+    if (vc_gblctl.vc_opencnt == 0)
+        teardown_stream();
     errno = saved;
 }
 
@@ -151,9 +157,7 @@ void _vc_init(void) {
     }
 }
 
-int _vc_pushmod(int fd, const char *module) {
-    return kv_ioctl(fd, I_PUSH, module) == -1 ? -1 : 0;
-}
+int _vc_pushmod(int fd, const char *module) { return kv_ioctl(fd, I_PUSH, module) == -1 ? -1 : 0; }
 
 int vc_open(const char *name, int oflags) {
     using namespace vcx;
@@ -162,7 +166,8 @@ int vc_open(const char *name, int oflags) {
     load_qn5_from_open();
     if (name && QN5VcxxLibHandle && QN5_vc_QueryDevice(const_cast<char *>(name)) == 0) {
         int dev = QN5_vc_open(const_cast<char *>(name), oflags);
-        if (dev != -1) _kq_deposit(dev, VC_KEY_QN5TAG, const_cast<unsigned int *>(&g_qn5_tag));
+        if (dev != -1)
+            _kq_deposit(dev, VC_KEY_QN5TAG, const_cast<unsigned int *>(&g_qn5_tag));
         return g.ret(dev);
     }
     // The bind carries at most 32 bytes of name with its NUL.
@@ -198,7 +203,8 @@ int vc_open(const char *name, int oflags) {
     }
 
     st.handle = _vc_sendbind(name);
-    if (st.handle == -1) return fail();
+    if (st.handle == -1)
+        return fail();
     if (static_cast<unsigned>(st.handle) >= VC_MAX_DEVICES) {
         unbind_nowait(static_cast<unsigned>(st.handle));
         errno = EMLINK;
@@ -212,7 +218,8 @@ int vc_open(const char *name, int oflags) {
     }
     st.entry_ours = true;
     st.ddd = _kq_regdev(st.handle);
-    if (st.ddd == -1) return fail();
+    if (st.ddd == -1)
+        return fail();
     st.devp->dv_handle = h;
     vc_handle[h].vc_ddd = st.ddd;
     vc_handle[h].vc_devp = st.devp;
@@ -224,7 +231,8 @@ int vc_open(const char *name, int oflags) {
     __atomic_store_n(&vc_handle[h].vc_flags, static_cast<unsigned>(VCH_BOUND), __ATOMIC_RELEASE);
     VC_DEVSTRUCT *devp = vc_handle[h].vc_devp;
 
-    if (_kq_regseterr(st.ddd, vc_set_lasterr) < 0) return fail();
+    if (_kq_regseterr(st.ddd, vc_set_lasterr) < 0)
+        return fail();
     set_send_state(devp, VC_SEND_IDLE);
     set_rcv_state(devp, VC_RCV_IDLE);
 
@@ -235,31 +243,42 @@ int vc_open(const char *name, int oflags) {
     }
     vc_gblctl.vc_opencnt++;
     st.counted = true;
-    if (_kq_deposit(st.ddd, VC_KEY_EXTATTR, devp->dv_extattr) == -1) return fail();
+    if (_kq_deposit(st.ddd, VC_KEY_EXTATTR, devp->dv_extattr) == -1)
+        return fail();
 
     lk.unlock();
     int rc = vc_setstdatr(devp);
     lk.lock();
-    if (rc == -1) return fail();
+    if (rc == -1)
+        return fail();
 
-    for (const AttrRow &r : kAttrRows) _kq_regattr(st.ddd, r.index, r.fn);
+    for (const AttrRow &r : kAttrRows)
+        _kq_regattr(st.ddd, r.index, r.fn);
 
     unsigned int opencnt = 0;
-    if (_vc_getopencnt(st.ddd, &opencnt) != 0) return fail();
+    if (_vc_getopencnt(st.ddd, &opencnt) != 0)
+        return fail();
 
     long devtype = ATVC_DEVTYPE(st.ddd);
-    if (devtype == -1) return fail();
+    if (devtype == -1)
+        return fail();
     if (devtype == DT_VCCH) {
         if (opencnt == 1) {
-            if (vc_setbulkparm(static_cast<unsigned short>(h)) != 0) return fail();
-            if (vc_getbulkparm(static_cast<unsigned short>(h)) != 0) return fail();
-            if (vc_setien(st.ddd, VC_CHAN_IENABLE) != 0) return fail();
-            if (vc_initdigbuf(st.ddd, 3) != 0) return fail();
+            if (vc_setbulkparm(static_cast<unsigned short>(h)) != 0)
+                return fail();
+            if (vc_getbulkparm(static_cast<unsigned short>(h)) != 0)
+                return fail();
+            if (vc_setien(st.ddd, VC_CHAN_IENABLE) != 0)
+                return fail();
+            if (vc_initdigbuf(st.ddd, 3) != 0)
+                return fail();
         }
         devp->dv_ienable = VC_CHAN_IENABLE;
-        if (vc_sendmask(st.ddd, 6) != 0) return fail();
+        if (vc_sendmask(st.ddd, 6) != 0)
+            return fail();
     }
-    if (opencnt == 1 && _vc_setidlestate(st.ddd, CS_IDLE) != 0) return fail();
+    if (opencnt == 1 && _vc_setidlestate(st.ddd, CS_IDLE) != 0)
+        return fail();
 
     lk.unlock();
     int ddd = st.ddd;

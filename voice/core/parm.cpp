@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr unsigned kSetParmCmd = 23;      // channel: set a parameter
-constexpr unsigned kGetParmCmd = 24;      // channel: read a parameter (PC_GETPARM)
+constexpr unsigned kSetParmCmd = 23;  // channel: set a parameter
+constexpr unsigned kGetParmCmd = 24;  // channel: read a parameter (PC_GETPARM)
 constexpr unsigned kSetRawCmd = 31;
 constexpr unsigned kGetRawCmd = 32;
 constexpr unsigned kMfdSet = 3, kMfdGet = 4;
@@ -24,23 +24,27 @@ uint16_t fw_number(unsigned pno) { return static_cast<uint16_t>(pno & 0xFFFF); }
 // kind (strict: a device that is neither board nor channel is refused).
 // 0, or the last error to fail with (-1: fail leaving it).
 int precheck(int dev, unsigned pno, bool strict) {
-    if (ATVC_STATE(dev) != CS_IDLE) return EVC_BUSY;
+    if (ATVC_STATE(dev) != CS_IDLE)
+        return EVC_BUSY;
     vc_set_lasterr(dev, EVC_BADPARM);
     long product = ATVC_PRODUCT(dev);
-    if (product == -1) return -1;
-    if ((pno & (PM_R7Y | PM_R7YDEV)) && !(product & VCXX_SIGN)) return EVC_BADPROD;
+    if (product == -1)
+        return -1;
+    if ((pno & (PM_R7Y | PM_R7YDEV)) && !(product & VCXX_SIGN))
+        return EVC_BADPROD;
     long type = ATVC_DEVTYPE(dev);
     bool board_parm = (pno & PM_BD) != 0;
-    if (type == DT_VCBD) return board_parm ? 0 : EVC_BADPARM;
-    if (type == DT_VCCH) return board_parm ? EVC_BADPARM : 0;
+    if (type == DT_VCBD)
+        return board_parm ? 0 : EVC_BADPARM;
+    if (type == DT_VCCH)
+        return board_parm ? EVC_BADPARM : 0;
     return strict ? EVC_BADPARM : 0;
 }
 
 int fail_with(vcx::EntryGuard &g, int code) { return code == -1 ? g.fail() : g.fail(code); }
 
 // The channel message of a parameter set or read, data part in data.
-unsigned char *channel_msg(unsigned h, unsigned cmdno, int reply, unsigned pno, uint16_t value,
-                           unsigned char data[4]) {
+unsigned char *channel_msg(unsigned h, unsigned cmdno, int reply, unsigned pno, uint16_t value, unsigned char data[4]) {
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, reply, 0);
     cmd[KVD_CMD] = static_cast<unsigned char>(cmdno);
@@ -71,19 +75,25 @@ extern "C" {
 
 int vc_setparm(int dev, unsigned int pno, void *valp) {
     vcx::EntryGuard g(dev, "vc_setparm");
-    if (g.forward(QN5_vc_setparm, pno, valp)) return g.result();
-    if (!valp) return g.fail(EVC_BADPARM);
-    if (int e = precheck(dev, pno, true)) return fail_with(g, e);
+    if (g.forward(QN5_vc_setparm, pno, valp))
+        return g.result();
+    if (!valp)
+        return g.fail(EVC_BADPARM);
+    if (int e = precheck(dev, pno, true))
+        return fail_with(g, e);
     if (pno == VCPM_RINGCNT) {
         unsigned int n = *static_cast<unsigned int *>(valp);
-        if (vc_setrings(dev, n) == -1) return g.fail();
+        if (vc_setrings(dev, n) == -1)
+            return g.fail();
         // A refused count is a failure of the call, not a success.
         return g.ret(vc_set_ringcnt(dev, n & 0xFFFF) == 0 ? 0 : -1);
     }
-    if (pno == VCPM_DIGBUFMODE) return g.ret(vc_setdigbuf(dev, *static_cast<int *>(valp)));
+    if (pno == VCPM_DIGBUFMODE)
+        return g.ret(vc_setdigbuf(dev, *static_cast<int *>(valp)));
     vc_set_lasterr(dev, EVC_SYSTEM);
     int hi = vcx::claim_bufs(dev, 0, false);
-    if (hi == -1) return g.fail();
+    if (hi == -1)
+        return g.fail();
     unsigned h = static_cast<unsigned>(hi);
     uint16_t value = *static_cast<uint16_t *>(valp);
     unsigned char word[4] = {};
@@ -92,11 +102,10 @@ int vc_setparm(int dev, unsigned int pno, void *valp) {
     int datasz = sizeof word;
     switch (pno & VC_DEVID) {
     case PM_VCXX:
-    case PM_R7Y:
-        cmd = channel_msg(h, kSetParmCmd, vcx::KV_SETPARM, pno, value, word);
-        break;
+    case PM_R7Y: cmd = channel_msg(h, kSetParmCmd, vcx::KV_SETPARM, pno, value, word); break;
     case PM_QT77:
-        if (!has_mfd(dev)) return g.fail(EVC_BADPROD);
+        if (!has_mfd(dev))
+            return g.fail(EVC_BADPROD);
         cmd = board_msg(h, kQt77Set, kQt77Error, QT77_ID, kMfdSet);
         vcx::put_u16le(cmd, KVD_CMD + 1, 1);
         vcx::put_u16le(word, 0, fw_number(pno));
@@ -118,36 +127,39 @@ int vc_setparm(int dev, unsigned int pno, void *valp) {
         }
         vcx::put_u16le(cmd, KVD_CMD + 1, fw_number(pno));
         break;
-    default:
-        return g.fail(EVC_BADPARM);
+    default: return g.fail(EVC_BADPARM);
     }
     return g.ret(vcx::await_cmd(dev, cmd, data, datasz, kEvSet, vc_error_type(cmd)) == 0 ? 0 : -1);
 }
 
 int vc_getparm(int dev, unsigned int pno, void *valp) {
     vcx::EntryGuard g(dev, "vc_getparm");
-    if (g.forward(QN5_vc_getparm, pno, valp)) return g.result();
-    if (!valp) return g.fail(EVC_BADPARM);
-    if (int e = precheck(dev, pno, false)) return fail_with(g, e);
+    if (g.forward(QN5_vc_getparm, pno, valp))
+        return g.result();
+    if (!valp)
+        return g.fail(EVC_BADPARM);
+    if (int e = precheck(dev, pno, false))
+        return fail_with(g, e);
     if (pno == VCPM_RINGCNT || pno == VCPM_DIGBUFMODE) {
         long v = pno == VCPM_RINGCNT ? ATVC_RINGCNT(dev) : ATVC_DIGBUFMODE(dev);
-        if (v == -1) return g.fail();
+        if (v == -1)
+            return g.fail();
         *static_cast<int *>(valp) = static_cast<int>(v);
         return g.ret(0);
     }
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned hu = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &hu);
-    if (!devp || vcx::claim_bufs(dev, 0, false) == -1) return g.fail();
+    if (!devp || vcx::claim_bufs(dev, 0, false) == -1)
+        return g.fail();
     unsigned char word[4] = {};
     unsigned char *cmd = nullptr;
     switch (pno & VC_DEVID) {
     case PM_VCXX:
-    case PM_R7Y:
-        cmd = channel_msg(hu, kGetParmCmd, vcx::KV_GETPARM, pno, 0, word);
-        break;
+    case PM_R7Y: cmd = channel_msg(hu, kGetParmCmd, vcx::KV_GETPARM, pno, 0, word); break;
     case PM_QT77:
-        if (!has_mfd(dev)) return g.fail(EVC_BADPROD);
+        if (!has_mfd(dev))
+            return g.fail(EVC_BADPROD);
         cmd = board_msg(hu, kQt77Read, kQt77Error, QT77_ID, kMfdGet);
         vcx::put_u16le(cmd, KVD_CMD + 1, 1);
         vcx::put_u16le(word, 0, fw_number(pno));
@@ -156,14 +168,12 @@ int vc_getparm(int dev, unsigned int pno, void *valp) {
         cmd = board_msg(hu, kBdReadRpy, kBdError, VCXX_BD_ID, kBdGet);
         vcx::put_u16le(cmd, KVD_CMD + 1, fw_number(pno));
         break;
-    default:
-        return g.fail(EVC_BADPARM);
+    default: return g.fail(EVC_BADPARM);
     }
     // The reply is stored in a private word: a longer reply gives its first
     // two bytes and never writes past them.
     uint16_t value = 0;
-    if (vcx::await_into(dev, devp, &value, sizeof value, cmd, word, sizeof word, kEvRead,
-                        vc_error_type(cmd)) != 0)
+    if (vcx::await_into(dev, devp, &value, sizeof value, cmd, word, sizeof word, kEvRead, vc_error_type(cmd)) != 0)
         return g.fail();
     *static_cast<uint16_t *>(valp) = value;
     vc_set_lasterr(dev, 0);
@@ -172,7 +182,8 @@ int vc_getparm(int dev, unsigned int pno, void *valp) {
 
 int vc_getparm2(int dev, unsigned int pno, void *valp, unsigned int *rcodep) {
     vcx::EntryGuard g(dev, "vc_getparm2");
-    if (!rcodep) return g.fail();
+    if (!rcodep)
+        return g.fail();
     if (!valp) {
         *rcodep = EVC_BADPARM;
         return g.fail();
@@ -190,7 +201,8 @@ int vc_getparm2(int dev, unsigned int pno, void *valp, unsigned int *rcodep) {
     }
     *rcodep = EVC_SYSTEM;
     unsigned cls = pno & VC_DEVID;
-    if (cls != PM_VCXX && cls != PM_R7Y) return g.fail();
+    if (cls != PM_VCXX && cls != PM_R7Y)
+        return g.fail();
     if (!vcx::cmdbuf(hu, 0)) {
         errno = ENOMEM;
         return g.fail();
@@ -199,8 +211,7 @@ int vc_getparm2(int dev, unsigned int pno, void *valp, unsigned int *rcodep) {
     unsigned char *cmd = channel_msg(hu, kGetParmCmd, vcx::KV_GETPARM, pno, 0, word);
     // A firmware parameter is a 16-bit value: the caller's storage is
     // registered as 2 bytes, so a longer reply cannot run past it.
-    if (vcx::await_into(dev, devp, valp, sizeof(uint16_t), cmd, word, sizeof word, kEvRead,
-                        vc_error_type(cmd)) != 0)
+    if (vcx::await_into(dev, devp, valp, sizeof(uint16_t), cmd, word, sizeof word, kEvRead, vc_error_type(cmd)) != 0)
         return g.fail();
     *rcodep = 0;
     return g.ret(0);
@@ -208,28 +219,33 @@ int vc_getparm2(int dev, unsigned int pno, void *valp, unsigned int *rcodep) {
 
 int vc_setparm_nobuff(int dev, unsigned int pno, unsigned short *valp) {
     vcx::EntryGuard g(dev, "vc_setparm_nobuff");
-    if (!valp) return g.fail(EVC_BADPARM);
+    if (!valp)
+        return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     int h = vcx::claim_bufs(dev, 0, false);
-    if (h == -1) return g.fail();
+    if (h == -1)
+        return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 1, 0);
     vc_setreply(cmd, 0, RL_KIND, kSetRawCmd, 0);
     cmd[KVD_CMD] = kSetRawCmd;
     vcx::put_u16le(cmd, KVD_CMD + 1, fw_number(pno));
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(*valp & 0xFF);
     vcx::put_u16le(cmd, KVD_CMD + 4, static_cast<uint16_t>(*valp >> 8));
-    if (vcx::await_cmd(dev, cmd, nullptr, 0, kSetRawCmd, vc_error_type(cmd)) != 0) return g.fail();
+    if (vcx::await_cmd(dev, cmd, nullptr, 0, kSetRawCmd, vc_error_type(cmd)) != 0)
+        return g.fail();
     vc_set_lasterr(dev, 0);
     return g.ret(0);
 }
 
 int vc_getparm_nobuff(int dev, unsigned int pno, unsigned short *valp) {
     vcx::EntryGuard g(dev, "vc_getparm_nobuff");
-    if (!valp) return g.fail(EVC_BADPARM);
+    if (!valp)
+        return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned hu = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &hu);
-    if (!devp || vcx::claim_bufs(dev, 0, false) == -1) return g.fail();
+    if (!devp || vcx::claim_bufs(dev, 0, false) == -1)
+        return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, hu, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, kGetRawCmd, 0);
     cmd[KVD_CMD] = kGetRawCmd;

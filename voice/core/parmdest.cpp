@@ -18,14 +18,17 @@ bool parm_store_at(unsigned handle, std::size_t off, const void *src, std::size_
 bool parm_store(unsigned handle, const void *src, std::size_t len) { return parm_store_at(handle, 0, src, len); }
 
 void parm_reset(unsigned handle) {
-    if (handle_ok(handle)) drvmsg::dest_clear(g_dest[handle]);
+    if (handle_ok(handle))
+        drvmsg::dest_clear(g_dest[handle]);
 }
 
 int await_into(int dev, VC_DEVSTRUCT *devp, void *dest, unsigned size, unsigned char *cmd, unsigned char *data,
                int datasz, long waitevt, long errevt) {
-    if (dest) _vc_setparmdest(devp, dest, size);
+    if (dest)
+        _vc_setparmdest(devp, dest, size);
     int r = await_cmd(dev, cmd, data, datasz, waitevt, errevt);
-    if (dest) _vc_clrparmdest(devp);
+    if (dest)
+        _vc_clrparmdest(devp);
     return r;
 }
 
@@ -33,14 +36,17 @@ int await_into(int dev, VC_DEVSTRUCT *devp, void *dest, unsigned size, unsigned 
 
 extern "C" {
 void _vc_setparmdest(VC_DEVSTRUCT *devp, void *dest, unsigned int size) {
-    if (!devp) return;
+    if (!devp)
+        return;
     unsigned h = devp->dv_handle;
-    if (vcx::handle_ok(h)) vcx::drvmsg::dest_set(vcx::g_dest[h], dest, size);
+    if (vcx::handle_ok(h))
+        vcx::drvmsg::dest_set(vcx::g_dest[h], dest, size);
     devp->dv_parmvalp = dest;
 }
 
 void _vc_clrparmdest(VC_DEVSTRUCT *devp) {
-    if (!devp) return;
+    if (!devp)
+        return;
     vcx::parm_reset(devp->dv_handle);
     devp->dv_parmvalp = nullptr;
 }

@@ -17,7 +17,7 @@ pthread_mutex_t QN5Vcxx_dlopen_mutex = PTHREAD_MUTEX_INITIALIZER;
 namespace vcx {
 
 namespace {
-bool g_open_load_tried = false;   // guarded by QN5Vcxx_dlopen_mutex
+bool g_open_load_tried = false;  // guarded by QN5Vcxx_dlopen_mutex
 }
 
 void load_qn5_from_open() {

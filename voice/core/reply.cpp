@@ -19,8 +19,7 @@ void firmware(const Reply &r) {
 
 // A fixed-size answer copied whole to the destination; a wrong length is the
 // error event, a missing destination posts nothing.
-template <int kLen>
-void fixed_copy(const Reply &r) {
+template <int kLen> void fixed_copy(const Reply &r) {
     if (r.m.len != kLen) {
         r.error(0);
         return;
@@ -33,9 +32,11 @@ void fixed_copy(const Reply &r) {
 }
 
 void state_reply(const Reply &r) {
-    if (r.m.len != 8) return;
+    if (r.m.len != 8)
+        return;
     unsigned short v = static_cast<unsigned short>(get_u16le(r.m.data, 4));
-    if (parm_store(r.handle, &v, sizeof v)) r.post(MC_STATE);
+    if (parm_store(r.handle, &v, sizeof v))
+        r.post(MC_STATE);
 }
 
 void linestat_reply(const Reply &r) {
@@ -44,17 +45,21 @@ void linestat_reply(const Reply &r) {
         return;
     }
     unsigned int v = r.m.data[1];
-    if (parm_store(r.handle, &v, sizeof v)) r.post(MC_LINESTAT);
+    if (parm_store(r.handle, &v, sizeof v))
+        r.post(MC_LINESTAT);
 }
 
 void opencnt_reply(const Reply &r) {
-    if (r.m.len != 4) return;
+    if (r.m.len != 4)
+        return;
     unsigned int v = get_u32le(r.m.data, 0);
-    if (parm_store(r.handle, &v, sizeof v)) r.post(MC_OPENCNT);
+    if (parm_store(r.handle, &v, sizeof v))
+        r.post(MC_OPENCNT);
 }
 
 void ringcnt_reply(const Reply &r) {
-    if (r.attr && r.m.len >= 6) r.attr->ringcnt = static_cast<unsigned short>(get_u16le(r.m.data, 4));
+    if (r.attr && r.m.len >= 6)
+        r.attr->ringcnt = static_cast<unsigned short>(get_u16le(r.m.data, 4));
     r.post(MC_RINGCNT);
 }
 
@@ -97,15 +102,18 @@ void *_vc_mt_reply(struct strbuf *ctl, struct strbuf *data) {
     r.devp = r.entry->vc_devp;
     r.attr = r.devp ? r.devp->dv_extattr : nullptr;
     r.ddd = r.entry->vc_ddd;
-    if (!r.devp) return nullptr;
+    if (!r.devp)
+        return nullptr;
     unsigned ident = r.m.ident();
-    if (!run_row(kRows, ident, r)) tr_error(r.ddd, "reply with bad identifier 0x%x", ident);
+    if (!run_row(kRows, ident, r))
+        tr_error(r.ddd, "reply with bad identifier 0x%x", ident);
     return nullptr;
 }
 
 int update_termtype(int ddd, unsigned int ttype) {
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(ddd, VC_KEY_EXTATTR));
-    if (!attr) return -1;
+    if (!attr)
+        return -1;
     attr->termtype = ttype;
     return 0;
 }

@@ -11,14 +11,15 @@ struct Reply {
     unsigned handle;
     VC_HANDLE *entry;
     VC_DEVSTRUCT *devp;
-    VC_EXTATTR *attr;      // may be null
+    VC_EXTATTR *attr;  // may be null
     int ddd;
     void post(long evt, long len = 0, const void *data = nullptr, long err = 0) const {
         vcx::post(ddd, evt, len, data, err);
     }
     void error(long err, long len = 0, const void *data = nullptr) const { post_error(ddd, m, err, len, data); }
     void set_termtype(unsigned t) const {
-        if (attr) attr->termtype = t;
+        if (attr)
+            attr->termtype = t;
     }
 };
 
@@ -27,10 +28,10 @@ using ReplyFn = void (*)(const Reply &);
 using ReplyRow = kvrn::Row<unsigned, ReplyFn>;
 
 // Runs the handler of key's row; false when the table has none.
-template <std::size_t N>
-bool run_row(const ReplyRow (&rows)[N], unsigned key, const Reply &r) {
+template <std::size_t N> bool run_row(const ReplyRow (&rows)[N], unsigned key, const Reply &r) {
     const ReplyRow *row = kvrn::find_row(rows, key);
-    if (!row) return false;
+    if (!row)
+        return false;
     row->value(r);
     return true;
 }
@@ -39,8 +40,8 @@ bool run_row(const ReplyRow (&rows)[N], unsigned key, const Reply &r) {
 // (traced) when the device has no digit buffer.
 VC_EXTATTR *digbuf_attr(const Reply &r, const char *what);
 
-void reply_channel(const Reply &r);   // firmware reply, fw_protocol not 1
-void reply_board(const Reply &r);     // firmware reply, fw_protocol 1
+void reply_channel(const Reply &r);  // firmware reply, fw_protocol not 1
+void reply_board(const Reply &r);  // firmware reply, fw_protocol 1
 void reply_play_done(const Reply &r);
 void reply_record_done(const Reply &r);
 

@@ -16,7 +16,8 @@ void post_reply4(const Reply &r, long evt) { r.post(evt, 4, r.m.reply() + KVR_DA
 void post_data_padded(const Reply &r, long evt, int n, long err = 0) {
     unsigned char buf[64] = {};
     int k = r.m.len < n ? r.m.len : n;
-    if (k > 0) std::memcpy(buf, r.m.data, static_cast<std::size_t>(k));
+    if (k > 0)
+        std::memcpy(buf, r.m.data, static_cast<std::size_t>(k));
     r.post(evt, n, buf, err);
 }
 
@@ -34,22 +35,26 @@ void tone_family(const Reply &r) {
     unsigned sub = r.m.sub();
     unsigned lstat = r.m.lstat();
     switch (sub) {
-    case KV_DEVERROR:
-        r.error(_vc_gtderr(static_cast<int>(lstat)));
-        return;
-    case TN_CREATECMPLT: case TN_DELETECMPLT: case TN_SETMSGCMPLT: case TN_UPDQUALCMPLT: case TN_GETQUALCMPLT:
+    case KV_DEVERROR: r.error(_vc_gtderr(static_cast<int>(lstat))); return;
+    case TN_CREATECMPLT:
+    case TN_DELETECMPLT:
+    case TN_SETMSGCMPLT:
+    case TN_UPDQUALCMPLT:
+    case TN_GETQUALCMPLT:
     case TN_LASTERMCMPLT:
         if (lstat != 0) {
             r.error(_vc_gtderr(static_cast<int>(lstat)));
         } else if (sub == TN_GETQUALCMPLT) {
-            if (copy_to_dest(r, 32)) r.post(TN_GETQUALCMPLT);
+            if (copy_to_dest(r, 32))
+                r.post(TN_GETQUALCMPLT);
         } else if (sub == TN_LASTERMCMPLT) {
             post_reply4(r, TN_LASTERMCMPLT);
         } else {
             r.post(sub);
         }
         return;
-    case TN_GENTONECMPLT: case TN_GENTONECADCMPLT:
+    case TN_GENTONECMPLT:
+    case TN_GENTONECADCMPLT:
         if (lstat != 0) {
             r.error(_vc_gtderr(static_cast<int>(lstat)));
         } else if (r.attr && r.attr->errorcode != 0) {
@@ -62,7 +67,10 @@ void tone_family(const Reply &r) {
             r.post(VCEV_TONEGEN);
         }
         return;
-    case SV_ADJPLAYCMPLT: case SV_SETPLADJCMLT: case SV_GETPLTBLCMLT: case SV_UPDPLTBLCMLT:
+    case SV_ADJPLAYCMPLT:
+    case SV_SETPLADJCMLT:
+    case SV_GETPLTBLCMLT:
+    case SV_UPDPLTBLCMLT:
         if ((sub == SV_SETPLADJCMLT && lstat == 1) || (sub != SV_SETPLADJCMLT && lstat != 0)) {
             r.error(_vc_spdvolerr(static_cast<int>(sub), static_cast<int>(lstat)));
         } else if (sub == SV_GETPLTBLCMLT) {
@@ -71,8 +79,7 @@ void tone_family(const Reply &r) {
             post_reply4(r, sub);
         }
         return;
-    default:
-        r.error(EVC_BADPARM);
+    default: r.error(EVC_BADPARM);
     }
 }
 
@@ -80,16 +87,21 @@ void switching(const Reply &r) {
     unsigned sub = r.m.sub();
     long code = _vc_sherr(r.m.reply());
     switch (sub) {
-    case 16: case 17: case 28: case 29: case 251: case 252: case 254: case 255:
-        r.post(sub, 0, nullptr, code);
-        return;
+    case 16:
+    case 17:
+    case 28:
+    case 29:
+    case 251:
+    case 252:
+    case 254:
+    case 255: r.post(sub, 0, nullptr, code); return;
     case SH_GETDEVINFO_RPY:
-        if (copy_to_dest(r, 46)) r.post(SH_GETDEVINFO_RPY, 0, nullptr, code);
+        if (copy_to_dest(r, 46))
+            r.post(SH_GETDEVINFO_RPY, 0, nullptr, code);
         return;
-    case SH_RdTxTsECR_RPY: case SH_RdTxTs_RPY:
-        r.post(sub, 2, r.m.reply() + KVR_DATA, code);
-        return;
-    default:   // SH_ERROR and every other sub-command
+    case SH_RdTxTsECR_RPY:
+    case SH_RdTxTs_RPY: r.post(sub, 2, r.m.reply() + KVR_DATA, code); return;
+    default:  // SH_ERROR and every other sub-command
         r.error(code, 8, r.m.reply());
     }
 }
@@ -98,9 +110,7 @@ void async_error(const Reply &r) { r.error(_vc_sherr(r.m.reply()), 8, r.m.reply(
 
 void mf_board(const Reply &r) {
     switch (r.m.sub()) {
-    case MFD_SETDONE:
-        r.post(EV_PARMSET);
-        return;
+    case MFD_SETDONE: r.post(EV_PARMSET); return;
     case MFD_READ:
         if (!parm_isset(r.handle)) {
             tr_error(r.ddd, "MF read without a destination");
@@ -108,12 +118,12 @@ void mf_board(const Reply &r) {
         }
         if (r.m.len >= 4) {
             unsigned short v = static_cast<unsigned short>(get_u16le(r.m.data, 2));
-            if (!parm_store(r.handle, &v, sizeof v)) return;
+            if (!parm_store(r.handle, &v, sizeof v))
+                return;
         }
         r.post(EV_PARMREAD);
         return;
-    default:
-        r.error(EVC_BADPARM);
+    default: r.error(EVC_BADPARM);
     }
 }
 
@@ -121,9 +131,11 @@ void daughterboard(const Reply &r) {
     unsigned sub = r.m.sub();
     if (sub == FLN_QUERY) {
         unsigned n = r.m.rdata() ? r.m.rdata() : 1;
-        if (r.attr) r.attr->errorcode = n;
+        if (r.attr)
+            r.attr->errorcode = n;
         long bytes = 8L * n;
-        if (bytes > r.m.len) bytes = r.m.len;
+        if (bytes > r.m.len)
+            bytes = r.m.len;
         r.post(FLN_QUERY, bytes, r.m.data);
     } else if (sub == FLN_DNLD_CMPLT || sub == FLN_LINK_CMPLT || sub == FLN_UNLINK_CMPLT) {
         if (r.m.bcnt() != 0)
@@ -137,9 +149,7 @@ void daughterboard(const Reply &r) {
 
 void pbx_board(const Reply &r) {
     switch (r.m.sub()) {
-    case PBX_ACK:
-        r.post(PBX_ACK);
-        return;
+    case PBX_ACK: r.post(PBX_ACK); return;
     case PBX_TEXT: {
         // The NUL-terminated text of the data part, ended within what arrived.
         char text[256];
@@ -156,8 +166,7 @@ void pbx_board(const Reply &r) {
         r.post(PBX_TEXT);
         return;
     }
-    default:
-        r.error(EVC_BADPROD);
+    default: r.error(EVC_BADPROD);
     }
 }
 
@@ -165,7 +174,8 @@ void routing(const Reply &r) {
     unsigned d = r.m.rdata();
     if (d == TS_ROUTED) {
         unsigned n = get_u16le(r.m.ctl, KVD_NREPLIES);
-        if (n > KVD_MAXREPLIES) n = KVD_MAXREPLIES;
+        if (n > KVD_MAXREPLIES)
+            n = KVD_MAXREPLIES;
         for (unsigned i = 0; i < n; ++i) {
             std::size_t off = KVD_REPLIES + i * KVD_REPLY_SZ;
             if (get_u16le(r.m.ctl, off) & RL_MATCHED) {
@@ -183,9 +193,7 @@ void routing(const Reply &r) {
 
 void board_parm(const Reply &r) {
     switch (r.m.sub()) {
-    case VCXX_SETPARM_RPY:
-        r.post(EV_PARMSET);
-        return;
+    case VCXX_SETPARM_RPY: r.post(EV_PARMSET); return;
     case VCXX_READPARM_RPY: {
         unsigned short v = static_cast<unsigned short>(r.m.bcnt());
         if (!parm_store(r.handle, &v, sizeof v)) {
@@ -201,12 +209,13 @@ void board_parm(const Reply &r) {
         unsigned short v = static_cast<unsigned short>(r.m.bcnt());
         std::memcpy(area, &v, sizeof v);
         int k = r.m.len < 16 ? r.m.len : 16;
-        if (k > 0) std::memcpy(area + 2, r.m.data, static_cast<std::size_t>(k));
-        if (parm_store(r.handle, area, sizeof area)) r.post(VCXX_INFO_RPY);
+        if (k > 0)
+            std::memcpy(area + 2, r.m.data, static_cast<std::size_t>(k));
+        if (parm_store(r.handle, area, sizeof area))
+            r.post(VCXX_INFO_RPY);
         return;
     }
-    default:
-        r.error(EVC_BADPARM);
+    default: r.error(EVC_BADPARM);
     }
 }
 
@@ -214,22 +223,24 @@ void board_parm(const Reply &r) {
 // from errorcode, where a running play's transfer error waits for its
 // completion).
 void rsc_error(const Reply &r, unsigned code) {
-    if (r.devp) r.devp->dv_rsccode = code;
+    if (r.devp)
+        r.devp->dv_rsccode = code;
     r.error(code);
 }
 
 // The resource error of the reply's status by rows {status, code}: raised
 // and true, or false for a status the rows do not list.
-template <std::size_t N>
-bool rsc_lookup(const Reply &r, const kvrn::CodeRow (&rows)[N]) {
+template <std::size_t N> bool rsc_lookup(const Reply &r, const kvrn::CodeRow (&rows)[N]) {
     const kvrn::CodeRow *row = kvrn::find_row(rows, static_cast<int>(r.m.lstat()));
-    if (!row) return false;
+    if (!row)
+        return false;
     rsc_error(r, static_cast<unsigned>(row->value));
     return true;
 }
 
 void clear_rsccode(const Reply &r) {
-    if (r.devp) r.devp->dv_rsccode = 0;
+    if (r.devp)
+        r.devp->dv_rsccode = 0;
 }
 
 void resources(const Reply &r) {
@@ -240,11 +251,13 @@ void resources(const Reply &r) {
     static const kvrn::CodeRow kUnassign[] = {{14, EVC_RSC_INUSE}, {17, EVC_RSC_DSP}, {25, EVC_RSC_ACKTMO}};
     unsigned sub = r.m.sub();
     switch (sub) {
-    case RSC_STATUS: case RSC_DSPINFO:
+    case RSC_STATUS:
+    case RSC_DSPINFO:
         r.devp->dv_rscstatus = r.m.lstat();
         if (sub == RSC_DSPINFO) {
             r.devp->dv_rsccount = r.m.bcnt();
-            if (!copy_to_dest(r, 48)) return;
+            if (!copy_to_dest(r, 48))
+                return;
         }
         if (!rsc_lookup(r, kStatus)) {
             r.post(sub);
@@ -269,22 +282,22 @@ void resources(const Reply &r) {
             clear_rsccode(r);
         }
         return;
-    default:
-        rsc_error(r, EVC_FWERROR);
+    default: rsc_error(r, EVC_FWERROR);
     }
 }
 
 const ReplyRow kRows[] = {
-    {TN_BD_ID, tone_family},  {SH_VC_CMD, switching},    {SH_AG_CMD, switching},    {SH_ASYNC_ERR, async_error},
-    {QT77_ID, mf_board},      {FLN_ID, daughterboard},   {PBX_BD_ID1, pbx_board},   {PBX_BD_ID2, pbx_board},
-    {PBX_BD_ID3, pbx_board},  {TS_ROUTE_ID, routing},    {VCXX_BD_ID, board_parm},  {VC_RSC_ID, resources},
+    {TN_BD_ID, tone_family}, {SH_VC_CMD, switching},  {SH_AG_CMD, switching},   {SH_ASYNC_ERR, async_error},
+    {QT77_ID, mf_board},     {FLN_ID, daughterboard}, {PBX_BD_ID1, pbx_board},  {PBX_BD_ID2, pbx_board},
+    {PBX_BD_ID3, pbx_board}, {TS_ROUTE_ID, routing},  {VCXX_BD_ID, board_parm}, {VC_RSC_ID, resources},
 };
 
 }  // namespace
 
 void reply_board(const Reply &r) {
     unsigned cmd = r.m.rcmd();
-    if (!run_row(kRows, cmd, r)) tr_error(r.ddd, "board reply type %u without handling", cmd);
+    if (!run_row(kRows, cmd, r))
+        tr_error(r.ddd, "board reply type %u without handling", cmd);
 }
 
 }  // namespace vcx

@@ -20,7 +20,8 @@ void ack(const Reply &r) { r.post(KV_ACK); }
 // Digit pairs (value, type) of the data part into the collection's buffer.
 void digits(const Reply &r) {
     VC_EXTATTR *a = digbuf_attr(r, "digits");
-    if (!a) return;
+    if (!a)
+        return;
     const Msg &m = r.m;
     if (a->digbuftype == TYPE_DV_DIGIT) {
         DV_DIGIT *d = static_cast<DV_DIGIT *>(a->digbufp);
@@ -77,9 +78,11 @@ void parm_read(const Reply &r) {
     }
     if (r.m.len == 4) {
         unsigned short v = static_cast<unsigned short>(get_u16le(r.m.data, 2));
-        if (!parm_store(r.handle, &v, sizeof v)) return;
+        if (!parm_store(r.handle, &v, sizeof v))
+            return;
     } else if (r.m.len > 4) {
-        if (!parm_store(r.handle, r.m.data, static_cast<std::size_t>(r.m.len))) return;
+        if (!parm_store(r.handle, r.m.data, static_cast<std::size_t>(r.m.len)))
+            return;
     }
     r.post(KV_GETPARM);
 }
@@ -104,7 +107,8 @@ void wink_done(const Reply &r) { r.post(VCEV_WINK); }
 
 void r2_signals(const Reply &r) {
     VC_EXTATTR *a = digbuf_attr(r, "R2");
-    if (!a) return;
+    if (!a)
+        return;
     // A digit collection's record is no R2 buffer: its size is not the
     // length in dv_trcount, so nothing is copied into it. (An R2 collection
     // clears digbuftype when it sets its buffer.)
@@ -114,7 +118,8 @@ void r2_signals(const Reply &r) {
     }
     if (r.m.len != 0) {
         std::size_t n = static_cast<std::size_t>(r.m.len);
-        if (n > r.devp->dv_trcount) n = r.devp->dv_trcount;
+        if (n > r.devp->dv_trcount)
+            n = r.devp->dv_trcount;
         std::memcpy(a->digbufp, r.m.data, n);
     }
     if (a->errorcode != 0) {
@@ -141,29 +146,35 @@ void callp_done(const Reply &r) {
     r.entry->vc_flags |= VCH_DIALDONE;
     unsigned char car[kCarSize] = {};
     std::size_t n = r.m.len < kCarSize ? static_cast<std::size_t>(r.m.len) : kCarSize;
-    if (n) std::memcpy(car, r.m.data, n);
+    if (n)
+        std::memcpy(car, r.m.data, n);
     update_car(r.ddd, car, r.m.reply());
     r.post(VCEV_CALLP);
 }
 
 const ReplyRow kRows[] = {
-    {KV_DIAL, dial_done}, {KV_ACK, ack},                 {KV_DIGITS, digits},           {KV_GETPARM, parm_read},
-    {KV_RPTBUF, rptbuf},  {KV_SETPARM, data_checked},    {KV_SETPARM2, data_checked},   {KV_SETFLAG, data_checked},
-    {KV_WINK, wink_done}, {KV_R2SIG, r2_signals},        {KV_GETCOUNT, count32},        {KV_OFFHOOKC, hook_done},
-    {KV_ONHOOKC, hook_done}, {KV_CALLP, callp_done},
+    {KV_DIAL, dial_done},        {KV_ACK, ack},
+    {KV_DIGITS, digits},         {KV_GETPARM, parm_read},
+    {KV_RPTBUF, rptbuf},         {KV_SETPARM, data_checked},
+    {KV_SETPARM2, data_checked}, {KV_SETFLAG, data_checked},
+    {KV_WINK, wink_done},        {KV_R2SIG, r2_signals},
+    {KV_GETCOUNT, count32},      {KV_OFFHOOKC, hook_done},
+    {KV_ONHOOKC, hook_done},     {KV_CALLP, callp_done},
 };
 
 }  // namespace
 
 VC_EXTATTR *digbuf_attr(const Reply &r, const char *what) {
-    if (r.attr && r.attr->digbufp) return r.attr;
+    if (r.attr && r.attr->digbufp)
+        return r.attr;
     tr_error(r.ddd, "%s reply without a digit buffer", what);
     return nullptr;
 }
 
 void reply_channel(const Reply &r) {
     unsigned cmd = r.m.rcmd();
-    if (!run_row(kRows, cmd, r)) tr_error(r.ddd, "channel reply type %u without handling", cmd);
+    if (!run_row(kRows, cmd, r))
+        tr_error(r.ddd, "channel reply type %u without handling", cmd);
 }
 
 }  // namespace vcx
@@ -172,7 +183,8 @@ void reply_channel(const Reply &r) {
 extern "C" int update_car(int ddd, const unsigned char *fwcar, const unsigned char *reply) {
     using vcx::get_u16le;
     VC_EXTATTR *a = static_cast<VC_EXTATTR *>(_kq_claim(ddd, VC_KEY_EXTATTR));
-    if (!a) return -1;
+    if (!a)
+        return -1;
     if (get_u16le(reply, KVR_DATA) == 9 && get_u16le(reply, KVR_BCNT) != 0) {
         a->car.cr_termtype = 0;
         a->errorcode = get_u16le(reply, KVR_BCNT);

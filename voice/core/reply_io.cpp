@@ -26,7 +26,8 @@ unsigned entry_bytes(const VC_DEVSTRUCT *devp) {
 }
 
 long seek_back(VC_IOTT &io, long n) {
-    if ((io.io_type & IO_USERIO) && vcuio.u_seek) return vcuio.u_seek(io.io_fhandle, -n, SEEK_CUR);
+    if ((io.io_type & IO_USERIO) && vcuio.u_seek)
+        return vcuio.u_seek(io.io_fhandle, -n, SEEK_CUR);
     return lseek(io.io_fhandle, -n, SEEK_CUR);
 }
 
@@ -44,26 +45,32 @@ bool trim_tail(const Reply &r) {
     long count = devp->dv_trcount;
     if (c[kCodingByte] == 16) {
         t = (count - 6) % 196 + 200;
-        if (t < 250) t += 100;
+        if (t < 250)
+            t += 100;
     } else if (c[kCodingByte] == 13) {
         t = count % 65 + 260;
     } else {
         t = bit0 ? 1024 : 512;
         fill = bit0 ? 0xFF : 0x80;
-        if (c[kRateByte] == DRT_11KHZ) t *= 2;
+        if (c[kRateByte] == DRT_11KHZ)
+            t *= 2;
     }
     bool whole = count < t;
     long n = whole ? count : t;
     long have = entry_bytes(devp);
-    if (n > have) n = have;
-    if (n <= 0) return true;
+    if (n > have)
+        n = have;
+    if (n <= 0)
+        return true;
     if (io.io_type & IO_MEM) {
-        if (io.io_bufp) std::memset(io.io_bufp + io.io_offset - n, fill, static_cast<std::size_t>(n));
+        if (io.io_bufp)
+            std::memset(io.io_bufp + io.io_offset - n, fill, static_cast<std::size_t>(n));
         return true;
     }
     long pos = seek_back(io, n);
     bool ok = whole ? pos != -1 : pos == static_cast<long>(io.io_offset) - n;
-    if (ok && !(io.io_type & IO_USERIO)) ok = ftruncate(io.io_fhandle, pos) == 0;
+    if (ok && !(io.io_type & IO_USERIO))
+        ok = ftruncate(io.io_fhandle, pos) == 0;
     if (!ok) {
         _vc_error(devp, EVC_SYSTEM);
         return false;
@@ -82,7 +89,8 @@ void reply_play_done(const Reply &r) {
     const bool playing = (devp->dv_flags & (VC_SENDING | VC_SEND_LAST)) != 0;
     set_send_state(devp, VC_SEND_IDLE);
     std::uint32_t played = get_u32le(r.m.reply(), KVR_PLAYCNT);
-    if (playing && devp->dv_trcount != 0 && played != 0) devp->dv_trcount = played;
+    if (playing && devp->dv_trcount != 0 && played != 0)
+        devp->dv_trcount = played;
     unsigned term = r.m.term();
     long evt;
     long code = 0;
@@ -95,17 +103,18 @@ void reply_play_done(const Reply &r) {
         a->errorcode = 0;
     } else {
         evt = term == 0x8000 ? VCEV_PLAYTERM : VCEV_PLAY;
-        if (a && (a->IOSpecialFlags & IOSF_FSKTX)) evt = VCEV_FSKTX;
+        if (a && (a->IOSpecialFlags & IOSF_FSKTX))
+            evt = VCEV_FSKTX;
         r.set_termtype((devp->dv_trcount == 0 && r.m.rdata() != 4) ? TM_BYTECOUNT : term);
     }
-    if ((term & kTermEnd) && last_entry(devp->dv_iott) && r.m.ctl[kCodingByte] == 16 &&
-        devp->dv_trcount >= kPlayTail)
+    if ((term & kTermEnd) && last_entry(devp->dv_iott) && r.m.ctl[kCodingByte] == 16 && devp->dv_trcount >= kPlayTail)
         devp->dv_trcount -= kPlayTail;
     if (vc_flush(r.ddd) != 0) {
         tr_error(r.ddd, "flush after a play failed");
         return;
     }
-    if (evt == VCEV_PLAYTERM && a && a->txrxplayevt != 0) r.post(VCEV_PLAY, 0, nullptr, code);
+    if (evt == VCEV_PLAYTERM && a && a->txrxplayevt != 0)
+        r.post(VCEV_PLAY, 0, nullptr, code);
     r.post(evt, 0, nullptr, code);
     if (a && (a->IOSpecialFlags & SET_PROMPTED_RECORD)) {
         set_rcv_state(devp, VC_RECEIVING);
@@ -122,7 +131,8 @@ void reply_record_done(const Reply &r) {
     if (a && a->lpRecordXpb) {
         VC_XPB *xpb = static_cast<VC_XPB *>(a->lpRecordXpb);
         int rc = 0;
-        if (trimmed && xpb->wFileFormat == FILE_FORMAT_WAVE) rc = _WriteWaveChunkSizes(a, &devp->dv_iott, xpb);
+        if (trimmed && xpb->wFileFormat == FILE_FORMAT_WAVE)
+            rc = _WriteWaveChunkSizes(a, &devp->dv_iott, xpb);
         a->lpRecordXpb = nullptr;
         if (rc != 0) {
             r.post(VCEV_ERROR, 0, nullptr, EVC_BADWAVEFILE);
@@ -142,8 +152,7 @@ void reply_record_done(const Reply &r) {
             evt = vc_error_type(r.m.ctl);
         else
             evt = (a && (a->IOSpecialFlags & (IOSF_FSKRX | SET_PROMPTED_RECORD))) ? VCEV_FSKRX : VCEV_RECORD;
-        bool bycount = devp->dv_curr_iotp &&
-                       devp->dv_trcount == static_cast<unsigned>(devp->dv_curr_iotp->io_length);
+        bool bycount = devp->dv_curr_iotp && devp->dv_trcount == static_cast<unsigned>(devp->dv_curr_iotp->io_length);
         r.set_termtype(bycount ? TM_BYTECOUNT : term);
     }
     if (vc_flush(r.ddd) != 0) {

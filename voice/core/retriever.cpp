@@ -51,7 +51,8 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
     unsigned char padded[VC_CMDBUF_SZ];
     Msg m = make_msg(ctl, data, padded);
     dbg_header(m.ctl);
-    if (m.ident() == MC_BDMSG || m.msgtype() == MT_EVENT) dbg_fwblock(m.ctl);
+    if (m.ident() == MC_BDMSG || m.msgtype() == MT_EVENT)
+        dbg_fwblock(m.ctl);
 
     table_lock_shared();
     if (m.fwerr() != 0) {
@@ -67,8 +68,10 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
         return;
     }
     bool consumed = false;
-    if (_fx_evtretrieverp) consumed = _fx_evtretrieverp(ctl, data) != 0;
-    if (!consumed && _zp7_evtretrieverp) consumed = _zp7_evtretrieverp(ctl, data) != 0;
+    if (_fx_evtretrieverp)
+        consumed = _fx_evtretrieverp(ctl, data) != 0;
+    if (!consumed && _zp7_evtretrieverp)
+        consumed = _zp7_evtretrieverp(ctl, data) != 0;
     if (!consumed) {
         MtHandler fn = kvrn::lookup(kTypes, m.msgtype(), MtHandler{nullptr});
         if (fn) {
@@ -94,15 +97,21 @@ EV_EBLK *_vc_evtretriever(int id) {
     // Inbound buffers of the runtime's thread.
     static thread_local std::vector<unsigned char> ctlbuf(VC_CMDBUF_SZ);
     static thread_local std::vector<unsigned char> databuf;
-    if (databuf.size() < _vc_max_databuf_sz) databuf.resize(_vc_max_databuf_sz);
+    if (databuf.size() < _vc_max_databuf_sz)
+        databuf.resize(_vc_max_databuf_sz);
     std::memset(ctlbuf.data(), 0, ctlbuf.size());
-    struct strbuf c {KV_DRVCMD_INMAX, 0, reinterpret_cast<char *>(ctlbuf.data())};
-    struct strbuf d {static_cast<int>(_vc_max_databuf_sz), 0, reinterpret_cast<char *>(databuf.data())};
+    struct strbuf c {
+        KV_DRVCMD_INMAX, 0, reinterpret_cast<char *>(ctlbuf.data())
+    };
+    struct strbuf d {
+        static_cast<int>(_vc_max_databuf_sz), 0, reinterpret_cast<char *>(databuf.data())
+    };
     drvmsg::ReadResult rr = drvmsg::read_one(_kq_getstreamfd(id), &c, &d);
     if (rr != drvmsg::ReadResult::Message) {
         // A message larger than the buffers was read to its end and dropped:
         // it is reported as unreadable, like a failed read.
-        if (rr == drvmsg::ReadResult::Dropped) tr_error(0, "oversized message from the driver dropped");
+        if (rr == drvmsg::ReadResult::Dropped)
+            tr_error(0, "oversized message from the driver dropped");
         generic_error(id, ctlbuf.data());
         return nullptr;
     }

@@ -23,9 +23,8 @@ long _vc_sync(int dev, int atomic, long waitevt, long errevt, long timeout_ms, E
     return vcx::drvmsg::wait(vcx::drv(), dev, waitevt, errevt, timeout_ms, eblk);
 }
 
-int _vc_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, int datasz,
-                  int dev, int atomic, long waitevt, long errevt, long timeout_ms,
-                  EV_EBLK *eblk, int freebuf, int syncflag) {
+int _vc_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, int datasz, int dev, int atomic,
+                  long waitevt, long errevt, long timeout_ms, EV_EBLK *eblk, int freebuf, int syncflag) {
     vcx::drvmsg::Context ctx = vcx::drv();
     ctx.strfd = fd;
     vcx::drvmsg::Request r{ctl, ctlsz, data, datasz, dev, waitevt, errevt};
@@ -42,14 +41,16 @@ int _vc_send_sync(int fd, unsigned char *ctl, int ctlsz, unsigned char *data, in
 namespace vcx {
 
 void trace_refusals(int put_errors) {
-    if (put_errors) tr_error(0, "(putmsg() == -1) %d errors", put_errors);
+    if (put_errors)
+        tr_error(0, "(putmsg() == -1) %d errors", put_errors);
 }
 
 // The end of a command's send: refusals traced, its buffers given back.
 void after_send(int put_errors, unsigned char *ctl, unsigned char *data) {
     trace_refusals(put_errors);
     vc_putfreecmd(ctl);
-    if (data) vc_putfreebuf(data);
+    if (data)
+        vc_putfreebuf(data);
 }
 
 int await_cmd(int dev, unsigned char *cmd, unsigned char *data, int datasz, long waitevt, long errevt, long timeout_ms,

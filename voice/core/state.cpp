@@ -13,9 +13,11 @@ constexpr int kOpenCntDataSz = 4;
 extern "C" {
 
 int _vc_state(int dev, unsigned short idlestate, unsigned short newstate, unsigned short *prevstatep) {
-    if (vc_set_lasterr(dev, EVC_SYSTEM) != 0) return -1;
+    if (vc_set_lasterr(dev, EVC_SYSTEM) != 0)
+        return -1;
     int h = vcx::claim_bufs(dev, 2, true);
-    if (h == -1) return -1;
+    if (h == -1)
+        return -1;
     unsigned u = static_cast<unsigned>(h);
     VC_DEVSTRUCT *devp = vc_handle[u].vc_devp;
     // The state request travels in the state buffer so a state query can be
@@ -31,7 +33,8 @@ int _vc_state(int dev, unsigned short idlestate, unsigned short newstate, unsign
     // operation's channel error event.
     int r = vcx::await_cmd(dev, cmd, data, kStateDataSz, MC_STATE, VCEV_BDERROR);
     _vc_clrparmdest(devp);
-    if (r == 0) vc_set_lasterr(dev, 0);
+    if (r == 0)
+        vc_set_lasterr(dev, 0);
     return r;
 }
 
@@ -62,9 +65,11 @@ int _vc_setidlestate(int dev, unsigned short state) {
 }
 
 int _vc_getopencnt(int dev, unsigned int *countp) {
-    if (vc_set_lasterr(dev, EVC_SYSTEM) != 0) return -1;
+    if (vc_set_lasterr(dev, EVC_SYSTEM) != 0)
+        return -1;
     int h = vcx::claim_bufs(dev, 0, true);
-    if (h == -1) return -1;
+    if (h == -1)
+        return -1;
     unsigned u = static_cast<unsigned>(h);
     VC_DEVSTRUCT *devp = vc_handle[u].vc_devp;
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_OPENCNT, u, 1, 0);
@@ -73,7 +78,8 @@ int _vc_getopencnt(int dev, unsigned int *countp) {
     _vc_setparmdest(devp, countp, sizeof *countp);
     int r = vcx::await_cmd(dev, cmd, vcx::udata(u), kOpenCntDataSz, MC_OPENCNT, errevt);
     _vc_clrparmdest(devp);
-    if (r == 0) vc_set_lasterr(dev, 0);
+    if (r == 0)
+        vc_set_lasterr(dev, 0);
     return r;
 }
 }

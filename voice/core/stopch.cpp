@@ -23,8 +23,10 @@ int _vc_msleep(int millisec) {
 
 int vc_stopch(int dev, unsigned short mode) {
     vcx::EntryGuard g(dev, "vc_stopch");
-    if (g.forward(QN5_vc_stopch, mode)) return g.result();
-    if (!is_chan(dev)) return g.fail(EVC_BADPARM);
+    if (g.forward(QN5_vc_stopch, mode))
+        return g.result();
+    if (!is_chan(dev))
+        return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, 0);
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
@@ -48,9 +50,11 @@ int vc_stopch(int dev, unsigned short mode) {
             }
             return g.ret(0);
         }
-        if (s == CS_STOPD || s == CS_HOOK || s == CS_WINK) return g.ret(0);
+        if (s == CS_STOPD || s == CS_HOOK || s == CS_WINK)
+            return g.ret(0);
         if (s == CS_DIAL && !(mode & EV_ASYNC))
-            while (ATVC_STATE(dev) == CS_DIAL) _vc_msleep(kPollMs);
+            while (ATVC_STATE(dev) == CS_DIAL)
+                _vc_msleep(kPollMs);
     }
     if (!vcx::cmdbuf(h, 1)) {
         errno = ENOMEM;
@@ -58,11 +62,13 @@ int vc_stopch(int dev, unsigned short mode) {
     }
     unsigned char *cmd = vc_getfreestopcmd(MT_FWCMD, MC_STOP, h, 0, 0);
     cmd[KVD_CMD] = 0;
-    if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1) return g.fail(EVC_SYSTEM);
+    if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1)
+        return g.fail(EVC_SYSTEM);
     if (!(mode & EV_ASYNC)) {
         // The state query failing (-1) ends the wait rather than spinning forever.
         long s;
-        while ((s = ATVC_STATE(dev)) != CS_IDLE && s != -1) _vc_msleep(kPollMs);
+        while ((s = ATVC_STATE(dev)) != CS_IDLE && s != -1)
+            _vc_msleep(kPollMs);
     }
     vc_set_lasterr(dev, 0);
     return g.ret(0);
@@ -70,7 +76,8 @@ int vc_stopch(int dev, unsigned short mode) {
 
 int vc_flush(int dev) {
     int h = vcx::claim_bufs(dev, 0, false);
-    if (h == -1) return -1;
+    if (h == -1)
+        return -1;
     // Sent from the runtime's thread after a completion: built on the stack.
     unsigned char cmd[KV_DRVCMD_SZ];
     vcx::drvmsg::put_header(cmd, MT_DRVCMD, MC_FLUSH, static_cast<unsigned>(h), 0, 0);
@@ -82,7 +89,8 @@ int vc_flush(int dev) {
 int vc_initdigbuf(int dev, int digflag) {
     vc_set_lasterr(dev, EVC_SYSTEM);
     int h = vcx::claim_bufs(dev, 0, false);
-    if (h == -1) return -1;
+    if (h == -1)
+        return -1;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 0, 0);
     cmd[KVD_CMD] = 16;
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(digflag);

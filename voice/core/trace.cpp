@@ -47,7 +47,8 @@ namespace vcx {
 
 namespace {
 void vline(int dev, unsigned label, const char *fmt, va_list ap) {
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[512];
     std::vsnprintf(text, sizeof text, fmt, ap);
     if (dev > 0)
@@ -59,7 +60,8 @@ void vline(int dev, unsigned label, const char *fmt, va_list ap) {
 
 void tr_enter(int dev, const char *fn) {
     VceTlgInit();
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Enter", fn);
     if (dev > 0)
@@ -69,7 +71,8 @@ void tr_enter(int dev, const char *fn) {
 }
 
 void tr_exit(int dev, const char *fn, long result) {
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Return %ld", fn, result);
     if (dev > 0)
@@ -119,7 +122,8 @@ unsigned label_handle(Lbl l) {
 }  // namespace
 
 void line(bool noclient, int dev, Lbl l, const char *text) {
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     if (noclient || dev <= 0)
         TlgTraceNoClient(g_VceTlgModuleHandle, label_handle(l), text);
     else
@@ -127,7 +131,8 @@ void line(bool noclient, int dev, Lbl l, const char *text) {
 }
 
 void linef(bool noclient, int dev, Lbl l, const char *fmt, ...) {
-    if (!TlgEnabled()) return;
+    if (!TlgEnabled())
+        return;
     char text[512];
     va_list ap;
     va_start(ap, fmt);

@@ -17,11 +17,7 @@ void tr_internal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- labelled lines of the second-generation binding, the attribute
 // getters and the tone-set application ----
-enum class Lbl {
-    InEntry, InExit, InEntryArgs, InExitArgs,
-    ExEntry, ExExit, ExEntryArgs, ExExitArgs,
-    Error, Info
-};
+enum class Lbl { InEntry, InExit, InEntryArgs, InExitArgs, ExEntry, ExExit, ExEntryArgs, ExExitArgs, Error, Info };
 
 // One line; dev <= 0 (or noclient) takes the NoClient form.
 void line(bool noclient, int dev, Lbl l, const char *text);

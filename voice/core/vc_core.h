@@ -56,7 +56,7 @@ VC_DEVSTRUCT *devrec_of(int dev, unsigned *handlep);
 VC_EXTATTR *attr_of(VC_DEVSTRUCT *devp);
 
 // Buffers of a device (null when the handle has none).
-unsigned char *cmdbuf(unsigned handle, int which);   // 0 command, 1 stop, 2 state
+unsigned char *cmdbuf(unsigned handle, int which);  // 0 command, 1 stop, 2 state
 unsigned char *udata(unsigned handle);
 
 // The stream's fd (vc_gblctl).
@@ -114,7 +114,6 @@ void after_send(int put_errors, unsigned char *ctl, unsigned char *data);
 // Sleep honouring KVRN_TIMESCALE.
 void msleep(long duration_ms);
 
-
 // The frame of an entry point: traces its entry when made and its exit, with
 // the result given to ret() or fail(), when it goes out of scope.
 //   EntryGuard g(dev, "vc_comtest");
@@ -144,8 +143,9 @@ public:
     int result() const { return static_cast<int>(result_); }
     // Traces the exit now (once), for work that must follow it.
     void leave() {
-        if (!fn_) return;
-        int e = errno;   // the exit trace keeps the caller's errno
+        if (!fn_)
+            return;
+        int e = errno;  // the exit trace keeps the caller's errno
         tr_exit(dev_, fn_, result_);
         errno = e;
         fn_ = nullptr;
@@ -153,9 +153,9 @@ public:
 
     // For a second-generation device: calls fn(dev, args...), keeps its
     // result and answers true; false for every other device.
-    template <class F, class... A>
-    bool forward(F fn, A... args) {
-        if (!_vc_isqn5(dev_)) return false;
+    template <class F, class... A> bool forward(F fn, A... args) {
+        if (!_vc_isqn5(dev_))
+            return false;
         result_ = fn(dev_, args...);
         return true;
     }

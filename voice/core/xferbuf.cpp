@@ -30,7 +30,7 @@ unsigned char *vc_udata = nullptr;
 
 namespace {
 std::mutex g_xfer_lock;
-bool g_xfer_chosen = false;   // guarded by g_xfer_lock
+bool g_xfer_chosen = false;  // guarded by g_xfer_lock
 
 constexpr int kDefaultSet = 2;
 
@@ -61,7 +61,8 @@ int send_bulk_words(unsigned handle, int ddd, int bufnum) {
     }
     cmd = vc_getfreecmd(MT_DRVCMD, MC_SETBULKPRM, handle, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_SETBULKPRM, 0);
-    for (int i = 0; i < 8; ++i) vcx::put_u32le(data, static_cast<std::size_t>(4 * i), _vc_xfrbuf_data[bufnum][3 + i]);
+    for (int i = 0; i < 8; ++i)
+        vcx::put_u32le(data, static_cast<std::size_t>(4 * i), _vc_xfrbuf_data[bufnum][3 + i]);
     return vcx::await_cmd(ddd, cmd, data, VC_BULKPRM_SZ, MC_SETBULKPRM, vc_error_type(cmd));
 }
 }  // namespace
@@ -69,7 +70,8 @@ int send_bulk_words(unsigned handle, int ddd, int bufnum) {
 namespace vcx {
 int ensure_xferbufs() {
     std::lock_guard<std::mutex> g(g_xfer_lock);
-    if (g_xfer_chosen) return 0;
+    if (g_xfer_chosen)
+        return 0;
     return choose_locked(kDefaultSet);
 }
 }  // namespace vcx
@@ -95,7 +97,8 @@ int _vc_setxferbufsz(int bufnum) {
 }
 
 void _vc_cp_blkprms(unsigned int *bpp, int bufnum) {
-    for (int i = 0; i < 8; ++i) bpp[i] = _vc_xfrbuf_data[bufnum][3 + i];
+    for (int i = 0; i < 8; ++i)
+        bpp[i] = _vc_xfrbuf_data[bufnum][3 + i];
 }
 
 int vc_setbulkparm(unsigned short handle) {
@@ -127,7 +130,8 @@ int vc_getbulkparm(unsigned short handle) {
 
 int vc_setchxfercnt(int chdev, int bufnum) {
     vcx::EntryGuard g(chdev, "vc_setchxfercnt");
-    if (g.forward(QN5_vc_setchxfercnt, bufnum)) return g.result();
+    if (g.forward(QN5_vc_setchxfercnt, bufnum))
+        return g.result();
     vc_set_lasterr(chdev, EVC_SYSTEM);
     int r = -1;
     int handle = -1;

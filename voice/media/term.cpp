@@ -4,8 +4,8 @@
 #include "vc_core.h"
 
 namespace {
-constexpr unsigned kSetTerms = 20;           // PC_SETTERMS
-constexpr unsigned kReasonMoved = 0x400;     // reported as 0x100
+constexpr unsigned kSetTerms = 20;  // PC_SETTERMS
+constexpr unsigned kReasonMoved = 0x400;  // reported as 0x100
 constexpr unsigned kReasonStop = 0x100;
 
 // Rewritten on every use; its contents never differ between calls.
@@ -24,7 +24,8 @@ const DV_TPT *next_entry(const DV_TPT *t) {
 extern "C" {
 
 int vc_set_term(VC_DEVSTRUCT *devp, DV_TPT *tptp) {
-    if (!devp) return -1;
+    if (!devp)
+        return -1;
     if (!tptp) {
         g_default_tpt = DV_TPT{IO_EOT, 1, 0, 9, 0, 0, nullptr};
         tptp = &g_default_tpt;
@@ -41,7 +42,8 @@ int vc_set_term(VC_DEVSTRUCT *devp, DV_TPT *tptp) {
         vcx::put_u16le(r, 4, t->tp_flags);
         vcx::put_u16le(r, 6, t->tp_data);
     }
-    if (!vcx::cmdbuf(h, 0)) return -1;
+    if (!vcx::cmdbuf(h, 0))
+        return -1;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
     cmd[KVD_CMD] = kSetTerms;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(n));
@@ -54,9 +56,11 @@ int vc_set_term(VC_DEVSTRUCT *devp, DV_TPT *tptp) {
 }
 
 unsigned long kv_termno(unsigned long tmask) {
-    if (tmask & kReasonMoved) tmask = (tmask & ~static_cast<unsigned long>(kReasonMoved)) | kReasonStop;
+    if (tmask & kReasonMoved)
+        tmask = (tmask & ~static_cast<unsigned long>(kReasonMoved)) | kReasonStop;
     for (unsigned long bit = 0; bit < sizeof tmask * 8; ++bit)
-        if (tmask & (1UL << bit)) return bit + 1;
+        if (tmask & (1UL << bit))
+            return bit + 1;
     return T_NORML;
 }
 }

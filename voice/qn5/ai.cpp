@@ -5,8 +5,7 @@
 
 extern "C" {
 
-int ai_open(char *name)
-{
+int ai_open(char *name) {
     // The library must own the name before its ai_ open is asked.
     if (_vc_qn5_isdefault(vc_QueryDevice_ID))
         return -1;
@@ -17,18 +16,15 @@ int ai_open(char *name)
     return vcx::entry_fn<int(char *)>(QN5ai_open_ID)(name);
 }
 
-int ai_close(int dev)
-{
+int ai_close(int dev) {
     if (_vc_qn5_isdefault(QN5ai_close_ID))
         return -1;
     return vcx::entry_fn<int(int)>(QN5ai_close_ID)(dev);
 }
 
-int ai_getxmitslot(int dev, SC_TSINFO *sc_tsinfop)
-{
+int ai_getxmitslot(int dev, SC_TSINFO *sc_tsinfop) {
     if (_vc_qn5_isdefault(QN5ai_getxmitslot_ID))
         return -1;
     return vcx::entry_fn<int(int, SC_TSINFO *)>(QN5ai_getxmitslot_ID)(dev, sc_tsinfop);
 }
-
 }

@@ -18,8 +18,7 @@ enum Kind { DEV, NOCL, NOARG, AI, NONE };
 // Which default an entry starts with (and answers while unbound).
 enum class Dflt { LongNotimp, NullNotimp, LastErr };
 
-constexpr Dflt default_of(int index)
-{
+constexpr Dflt default_of(int index) {
     if (index == ATVC_BDNAMEP_ID || index == ATVC_CHNAMES_ID)
         return Dflt::NullNotimp;
     if (index == vc_set_lasterr_ID)
@@ -28,27 +27,20 @@ constexpr Dflt default_of(int index)
 }
 
 // Typed view of an entry's function pointer.
-template <typename Sig>
-Sig *entry_fn(int index)
-{
-    return reinterpret_cast<Sig *>(Qn5VcxFunc[index].function);
-}
+template <typename Sig> Sig *entry_fn(int index) { return reinterpret_cast<Sig *>(Qn5VcxFunc[index].function); }
 
 // ---- not-implemented defaults ----
 // vc_long_notimp / vc_null_notimp: record EVC_NOTIMP for the device through
 // the library's vc_set_lasterr (whose own default does nothing), answer -1 or
 // NULL. Entries whose first argument is not a device record nothing: a name
 // or a tone id is no descriptor to store an error for.
-template <int Index, int K, typename Sig>
-struct Notimp;
+template <int Index, int K, typename Sig> struct Notimp;
 
-template <int Index, int K, typename R, typename... A>
-struct Notimp<Index, K, R(A...)> {
-    static R fn(A... a)
-    {
+template <int Index, int K, typename R, typename... A> struct Notimp<Index, K, R(A...)> {
+    static R fn(A... a) {
         constexpr Dflt d = default_of(Index);
         const char *name = d == Dflt::NullNotimp ? "vc_null_notimp"
-                           : d == Dflt::LastErr  ? "vc_dflt_lasterr"
+            : d == Dflt::LastErr                 ? "vc_dflt_lasterr"
                                                  : "vc_long_notimp";
         VceTlgInit();
         linef(true, 0, Lbl::InEntry, "%s() Enter", name);
@@ -71,9 +63,7 @@ struct Notimp<Index, K, R(A...)> {
     }
 
 private:
-    template <typename F, typename... Rest>
-    static void record_first(F first, Rest...)
-    {
+    template <typename F, typename... Rest> static void record_first(F first, Rest...) {
         if constexpr (std::is_integral_v<F>) {
             linef(true, 0, Lbl::Error, "Last error set to: EVC_NOTIMP, on ddd: %d", static_cast<int>(first));
             QN5_vc_set_lasterr(static_cast<int>(first), EVC_NOTIMP);
@@ -90,30 +80,24 @@ inline std::string fmt_one(unsigned int v) { return std::to_string(v); }
 inline std::string fmt_one(long v) { return std::to_string(v); }
 inline std::string fmt_one(short v) { return std::to_string(v); }
 inline std::string fmt_one(unsigned short v) { return std::to_string(v); }
-inline std::string fmt_one(char v)
-{
+inline std::string fmt_one(char v) {
     char b[8];
     std::snprintf(b, sizeof b, "%c", v);
     return b;
 }
-inline std::string fmt_one(const VC_UIO &u)
-{
+inline std::string fmt_one(const VC_UIO &u) {
     char b[96];
-    std::snprintf(b, sizeof b, "{%p, %p, %p}", reinterpret_cast<void *>(u.u_read),
-                  reinterpret_cast<void *>(u.u_write), reinterpret_cast<void *>(u.u_seek));
+    std::snprintf(b, sizeof b, "{%p, %p, %p}", reinterpret_cast<void *>(u.u_read), reinterpret_cast<void *>(u.u_write),
+                  reinterpret_cast<void *>(u.u_seek));
     return b;
 }
-template <typename P>
-std::string fmt_one(P *p)
-{
+template <typename P> std::string fmt_one(P *p) {
     char b[32];
     std::snprintf(b, sizeof b, "%p", static_cast<const void *>(p));
     return b;
 }
 
-template <typename... A>
-std::string arg_text(const char *params, const A &...a)
-{
+template <typename... A> std::string arg_text(const char *params, const A &...a) {
     std::string out;
     int i = 0;
     (void)params;
@@ -121,9 +105,7 @@ std::string arg_text(const char *params, const A &...a)
     return out;
 }
 
-template <typename F, typename... Rest>
-int first_dev(F f, const Rest &...)
-{
+template <typename F, typename... Rest> int first_dev(F f, const Rest &...) {
     if constexpr (std::is_integral_v<F>)
         return static_cast<int>(f);
     else
@@ -134,13 +116,10 @@ inline int first_dev() { return 0; }
 // ---- the forwarding pattern ----
 // Trace entry and arguments (Internal labels), call the bound entry with the
 // same arguments, trace the arguments and the result, return it unchanged.
-template <int Index, int K, typename Sig>
-struct Forward;
+template <int Index, int K, typename Sig> struct Forward;
 
-template <int Index, int K, typename R, typename... A>
-struct Forward<Index, K, R(A...)> {
-    static R call(const char *fwd, const char *params, A... a)
-    {
+template <int Index, int K, typename R, typename... A> struct Forward<Index, K, R(A...)> {
+    static R call(const char *fwd, const char *params, A... a) {
         VceTlgInit();
         const bool nocl = K != DEV;
         const int dev = nocl ? 0 : first_dev(a...);

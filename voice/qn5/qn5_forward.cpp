@@ -5,11 +5,11 @@
 
 #define QN5_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
 
-#define QN5_FWD_DEV(index, fwd, R, params, args) \
+#define QN5_FWD_DEV(index, fwd, R, params, args)                                                                       \
     R fwd params { return vcx::Forward<index, vcx::DEV, R params>::call(#fwd, #params QN5_ARGS args); }
-#define QN5_FWD_NOCL(index, fwd, R, params, args) \
+#define QN5_FWD_NOCL(index, fwd, R, params, args)                                                                      \
     R fwd params { return vcx::Forward<index, vcx::NOCL, R params>::call(#fwd, #params QN5_ARGS args); }
-#define QN5_FWD_NOARG(index, fwd, R, params, args) \
+#define QN5_FWD_NOARG(index, fwd, R, params, args)                                                                     \
     R fwd params { return vcx::Forward<index, vcx::NOARG, R params>::call(#fwd, #params QN5_ARGS args); }
 #define QN5_FWD_AI(index, fwd, R, params, args)
 #define QN5_FWD_NONE(index, fwd, R, params, args)

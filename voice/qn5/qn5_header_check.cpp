@@ -10,8 +10,8 @@ namespace {
 
 constexpr int FUNC_ID_LAST_ID = FUNC_ID_LAST;
 
-#define QN5_CHECK_FWD(index, name, fwd, R, params)                                                            \
-    static_assert(name##_ID == index && std::is_same_v<decltype(&fwd), R(*) params>,                          \
+#define QN5_CHECK_FWD(index, name, fwd, R, params)                                                                     \
+    static_assert(name##_ID == index && std::is_same_v<decltype(&fwd), R(*) params>,                                   \
                   #fwd " in vcxx_qn5.h differs from entry " #index " of qn5_entries.def");
 #define QN5_CHECK_DEV(index, name, fwd, R, params) QN5_CHECK_FWD(index, name, fwd, R, params)
 #define QN5_CHECK_NOCL(index, name, fwd, R, params) QN5_CHECK_FWD(index, name, fwd, R, params)

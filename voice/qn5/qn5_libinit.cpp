@@ -7,8 +7,7 @@
 
 #include "qn5_bind.h"
 
-extern "C" int qn5vc_libinit(unsigned short flag)
-{
+extern "C" int qn5vc_libinit(unsigned short flag) {
     VceTlgInit();
     vcx::linef(true, 0, vcx::Lbl::InEntry, "qn5vc_libinit() Enter");
     vcx::linef(true, 0, vcx::Lbl::InEntryArgs, "flag: %hu", flag);

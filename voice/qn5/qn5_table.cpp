@@ -9,8 +9,7 @@
 namespace vcx {
 namespace {
 
-#define Q(index, name, fwd, R, kind, params, args) \
-    reinterpret_cast<QN5_FUNC>(&Notimp<index, kind, R params>::fn),
+#define Q(index, name, fwd, R, kind, params, args) reinterpret_cast<QN5_FUNC>(&Notimp<index, kind, R params>::fn),
 const QN5_FUNC g_defaults[QN5_NUM_ENTRIES] = {
 #include "qn5_entries.def"
 };
@@ -20,8 +19,7 @@ const QN5_FUNC g_defaults[QN5_NUM_ENTRIES] = {
 
 // The name of parameter position in "(int devh, char *dialstr, ...)": the
 // last identifier of that comma-separated piece.
-std::string param_name(const char *params, int position)
-{
+std::string param_name(const char *params, int position) {
     const char *p = params;
     if (*p == '(')
         ++p;
@@ -45,18 +43,16 @@ std::string param_name(const char *params, int position)
 
 extern "C" {
 
-#define Q(index, name, fwd, R, kind, params, args) \
+#define Q(index, name, fwd, R, kind, params, args)                                                                     \
     {#name, reinterpret_cast<QN5_FUNC>(&vcx::Notimp<index, vcx::kind, R params>::fn)},
 QN5_FUNCENTRY Qn5VcxFunc[QN5_NUM_ENTRIES] = {
 #include "qn5_entries.def"
 };
 #undef Q
 
-int _vc_qn5_isdefault(int index)
-{
+int _vc_qn5_isdefault(int index) {
     if (index < 0 || index >= QN5_NUM_ENTRIES)
         return 0;
     return Qn5VcxFunc[index].function == vcx::g_defaults[index];
 }
-
 }

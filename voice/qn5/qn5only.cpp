@@ -6,8 +6,7 @@
 
 namespace {
 
-int notimp(int ddd)
-{
+int notimp(int ddd) {
     vc_set_lasterr(ddd, EVC_NOTIMP);
     return -1;
 }
@@ -16,8 +15,7 @@ int notimp(int ddd)
 
 extern "C" {
 
-long ATVC_XFERBUFSIZE(int ddd)
-{
+long ATVC_XFERBUFSIZE(int ddd) {
     vcx::ext_enter(ddd, "ATVC_XFERBUFSIZE");
     long r;
     if (_vc_isqn5(ddd)) {
@@ -30,24 +28,21 @@ long ATVC_XFERBUFSIZE(int ddd)
     return r;
 }
 
-int vc_pause(int ddd)
-{
+int vc_pause(int ddd) {
     vcx::ext_enter(ddd, "vc_pause");
     int r = _vc_isqn5(ddd) ? QN5_vc_pause(ddd) : notimp(ddd);
     vcx::ext_exit(ddd, "vc_pause", r);
     return r;
 }
 
-int vc_resume(int ddd)
-{
+int vc_resume(int ddd) {
     vcx::ext_enter(ddd, "vc_resume");
     int r = _vc_isqn5(ddd) ? QN5_vc_resume(ddd) : notimp(ddd);
     vcx::ext_exit(ddd, "vc_resume", r);
     return r;
 }
 
-int vc_readsram(int ddd, void *pBuffer, int Buffersize, int Offset, char *pFileName)
-{
+int vc_readsram(int ddd, void *pBuffer, int Buffersize, int Offset, char *pFileName) {
     VceTlgInit();
     vcx::linef(false, ddd, vcx::Lbl::ExEntry, "vc_readsram() Enter");
     vcx::linef(false, ddd, vcx::Lbl::ExEntryArgs, "ddd: %d, pBuffer: %p, Buffersize: %d, Offset: %d, pFileName: %p",
@@ -57,8 +52,7 @@ int vc_readsram(int ddd, void *pBuffer, int Buffersize, int Offset, char *pFileN
     return r;
 }
 
-int vc_setiostatus(int ddd, int Status)
-{
+int vc_setiostatus(int ddd, int Status) {
     VceTlgInit();
     vcx::linef(false, ddd, vcx::Lbl::ExEntry, "vc_setiostatus() Enter");
     vcx::linef(false, ddd, vcx::Lbl::ExEntryArgs, "ddd: %d, Status: %d", ddd, Status);
@@ -67,8 +61,7 @@ int vc_setiostatus(int ddd, int Status)
     return r;
 }
 
-int vc_settonelen(int tonelength)
-{
+int vc_settonelen(int tonelength) {
     VceTlgInit();
     vcx::linef(true, 0, vcx::Lbl::ExEntry, "vc_settonelen() Enter");
     vcx::linef(true, 0, vcx::Lbl::ExEntryArgs, "tonelength: %d", tonelength);
@@ -77,5 +70,4 @@ int vc_settonelen(int tonelength)
     vcx::linef(true, 0, vcx::Lbl::ExExit, "vc_settonelen() Return %d", r);
     return r;
 }
-
 }

@@ -6,8 +6,7 @@
 
 extern "C" {
 
-void InitializeCriticalSection(CRITICAL_SECTION *lock)
-{
+void InitializeCriticalSection(CRITICAL_SECTION *lock) {
     if (lock == nullptr)
         return;
     pthread_mutex_init(&lock->mutex, nullptr);
@@ -16,8 +15,7 @@ void InitializeCriticalSection(CRITICAL_SECTION *lock)
     lock->count = 0;
 }
 
-void EnterCriticalSection(CRITICAL_SECTION *lock)
-{
+void EnterCriticalSection(CRITICAL_SECTION *lock) {
     if (lock == nullptr) {
         std::printf("\nBad critical section pointer\n");
         std::fflush(stdout);
@@ -32,8 +30,7 @@ void EnterCriticalSection(CRITICAL_SECTION *lock)
     pthread_mutex_unlock(&lock->mutex);
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION *lock)
-{
+void LeaveCriticalSection(CRITICAL_SECTION *lock) {
     if (lock == nullptr)
         return;
     pthread_mutex_lock(&lock->mutex);
@@ -44,11 +41,9 @@ void LeaveCriticalSection(CRITICAL_SECTION *lock)
     pthread_mutex_unlock(&lock->mutex);
 }
 
-void DeleteCriticalSection(CRITICAL_SECTION *lock)
-{
+void DeleteCriticalSection(CRITICAL_SECTION *lock) {
     if (lock == nullptr)
         return;
     pthread_mutex_destroy(&lock->mutex);
 }
-
 }

@@ -11,7 +11,7 @@ typedef struct CRITICAL_SECTION {
     pthread_mutex_t mutex;
     pthread_cond_t cond;
     pthread_t owner;
-    unsigned int count;      /* recursion depth; 0 = free */
+    unsigned int count; /* recursion depth; 0 = free */
 } CRITICAL_SECTION;
 
 extern "C" {

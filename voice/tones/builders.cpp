@@ -18,7 +18,7 @@ short Gl_TnMinAmp1, Gl_TnMaxAmp1, Gl_TnMinAmp2, Gl_TnMaxAmp2;
 namespace {
 
 constexpr int kModeLeading = 2;
-constexpr int kModeOpenOn = 4;   // an on-time window of 1..65535
+constexpr int kModeOpenOn = 4;  // an on-time window of 1..65535
 
 uint16_t u16(long v) { return static_cast<uint16_t>(v); }
 
@@ -37,7 +37,8 @@ void windows(TN_TMPLT &t, int toneid, int f1, int d1, int f2, int d2) {
 }
 
 void amplitudes(TN_TMPLT &t) {
-    if (!Gl_GtdAmpSet) return;
+    if (!Gl_GtdAmpSet)
+        return;
     t.tn_ampflg = 1;
     t.tn_minampl1 = u16(Gl_TnMinAmp1);
     t.tn_maxampl1 = u16(Gl_TnMaxAmp1);
@@ -53,12 +54,15 @@ void open_on_time(TN_TMPLT &t) {
 // Centre and deviation of a window.
 void centre(unsigned lo, unsigned hi, unsigned *c, unsigned *d) {
     unsigned dev = (hi - lo) >> 1;
-    if (d) *d = dev;
-    if (c) *c = lo + dev;
+    if (d)
+        *d = dev;
+    if (c)
+        *c = lo + dev;
 }
 
 int modef(int &val, int newval) {
-    if (newval < -1) return -1;
+    if (newval < -1)
+        return -1;
     int old = val;
     val = newval == -1 ? TN_QUALDEFAULT : newval;
     return old;
@@ -69,9 +73,11 @@ int modef(int &val, int newval) {
 extern "C" {
 
 int vc_blddt(int toneid, int freq1, int freq1dev, int freq2, int freq2dev, int mode) {
-    if (mode != kModeLeading && mode != kModeOpenOn) return -1;
+    if (mode != kModeLeading && mode != kModeOpenOn)
+        return -1;
     windows(current, toneid, freq1, freq1dev, freq2, freq2dev);
-    if (mode & kModeOpenOn) open_on_time(current);
+    if (mode & kModeOpenOn)
+        open_on_time(current);
     amplitudes(current);
     return 0;
 }
@@ -95,18 +101,23 @@ int vc_bldstcad(int toneid, int freq, int freqdev, int ontime, int ontdev, int o
 }
 
 int vc_buildtone(int toneid, int tnmode, TN_TMPLT *tntp, int freq1, int freq2) {
-    if (!tntp) return -1;
+    if (!tntp)
+        return -1;
     windows(*tntp, toneid, freq1, (freq1 * 5) / 100, freq2, (freq2 * 5) / 100);
-    if ((tnmode & 7) != tnmode) return -1;
-    if (tnmode & kModeOpenOn) open_on_time(*tntp);
+    if ((tnmode & 7) != tnmode)
+        return -1;
+    if (tnmode & kModeOpenOn)
+        open_on_time(*tntp);
     return 0;
 }
 
 int vc_gettone(unsigned int *toneidp, unsigned int *freq1p, unsigned int *freq1devp, unsigned int *freq2p,
                unsigned int *freq2devp, unsigned int *ontimep, unsigned int *ontdevp, unsigned int *offtimep,
                unsigned int *offtdevp, unsigned int *repcntp) {
-    if (toneidp) *toneidp = current.tn_id;
-    if (repcntp) *repcntp = current.tn_rep_cnt;
+    if (toneidp)
+        *toneidp = current.tn_id;
+    if (repcntp)
+        *repcntp = current.tn_rep_cnt;
     centre(current.tn1_min, current.tn1_max, freq1p, freq1devp);
     centre(current.tn2_min, current.tn2_max, freq2p, freq2devp);
     centre(current.tnon_min, current.tnon_max, ontimep, ontdevp);

@@ -41,14 +41,17 @@ int vc_chgqualid(int qid) {
 
 int vc_initcallp(int dev) {
     vcx::EntryGuard g(dev, "vc_initcallp");
-    if (g.forward(QN5_vc_initcallp)) return g.result();
+    if (g.forward(QN5_vc_initcallp))
+        return g.result();
     int oldq = _vc_modefqual(GqualTmplt), oldp = _vc_modefpqual(GqualTmplt);
     static const int kOrder[] = {250, 251, 252, 253, 255, 254, 256, 257, 258, 259};
     int added = 0, wanted = 0;
     for (int id : kOrder) {
-        if (id == 257 && disconn_tone != 1) continue;
+        if (id == 257 && disconn_tone != 1)
+            continue;
         ++wanted;
-        if (add(dev, id) == 0) ++added;
+        if (add(dev, id) == 0)
+            ++added;
     }
     _vc_modefqual(oldq);
     _vc_modefpqual(oldp);

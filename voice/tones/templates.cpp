@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr unsigned kToneCmd = 1;                 // TN_BD_ID
+constexpr unsigned kToneCmd = 1;  // TN_BD_ID
 constexpr int kToneError = 0x107;
 constexpr unsigned kCreate = 16, kDelete = 17, kEvents = 18, kSetQual = 19, kGetQual = 20;
 constexpr std::size_t kQualSz = sizeof(TN_QLT);
@@ -25,13 +25,16 @@ struct ToneMsg {
 // The checks of every template call, then the message and its answer.
 // dest (with its size) is where a reading call's answer goes.
 int run(vcx::EntryGuard &g, int dev, Kind kind, const ToneMsg &t, void *dest = nullptr, std::size_t destsz = 0) {
-    if ((is_chan(dev) != 0) != (kind == Kind::Channel)) return g.fail(EVC_BADPARM);
+    if ((is_chan(dev) != 0) != (kind == Kind::Channel))
+        return g.fail(EVC_BADPARM);
     long product = ATVC_PRODUCT(dev);
-    if (product == -1 || !(product & CORVELCARD)) return g.fail(EVC_BADPROD);
+    if (product == -1 || !(product & CORVELCARD))
+        return g.fail(EVC_BADPROD);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
     VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
-    if (!devp) return g.fail();
+    if (!devp)
+        return g.fail();
     if (!vcx::cmdbuf(h, 0)) {
         errno = ENOMEM;
         return g.fail();
@@ -51,7 +54,8 @@ int run(vcx::EntryGuard &g, int dev, Kind kind, const ToneMsg &t, void *dest = n
 }
 
 int tone_events(vcx::EntryGuard &g, int dev, int toneid, int evtmask, uint8_t on_flag, uint8_t off_flag) {
-    if ((evtmask & (DM_TONEON | DM_TONEOFF)) != evtmask) return g.fail(EVC_BADPARM);
+    if ((evtmask & (DM_TONEON | DM_TONEOFF)) != evtmask)
+        return g.fail(EVC_BADPARM);
     uint8_t flags =
         static_cast<uint8_t>(((evtmask & DM_TONEON) ? on_flag : 0) | ((evtmask & DM_TONEOFF) ? off_flag : 0));
     return run(g, dev, Kind::Channel, {kEvents, static_cast<uint16_t>(toneid), flags, nullptr, 0});
@@ -66,8 +70,10 @@ extern "C" {
 
 int vc_creatone(int dev, TN_TMPLT *tntp) {
     vcx::EntryGuard g(dev, "vc_creatone");
-    if (g.forward(QN5_vc_creatone, tntp)) return g.result();
-    if (!tntp) return g.fail(EVC_BADPARM);
+    if (g.forward(QN5_vc_creatone, tntp))
+        return g.result();
+    if (!tntp)
+        return g.fail(EVC_BADPARM);
     unsigned char data[sizeof(TN_TMPLT)];
     std::memcpy(data, tntp, sizeof data);
     return run(g, dev, Kind::Channel, {kCreate, 0, 0, data, sizeof data});
@@ -75,47 +81,55 @@ int vc_creatone(int dev, TN_TMPLT *tntp) {
 
 int vc_addtone(int dev, char digit, int digtype) {
     vcx::EntryGuard g(dev, "vc_addtone");
-    if (g.forward(QN5_vc_addtone, digit, digtype)) return g.result();
+    if (g.forward(QN5_vc_addtone, digit, digtype))
+        return g.result();
     current.tn_ascii = static_cast<unsigned char>(digit);
     current.tn_digtype = static_cast<unsigned char>(digtype);
-    if (vc_creatone(dev, &current) != 0) return g.fail();
+    if (vc_creatone(dev, &current) != 0)
+        return g.fail();
     return g.ret(vc_enbtone(dev, current.tn_id, DM_TONEON | DM_TONEOFF));
 }
 
 int vc_deltones(int dev) {
     vcx::EntryGuard g(dev, "vc_deltones");
-    if (g.forward(QN5_vc_deltones)) return g.result();
+    if (g.forward(QN5_vc_deltones))
+        return g.result();
     return run(g, dev, Kind::Channel, {kDelete, 0, 0, nullptr, 0});
 }
 
 int vc_enbtone(int dev, int toneid, int evtmask) {
     vcx::EntryGuard g(dev, "vc_enbtone");
-    if (g.forward(QN5_vc_enbtone, toneid, evtmask)) return g.result();
+    if (g.forward(QN5_vc_enbtone, toneid, evtmask))
+        return g.result();
     return tone_events(g, dev, toneid, evtmask, 0x11, 0x44);
 }
 
 int vc_distone(int dev, int toneid, int evtmask) {
     vcx::EntryGuard g(dev, "vc_distone");
-    if (g.forward(QN5_vc_distone, toneid, evtmask)) return g.result();
+    if (g.forward(QN5_vc_distone, toneid, evtmask))
+        return g.result();
     return tone_events(g, dev, toneid, evtmask, 0x22, 0x88);
 }
 
 int vc_getqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp) {
     vcx::EntryGuard g(dev, "vc_getqualtmplate");
-    if (!qltp) return g.fail(EVC_BADPARM);
+    if (!qltp)
+        return g.fail(EVC_BADPARM);
     return run(g, dev, Kind::Board, {kGetQual, static_cast<uint16_t>(qualid), 0, nullptr, 0}, qltp, kQualSz);
 }
 
 int vc_getextqualtmplate(int dev, unsigned int qualid, unsigned int size, TN_QLT *qltp) {
     vcx::EntryGuard g(dev, "vc_getextqualtmplate");
-    if (!qltp) return g.fail(EVC_BADPARM);
+    if (!qltp)
+        return g.fail(EVC_BADPARM);
     return run(g, dev, Kind::Board, {kGetQual, static_cast<uint16_t>(qualid), static_cast<uint8_t>(size), nullptr, 0},
                qltp, kQualSz);
 }
 
 int vc_setqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp) {
     vcx::EntryGuard g(dev, "vc_setqualtmplate");
-    if (!qltp) return g.fail(EVC_BADPARM);
+    if (!qltp)
+        return g.fail(EVC_BADPARM);
     unsigned char data[kQualSz];
     std::memcpy(data, qltp, sizeof data);
     return run(g, dev, Kind::Board, {kSetQual, static_cast<uint16_t>(qualid), 0, data, sizeof data});
@@ -123,7 +137,8 @@ int vc_setqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp) {
 
 int vc_setextqualtmplate(int dev, unsigned int qualid, unsigned int size, TN_QLT *qltp) {
     vcx::EntryGuard g(dev, "vc_setextqualtmplate");
-    if (!qltp) return g.fail(EVC_BADPARM);
+    if (!qltp)
+        return g.fail(EVC_BADPARM);
     unsigned char data[kQualSz];
     uint8_t n = qual_size(size);
     std::memcpy(data, qltp, n);

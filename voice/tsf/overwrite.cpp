@@ -12,22 +12,19 @@ struct Window {
     int dev;
 };
 
-Window freq_window(unsigned lo, unsigned hi)
-{
+Window freq_window(unsigned lo, unsigned hi) {
     int c = (static_cast<int>(lo) + static_cast<int>(hi)) / 2;
     return {c, c - static_cast<int>(lo)};
 }
 
-Window time_window(unsigned lo, unsigned hi)
-{
+Window time_window(unsigned lo, unsigned hi) {
     int c = (static_cast<int>(lo) + static_cast<int>(hi)) / 2;
     return {c, static_cast<int>(hi) - c};
 }
 
 }  // namespace
 
-extern "C" int vc_OverwriteTemplates(TN_TMPLT *templates)
-{
+extern "C" int vc_OverwriteTemplates(TN_TMPLT *templates) {
     if (templates == nullptr)
         return 0;
     for (int i = 0; i < VC_TSF_NTEMPLATES; ++i) {

@@ -34,10 +34,9 @@ namespace {
 
 CRITICAL_SECTION g_ToneTemplateCriticalSection;
 std::once_flag g_lock_once;
-std::atomic<bool> g_applied{false};   // an application has finished
+std::atomic<bool> g_applied{false};  // an application has finished
 
-CRITICAL_SECTION *tone_lock()
-{
+CRITICAL_SECTION *tone_lock() {
     std::call_once(g_lock_once, [] { InitializeCriticalSection(&g_ToneTemplateCriticalSection); });
     return &g_ToneTemplateCriticalSection;
 }
@@ -47,14 +46,16 @@ using GetTsfFn = int (*)(TN_TMPLT *templates, int *disconnectp, VC_CAP *capp);
 // What the voice library records for a result of tsf_GetTSF.
 const kvrn::CodeRow kResultMap[] = {
     {0, EVC_NOERROR},
-    {5, 145}, {10, 145}, {14, 145},   // file missing or not a tone-set file
-    {12, 144},                        // value not found
-    {13, 146}, {15, 146},             // data not consolidated
-    {16, EVC_FEATUREDISABLED},        // tone-set support switched off
+    {5, 145},
+    {10, 145},
+    {14, 145},  // file missing or not a tone-set file
+    {12, 144},  // value not found
+    {13, 146},
+    {15, 146},  // data not consolidated
+    {16, EVC_FEATUREDISABLED},  // tone-set support switched off
 };
 
-int map_result(int result)
-{
+int map_result(int result) {
     if (const kvrn::CodeRow *r = kvrn::find_row(kResultMap, result))
         return r->value;
     std::printf("tsf_GetTSF failed at default:%d\n", result);
@@ -64,8 +65,7 @@ int map_result(int result)
 
 void set_status(int code) { __atomic_store_n(&lm_error_code, code, __ATOMIC_RELAXED); }
 
-void apply_once()
-{
+void apply_once() {
     TonebankLibHandle = dlopen("libtonebank.so", RTLD_NOW | RTLD_GLOBAL);
     if (TonebankLibHandle == nullptr) {
         vcx::linef(true, 0, vcx::Lbl::Error, "dlopen(libtonebank.so) failed");
@@ -92,8 +92,7 @@ void apply_once()
 
 extern "C" {
 
-int vc_TSFInit(void)
-{
+int vc_TSFInit(void) {
     if (g_applied.load(std::memory_order_acquire))
         return 0;
     CRITICAL_SECTION *lock = tone_lock();
@@ -114,8 +113,7 @@ int vc_TSFInit(void)
     return code != 0 ? 1 : 0;
 }
 
-int vc_resetcallp(void)
-{
+int vc_resetcallp(void) {
     CRITICAL_SECTION *lock = tone_lock();
     EnterCriticalSection(lock);
     g_applied.store(false, std::memory_order_release);
@@ -126,5 +124,4 @@ int vc_resetcallp(void)
 }
 
 int vc_TSFStatus(void) { return __atomic_load_n(&lm_error_code, __ATOMIC_RELAXED); }
-
 }

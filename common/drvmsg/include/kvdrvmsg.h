@@ -54,16 +54,16 @@ struct Retry {
 enum class Fault { NoMemory, Timeout };
 
 struct Context {
-    int strfd = -1;                        // the driver stream
-    int strid = -1;                        // its id with the event runtime
-    std::mutex *put_lock = nullptr;        // serialises every write to the stream
+    int strfd = -1;  // the driver stream
+    int strid = -1;  // its id with the event runtime
+    std::mutex *put_lock = nullptr;  // serialises every write to the stream
     Retry retry;
-    long timeout = 10000;                  // default wait of a command, in unit
+    long timeout = 10000;  // default wait of a command, in unit
     TimeUnit unit = TimeUnit::ms;
-    std::uint32_t bad_handle = KV_BADHANDLE;   // handle of a command bound to no device
-    std::uint32_t tmo_word = KVD_TMO_VALUE;    // time-out word of the headers the framing builds
-    std::mutex *barrier = nullptr;         // passed (locked, unlocked) before every put (may be null)
-    void (*fault)(int dev, Fault f) = nullptr; // records a wait's failure (may be null)
+    std::uint32_t bad_handle = KV_BADHANDLE;  // handle of a command bound to no device
+    std::uint32_t tmo_word = KVD_TMO_VALUE;  // time-out word of the headers the framing builds
+    std::mutex *barrier = nullptr;  // passed (locked, unlocked) before every put (may be null)
+    void (*fault)(int dev, Fault f) = nullptr;  // records a wait's failure (may be null)
 };
 
 // ---- command header ----
@@ -79,9 +79,9 @@ void set_reply(unsigned char *cmd, int index, int kind, int ident, int word);
 // A control part of at least KV_DRVCMD_SZ readable bytes (shorter ones are
 // zero-padded by make_view) and a bounded data part.
 struct View {
-    const unsigned char *ctl = nullptr;    // KV_DRVCMD_SZ readable bytes
-    const unsigned char *data = nullptr;   // may be null when len is 0
-    int len = 0;                           // data bytes received (0 when absent)
+    const unsigned char *ctl = nullptr;  // KV_DRVCMD_SZ readable bytes
+    const unsigned char *data = nullptr;  // may be null when len is 0
+    int len = 0;  // data bytes received (0 when absent)
     unsigned handle() const { return get_u32le(ctl, KVD_HANDLE); }
     unsigned msgtype() const { return get_u16le(ctl, KVD_MSGTYPE); }
     unsigned ident() const { return get_u16le(ctl, KVD_FWIDENT); }
@@ -113,8 +113,8 @@ int unbind_nowait(const Context &ctx, std::uint32_t handle);
 // ---- transport ----
 
 struct PutResult {
-    int rc;                                // putmsg's last result
-    int errors;                            // refused tries
+    int rc;  // putmsg's last result
+    int errors;  // refused tries
 };
 
 // One putmsg of ctl (and data when datasz != 0) on ctx.strfd under the put
@@ -130,20 +130,20 @@ long wait(const Context &ctx, int dev, long waitevt, long errevt, long timeout_m
 void free_evdata(EV_EBLK *eb);
 
 // Request::timeout values besides a time in the context's unit.
-constexpr long kNoLimit = -1;              // wait without limit
-constexpr long kDefaultTimeout = -2;       // wait Context::timeout
+constexpr long kNoLimit = -1;  // wait without limit
+constexpr long kDefaultTimeout = -2;  // wait Context::timeout
 
 struct Request {
     const unsigned char *ctl;
     int ctlsz;
-    const unsigned char *data;             // null: no data part
+    const unsigned char *data;  // null: no data part
     int datasz;
-    int dev;                               // the device whose events answer
-    long waitevt;                          // the completion
-    long errevt;                           // the error event
-    long timeout = kDefaultTimeout;        // in ctx.unit, or kNoLimit
-    bool arm = true;                       // register the match pair before the send
-    bool wait = true;                      // wait for the answer at all
+    int dev;  // the device whose events answer
+    long waitevt;  // the completion
+    long errevt;  // the error event
+    long timeout = kDefaultTimeout;  // in ctx.unit, or kNoLimit
+    bool arm = true;  // register the match pair before the send
+    bool wait = true;  // wait for the answer at all
 };
 
 // Sends r and, when r.wait, waits for its answer into eblk (zeroed when no

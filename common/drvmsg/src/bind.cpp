@@ -9,8 +9,7 @@
 
 namespace kvrn::drvmsg {
 
-long bind(const Context &ctx, struct strioctl *io, const char *name, unsigned *fwerr)
-{
+long bind(const Context &ctx, struct strioctl *io, const char *name, unsigned *fwerr) {
     if (fwerr)
         *fwerr = 0;
     std::size_t n = std::strlen(name) + 1;
@@ -59,8 +58,7 @@ long bind(const Context &ctx, struct strioctl *io, const char *name, unsigned *f
     return result;
 }
 
-int unbind_nowait(const Context &ctx, std::uint32_t handle)
-{
+int unbind_nowait(const Context &ctx, std::uint32_t handle) {
     unsigned char cmd[KV_DRVCMD_BUFSZ];
     put_header(cmd, MT_DRVCMD, MC_UNBIND, handle, 0, 0, ctx.tmo_word);
     return put(ctx, cmd, KV_DRVCMD_SZ, nullptr, 0).rc;

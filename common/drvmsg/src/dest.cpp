@@ -7,8 +7,7 @@
 
 namespace kvrn::drvmsg {
 
-void dest_set(Dest &d, void *ptr, std::size_t size)
-{
+void dest_set(Dest &d, void *ptr, std::size_t size) {
     std::lock_guard<std::mutex> g(d.lock);
     d.ptr = ptr;
     d.size = ptr ? size : 0;
@@ -16,14 +15,12 @@ void dest_set(Dest &d, void *ptr, std::size_t size)
 
 void dest_clear(Dest &d) { dest_set(d, nullptr, 0); }
 
-bool dest_isset(Dest &d)
-{
+bool dest_isset(Dest &d) {
     std::lock_guard<std::mutex> g(d.lock);
     return d.ptr != nullptr;
 }
 
-bool dest_store(Dest &d, std::size_t off, const void *src, std::size_t len)
-{
+bool dest_store(Dest &d, std::size_t off, const void *src, std::size_t len) {
     std::lock_guard<std::mutex> g(d.lock);
     if (!d.ptr)
         return false;
@@ -40,8 +37,7 @@ bool dest_store(Dest &d, std::size_t off, const void *src, std::size_t len)
 
 namespace kvrn::drvmsg {
 
-std::size_t dest_load(Dest &d, std::size_t off, void *dst, std::size_t len)
-{
+std::size_t dest_load(Dest &d, std::size_t off, void *dst, std::size_t len) {
     std::lock_guard<std::mutex> g(d.lock);
     if (!d.ptr || off >= d.size)
         return 0;

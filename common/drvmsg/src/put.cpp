@@ -7,8 +7,7 @@
 
 namespace kvrn::drvmsg {
 
-PutResult put(const Context &ctx, const unsigned char *ctl, int ctlsz, const unsigned char *data, int datasz)
-{
+PutResult put(const Context &ctx, const unsigned char *ctl, int ctlsz, const unsigned char *data, int datasz) {
     struct strbuf c {};
     struct strbuf d {};
     c.len = ctlsz;

@@ -5,8 +5,7 @@
 
 namespace kvrn::drvmsg {
 
-ReadResult read_one(int fd, struct strbuf *ctl, struct strbuf *data)
-{
+ReadResult read_one(int fd, struct strbuf *ctl, struct strbuf *data) {
     int flags = 0;
     int rc = fd < 0 ? -1 : ::getmsg(fd, ctl, data, &flags);
     if (rc < 0)
@@ -14,8 +13,12 @@ ReadResult read_one(int fd, struct strbuf *ctl, struct strbuf *data)
     if (rc == 0)
         return ReadResult::Message;
     unsigned char scratch[512];
-    struct strbuf sc {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
-    struct strbuf sd {sizeof scratch, 0, reinterpret_cast<char *>(scratch)};
+    struct strbuf sc {
+        sizeof scratch, 0, reinterpret_cast<char *>(scratch)
+    };
+    struct strbuf sd {
+        sizeof scratch, 0, reinterpret_cast<char *>(scratch)
+    };
     int guard = 0;
     while (rc > 0 && guard++ < 1 << 16) {
         int f = 0;

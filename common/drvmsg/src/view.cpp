@@ -6,8 +6,7 @@
 
 namespace kvrn::drvmsg {
 
-View make_view(const struct strbuf *ctl, const struct strbuf *data, unsigned char *padded)
-{
+View make_view(const struct strbuf *ctl, const struct strbuf *data, unsigned char *padded) {
     std::memset(padded, 0, KV_DRVCMD_BUFSZ);
     int n = ctl && ctl->len > 0 ? ctl->len : 0;
     if (n > KV_DRVCMD_INMAX)

@@ -9,15 +9,13 @@
 namespace kvrn::drvmsg {
 
 namespace {
-void record(const Context &ctx, int dev, Fault f)
-{
+void record(const Context &ctx, int dev, Fault f) {
     if (ctx.fault)
         ctx.fault(dev, f);
 }
 }  // namespace
 
-long wait(const Context &ctx, int dev, long waitevt, long errevt, long timeout_ms, EV_EBLK *eblk)
-{
+long wait(const Context &ctx, int dev, long waitevt, long errevt, long timeout_ms, EV_EBLK *eblk) {
     std::memset(eblk, 0, sizeof *eblk);
     long pairs[5] = {2, dev, waitevt, dev, errevt};
     long left = _kq_oredscanevt(pairs, timeout_ms);
@@ -54,15 +52,13 @@ long wait(const Context &ctx, int dev, long waitevt, long errevt, long timeout_m
     return left;
 }
 
-void free_evdata(EV_EBLK *eb)
-{
+void free_evdata(EV_EBLK *eb) {
     if (eb->ev_len > 8 && eb->ev_datap)
         std::free(eb->ev_datap);
     eb->ev_datap = nullptr;
 }
 
-int send_and_wait(const Context &ctx, const Request &r, EV_EBLK *eblk, int *put_errors)
-{
+int send_and_wait(const Context &ctx, const Request &r, EV_EBLK *eblk, int *put_errors) {
     int pair = -1;
     if (r.arm)
         pair = _kq_addatomicmatchpair(r.dev, r.waitevt, r.errevt);
@@ -88,8 +84,7 @@ int send_and_wait(const Context &ctx, const Request &r, EV_EBLK *eblk, int *put_
     return w == -2 ? -1 : 0;
 }
 
-int await(const Context &ctx, const Request &r, EV_EBLK *keep, int *put_errors)
-{
+int await(const Context &ctx, const Request &r, EV_EBLK *keep, int *put_errors) {
     EV_EBLK local;
     EV_EBLK *eb = keep ? keep : &local;
     if (send_and_wait(ctx, r, eb, put_errors) != 0)

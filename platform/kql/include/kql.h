@@ -29,9 +29,9 @@ KVRN_API_BEGIN
 typedef struct EV_EBLK {
     unsigned int ev_dev;
     unsigned int ev_event;
-    unsigned int ev_len;          /* data length; data up to 8 bytes is inline */
+    unsigned int ev_len; /* data length; data up to 8 bytes is inline */
     unsigned char ev_data[8];
-    void *ev_datap;               /* longer data: malloc'ed by the filler, freed by the receiver */
+    void *ev_datap; /* longer data: malloc'ed by the filler, freed by the receiver */
 } EV_EBLK;
 
 /* Deposit keys used by the system's libraries. */
@@ -55,7 +55,7 @@ typedef struct EV_EBLK {
 #define KQ_ATTR_TYPE 11
 #define KQ_MAX_ATTR 16
 
-#define KQ_PARM_MODE 2    /* parameter 2: 1 handlers on the runtime thread, 0 poll mode */
+#define KQ_PARM_MODE 2 /* parameter 2: 1 handlers on the runtime thread, 0 poll mode */
 
 #define AT_FAILURE (-1)
 #define AT_FAILUREP ((void *)-1)
@@ -72,14 +72,14 @@ typedef struct KQ_MATCH {
     int mt_dev;
     long mt_evt;
     struct KQ_MATCH *mt_next;
-    long mt_rt[2];                /* the runtime's own words */
-    struct KQ_MATCH **mt_list;    /* back to the list word (set by the runtime) */
+    long mt_rt[2]; /* the runtime's own words */
+    struct KQ_MATCH **mt_list; /* back to the list word (set by the runtime) */
 } KQ_MATCH;
 
 /* Devices. */
-int _kq_regdev(int handle);              /* descriptor, -1 on failure */
-int _kq_deregdev(int dev);               /* 0, -1 when not registered */
-int kq_claimdev(int dev);                /* the driver handle, -1 when not registered */
+int _kq_regdev(int handle); /* descriptor, -1 on failure */
+int _kq_deregdev(int dev); /* 0, -1 when not registered */
+int kq_claimdev(int dev); /* the driver handle, -1 when not registered */
 
 /* Values kept per device under a key. */
 int _kq_deposit(int dev, long key, void *ptr);
@@ -89,8 +89,8 @@ void *_kq_claim(int dev, long key);
 /* Set-error and attribute functions. */
 int _kq_regseterr(int dev, KQ_SETERR fn);
 int _kq_regattr(int dev, int index, KQ_ATTRFN fn);
-long ATDV_LASTERR(int dev);              /* AT_FAILURE when none */
-char *ATDV_ERRMSGP(int dev);             /* dev 0: the runtime's own last error text */
+long ATDV_LASTERR(int dev); /* AT_FAILURE when none */
+char *ATDV_ERRMSGP(int dev); /* dev 0: the runtime's own last error text */
 char *ATDV_NAMEP(int dev);
 long ATDV_SUBDEVS(int dev);
 long ATDV_DRVVER(int dev);
@@ -102,10 +102,10 @@ long ATDV_TECH(int dev);
 long ATDV_TYPE(int dev);
 
 /* Streams and retrievers. */
-int _kq_streamreg(int rfd, int wfd, KQ_RETRIEVER retriever);  /* stream id, -1 */
-int _kq_streamdereg(int streamid);       /* waits for a retriever call in progress */
-int _kq_getstreamfd(int streamid);       /* the read fd, -1 */
-EV_EBLK *ev_getblk(int flags);           /* a zeroed block for a retriever to return */
+int _kq_streamreg(int rfd, int wfd, KQ_RETRIEVER retriever); /* stream id, -1 */
+int _kq_streamdereg(int streamid); /* waits for a retriever call in progress */
+int _kq_getstreamfd(int streamid); /* the read fd, -1 */
+EV_EBLK *ev_getblk(int flags); /* a zeroed block for a retriever to return */
 
 /* Posting events. */
 int _kq_putevt(int dev, long type, long len, void *data, long err);
@@ -114,7 +114,7 @@ int _kq_putevt(int dev, long type, long len, void *data, long err);
  * nor to kq_waitevt. Events a match caught that no wait took return to the
  * ordinary flow (handlers, kq_waitevt) when the match is removed.
  * _kq_addatomicmatch gives 0, or -1 (also for a list registered already). */
-int _kq_addatomicmatchpair(int dev, long evt, long errevt);   /* id, -1 */
+int _kq_addatomicmatchpair(int dev, long evt, long errevt); /* id, -1 */
 int _kq_delatomicmatchpair(int id);
 int _kq_addatomicmatch(KQ_MATCH **list);
 int _kq_delatomicmatch(KQ_MATCH **list);
@@ -125,18 +125,18 @@ long _kq_oredscanevt(long *pairs, long timeout);
 /* kq_waitsync fills eblk (data over 8 bytes in a malloc'ed ev_datap that the
  * caller frees) and leaves the current event alone; time left, or -1. */
 int kq_waitsync(KQ_MATCH **list, EV_EBLK *eblk, int flags, long timeout);
-long kq_waitevt(long timeout);           /* time left, -1 time-out (no current event) */
+long kq_waitevt(long timeout); /* time left, -1 time-out (no current event) */
 
 /* The current event of the calling thread. */
 long kq_getevtdev(void);
-long kq_getevttype(void);                /* 0 when the last wait ended without an event */
-long kq_getevtlen(void);                 /* -1 when there is no current event */
+long kq_getevttype(void); /* 0 when the last wait ended without an event */
+long kq_getevtlen(void); /* -1 when there is no current event */
 void *kq_getevtdatap(void);
-long kq_getevterr(void);                 /* error of the last event a wait returned
-                                            (or a handler runs for); outlives the event */
+long kq_getevterr(void); /* error of the last event a wait returned
+                            (or a handler runs for); outlives the event */
 int _kq_remevt(void);
-void *_kq_current(void);                 /* detach the current event (a token) */
-int _kq_setcurrent(void *token);         /* make a detached event current again */
+void *_kq_current(void); /* detach the current event (a token) */
+int _kq_setcurrent(void *token); /* make a detached event current again */
 int _kq_pushcurr(void);
 int _kq_popcurr(void);
 
@@ -146,12 +146,12 @@ int kq_dishdlr(long dev, long evt, KQ_HANDLER handler);
 int _kq_inhdlr(void);
 
 /* Holds nest as counters; -1 on failure (a release without a hold). */
-int ev_holdevt(void);   /* hold delivery of events to handlers */
+int ev_holdevt(void); /* hold delivery of events to handlers */
 int ev_relevt(void);
-int kq_hold(void);      /* hold the runtime thread's processing of streams (and handlers);
-                           a retriever call in progress is not waited for */
+int kq_hold(void); /* hold the runtime thread's processing of streams (and handlers);
+                      a retriever call in progress is not waited for */
 int kq_release(void);
-int _kq_holdall(void);  /* hold all handlers */
+int _kq_holdall(void); /* hold all handlers */
 int _kq_relseall(void);
 
 /* Parameters: only (0, 2) the mode is known. */

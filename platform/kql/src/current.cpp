@@ -26,9 +26,7 @@ extern "C" void *kq_getevtdatap(void) {
 
 // The error of the last event a wait returned (or a handler was called for);
 // it outlives the event itself.
-extern "C" long kq_getevterr(void) {
-    return ts().evterr;
-}
+extern "C" long kq_getevterr(void) { return ts().evterr; }
 
 extern "C" int _kq_remevt(void) {
     ThreadState &t = ts();

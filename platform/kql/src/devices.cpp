@@ -10,8 +10,7 @@ using namespace kql;
 
 namespace {
 
-template <typename F>
-auto with_device(int dev, F f, decltype(f(std::declval<Device &>())) fail) {
+template <typename F> auto with_device(int dev, F f, decltype(f(std::declval<Device &>())) fail) {
     Runtime &r = rt();
     std::unique_lock<std::shared_mutex> lk(r.dev_mu);
     auto it = r.devices.find(dev);
@@ -22,8 +21,7 @@ auto with_device(int dev, F f, decltype(f(std::declval<Device &>())) fail) {
     return f(it->second);
 }
 
-template <typename F>
-auto read_device(int dev, F f, decltype(f(std::declval<const Device &>())) fail) {
+template <typename F> auto read_device(int dev, F f, decltype(f(std::declval<const Device &>())) fail) {
     Runtime &r = rt();
     std::shared_lock<std::shared_mutex> lk(r.dev_mu);
     auto it = r.devices.find(dev);
@@ -35,7 +33,8 @@ auto read_device(int dev, F f, decltype(f(std::declval<const Device &>())) fail)
 }
 
 KQ_ATTRFN attr_of(int dev, int index) {
-    return read_device(dev, [index](const Device &d) { return d.attr[index]; }, KQ_ATTRFN{nullptr});
+    return read_device(
+        dev, [index](const Device &d) { return d.attr[index]; }, KQ_ATTRFN{nullptr});
 }
 
 long attr_long(int dev, int index) {
@@ -95,43 +94,56 @@ extern "C" int _kq_deregdev(int dev) {
 }
 
 extern "C" int kq_claimdev(int dev) {
-    return read_device(dev, [](const Device &d) { return d.handle; }, -1);
+    return read_device(
+        dev, [](const Device &d) { return d.handle; }, -1);
 }
 
 extern "C" int _kq_deposit(int dev, long key, void *ptr) {
-    return with_device(dev, [&](Device &d) {
-        try {
-            d.deposits[key] = ptr;
-        } catch (...) {
-            set_err(E_NOMEM);
-            return -1;
-        }
-        return 0;
-    }, -1);
+    return with_device(
+        dev,
+        [&](Device &d) {
+            try {
+                d.deposits[key] = ptr;
+            } catch (...) {
+                set_err(E_NOMEM);
+                return -1;
+            }
+            return 0;
+        },
+        -1);
 }
 
 extern "C" int _kq_remove(int dev, long key) {
-    return with_device(dev, [&](Device &d) {
-        if (d.deposits.erase(key) == 0) {
-            set_err(E_NOTFOUND);
-            return -1;
-        }
-        return 0;
-    }, -1);
+    return with_device(
+        dev,
+        [&](Device &d) {
+            if (d.deposits.erase(key) == 0) {
+                set_err(E_NOTFOUND);
+                return -1;
+            }
+            return 0;
+        },
+        -1);
 }
 
 extern "C" void *_kq_claim(int dev, long key) {
-    return read_device(dev, [&](const Device &d) -> void * {
-        auto it = d.deposits.find(key);
-        return it == d.deposits.end() ? nullptr : it->second;
-    }, static_cast<void *>(nullptr));
+    return read_device(
+        dev,
+        [&](const Device &d) -> void * {
+            auto it = d.deposits.find(key);
+            return it == d.deposits.end() ? nullptr : it->second;
+        },
+        static_cast<void *>(nullptr));
 }
 
 extern "C" int _kq_regseterr(int dev, KQ_SETERR fn) {
-    return with_device(dev, [&](Device &d) {
-        d.seterr = fn;
-        return 0;
-    }, -1);
+    return with_device(
+        dev,
+        [&](Device &d) {
+            d.seterr = fn;
+            return 0;
+        },
+        -1);
 }
 
 extern "C" int _kq_regattr(int dev, int index, KQ_ATTRFN fn) {
@@ -139,10 +151,13 @@ extern "C" int _kq_regattr(int dev, int index, KQ_ATTRFN fn) {
         set_err(E_BADARG);
         return -1;
     }
-    return with_device(dev, [&](Device &d) {
-        d.attr[index] = fn;
-        return 0;
-    }, -1);
+    return with_device(
+        dev,
+        [&](Device &d) {
+            d.attr[index] = fn;
+            return 0;
+        },
+        -1);
 }
 
 extern "C" long ATDV_LASTERR(int dev) { return attr_long(dev, KQ_ATTR_LASTERR); }

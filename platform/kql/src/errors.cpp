@@ -23,16 +23,10 @@ thread_local long t_err = E_NONE;
 
 }  // namespace
 
-void set_err(long code) {
-    t_err = code;
-}
+void set_err(long code) { t_err = code; }
 
-long get_err() {
-    return t_err;
-}
+long get_err() { return t_err; }
 
-const char *err_text(long code) {
-    return kvrn::name_of(kErrTexts, code, "Unknown error");
-}
+const char *err_text(long code) { return kvrn::name_of(kErrTexts, code, "Unknown error"); }
 
 }  // namespace kql

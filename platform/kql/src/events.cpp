@@ -83,9 +83,7 @@ Event *event_new(long dev, long type, long len, const void *data, long err) {
     return e;
 }
 
-void event_ref(Event *e) {
-    e->refs.fetch_add(1, std::memory_order_relaxed);
-}
+void event_ref(Event *e) { e->refs.fetch_add(1, std::memory_order_relaxed); }
 
 void event_unref(Event *e) {
     if (!e || e->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)

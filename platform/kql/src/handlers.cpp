@@ -76,9 +76,8 @@ extern "C" int kq_enbhdlr(long dev, long evt, KQ_HANDLER handler) {
 extern "C" int kq_dishdlr(long dev, long evt, KQ_HANDLER handler) {
     Runtime &r = rt();
     std::lock_guard<std::mutex> lk(r.mu);
-    auto it = std::find_if(r.handlers.begin(), r.handlers.end(), [&](const Handler &h) {
-        return h.dev == dev && h.evt == evt && h.fn == handler;
-    });
+    auto it = std::find_if(r.handlers.begin(), r.handlers.end(),
+                           [&](const Handler &h) { return h.dev == dev && h.evt == evt && h.fn == handler; });
     if (it == r.handlers.end()) {
         set_err(E_NOTFOUND);
         return -1;
@@ -88,6 +87,4 @@ extern "C" int kq_dishdlr(long dev, long evt, KQ_HANDLER handler) {
     return 0;
 }
 
-extern "C" int _kq_inhdlr(void) {
-    return ts().inhdlr;
-}
+extern "C" int _kq_inhdlr(void) { return ts().inhdlr; }

@@ -35,8 +35,7 @@ int add_match(Match *m) {
     return m->id;
 }
 
-template <typename Pred>
-int del_match(Pred pred) {
+template <typename Pred> int del_match(Pred pred) {
     Runtime &r = rt();
     std::lock_guard<std::mutex> lk(r.mu);
     auto it = std::find_if(r.matches.begin(), r.matches.end(), pred);

@@ -9,9 +9,7 @@
 
 namespace kql {
 
-bool delivery_held(const Runtime &r) {
-    return r.hold_evt > 0 || r.hold_all > 0;
-}
+bool delivery_held(const Runtime &r) { return r.hold_evt > 0 || r.hold_all > 0; }
 
 bool handler_bound(const Runtime &r, long dev, long type) {
     for (const Handler &h : r.handlers)
@@ -21,8 +19,7 @@ bool handler_bound(const Runtime &r, long dev, long type) {
 }
 
 bool runtime_may_dispatch(const Runtime &r, const Event *e) {
-    return r.mode == 1 && !delivery_held(r) && r.hold_streams == 0 && !e->owner &&
-           handler_bound(r, e->dev, e->type);
+    return r.mode == 1 && !delivery_held(r) && r.hold_streams == 0 && !e->owner && handler_bound(r, e->dev, e->type);
 }
 
 bool list_covers(KQ_MATCH *const *list, long d, long t) {
@@ -48,8 +45,7 @@ bool scanner_accepts(const Runtime &r, const Scanner &s, const Event *e) {
             if (s.pairs[1 + 2 * i] == e->dev && s.pairs[2 + 2 * i] == e->type)
                 return true;
         return false;
-    case ScanKind::List:
-        return list_covers(s.list, e->dev, e->type);
+    case ScanKind::List: return list_covers(s.list, e->dev, e->type);
     case ScanKind::Next:
         // A plain wait never takes what a match caught. In mode 1 events with
         // handlers belong to the runtime thread; in mode 0 the wait runs them
@@ -64,8 +60,7 @@ bool scanner_accepts(const Runtime &r, const Scanner &s, const Event *e) {
 }
 
 void futex_wake(std::atomic<std::uint32_t> *word) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), FUTEX_WAKE_PRIVATE, 1, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void WakeList::wake() {

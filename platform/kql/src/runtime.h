@@ -35,8 +35,8 @@ struct Event {
     static constexpr long kInline = 64;
     Event *prev = nullptr;
     Event *next = nullptr;
-    Match *owner = nullptr;       // the match that caught it, while queued there
-    std::uint64_t seq = 0;        // post order
+    Match *owner = nullptr;  // the match that caught it, while queued there
+    std::uint64_t seq = 0;  // post order
     std::atomic<int> refs{1};
     long dev = 0;
     long type = 0;
@@ -49,7 +49,7 @@ struct Event {
 Event *event_new(long dev, long type, long len, const void *data, long err);
 void event_ref(Event *e);
 void event_unref(Event *e);
-void pool_lock();    // around fork
+void pool_lock();  // around fork
 void pool_unlock();
 
 // Intrusive FIFO of events.
@@ -86,7 +86,7 @@ struct Scanner {
     const long *pairs = nullptr;  // {count, dev, evt, ...}
     long npairs = 0;
     KQ_MATCH *const *list = nullptr;
-    bool on_runtime = false;      // woken through the wake fd, not the futex
+    bool on_runtime = false;  // woken through the wake fd, not the futex
     std::atomic<std::uint32_t> word{0};
 };
 
@@ -233,7 +233,7 @@ struct Deadline {
     Clock::time_point start;
     Clock::time_point end;
     static Deadline from(long timeout_ms);
-    long left() const;            // time left in the caller's units
+    long left() const;  // time left in the caller's units
     // The result of a wait that got its event: the time left, and never 0
     // for a positive time-out, so that "an event came" and "the time ran
     // out" never look alike to a caller counting the time down.

@@ -30,8 +30,7 @@ constexpr int kDispatchBatch = 64;
 // Streams deregistered during a retriever call that has not yet returned, by
 // id; guarded by streams_mu. It outlives static destruction, as the runtime
 // thread may still end a call while the process exits.
-std::unordered_map<int, std::shared_ptr<Stream>> &g_leaving =
-    *new std::unordered_map<int, std::shared_ptr<Stream>>;
+std::unordered_map<int, std::shared_ptr<Stream>> &g_leaving = *new std::unordered_map<int, std::shared_ptr<Stream>>;
 
 struct PollSet {
     std::uint64_t gen = ~std::uint64_t{0};

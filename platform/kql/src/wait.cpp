@@ -104,8 +104,8 @@ void futex_wait(std::atomic<std::uint32_t> *word, std::uint32_t seen, const Dead
         ts.tv_nsec = static_cast<long>(ns % 1000000000);
         tp = &ts;
     }
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), FUTEX_WAIT_BITSET_PRIVATE, seen, tp,
-            nullptr, FUTEX_BITSET_MATCH_ANY);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), FUTEX_WAIT_BITSET_PRIVATE, seen, tp, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
 }
 
 }  // namespace

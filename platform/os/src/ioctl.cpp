@@ -45,8 +45,8 @@ long timeout_ms(int ic_timout) {
 }
 
 // Sends one request and waits for its answer; the answer bytes point into rx.
-int exchange(Node &n, int request, int cmd, int timout, const void *bytes, int len,
-             std::vector<uint8_t> &rx, Answer &ans) {
+int exchange(Node &n, int request, int cmd, int timout, const void *bytes, int len, std::vector<uint8_t> &rx,
+             Answer &ans) {
     uint32_t seq = ++n.ioctl_seq;
     uint8_t hdr[kvwire::kHeaderSize];
     kvwire::Header h;
@@ -76,7 +76,9 @@ int exchange(Node &n, int request, int cmd, int timout, const void *bytes, int l
     for (;;) {
         int wait = -1;
         if (limit >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0) {
                 errno = ETIME;
                 return -1;
@@ -184,12 +186,8 @@ extern "C" int kv_ioctl(int fd, unsigned long request, ...) {
     if (!n)
         return ::ioctl(fd, request, arg);
     switch (request) {
-    case I_STR:
-        return do_str(*n, static_cast<strioctl *>(arg));
-    case I_PUSH:
-        return do_push(*n, static_cast<const char *>(arg));
-    default:
-        errno = EINVAL;
-        return -1;
+    case I_STR: return do_str(*n, static_cast<strioctl *>(arg));
+    case I_PUSH: return do_push(*n, static_cast<const char *>(arg));
+    default: errno = EINVAL; return -1;
     }
 }

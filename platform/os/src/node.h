@@ -12,10 +12,10 @@
 namespace kvos {
 
 struct Node {
-    int fd = -1;            // message connection (the descriptor the caller holds)
-    int ioctl_fd = -1;      // second connection of the same open, for ioctls
-    std::mutex read_mu;     // one getmsg at a time
-    std::mutex ioctl_mu;    // one ioctl exchange at a time
+    int fd = -1;  // message connection (the descriptor the caller holds)
+    int ioctl_fd = -1;  // second connection of the same open, for ioctls
+    std::mutex read_mu;  // one getmsg at a time
+    std::mutex ioctl_mu;  // one ioctl exchange at a time
     uint32_t ioctl_seq = 0;
     // The message being read, kept in rxbuf: what getmsg has not yet delivered
     // of it (STREAMS keeps the rest of a truncated message for the next call).
@@ -28,7 +28,7 @@ struct Node {
     int pending_flags = 0;
     Part pending_ctl;
     Part pending_data;
-    std::vector<uint8_t> rxbuf;     // receive buffer of getmsg, sized on first use
+    std::vector<uint8_t> rxbuf;  // receive buffer of getmsg, sized on first use
     std::vector<uint8_t> ioctl_rx;  // receive buffer of the ioctl answers (under ioctl_mu)
     bool hungup = false;
 };

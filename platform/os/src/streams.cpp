@@ -84,8 +84,7 @@ int receive(Node &n) {
         }
         kvwire::Header h;
         if (static_cast<size_t>(got) > n.rxbuf.size() ||
-            !kvwire::decode_packet(n.rxbuf.data(), static_cast<size_t>(got), h) ||
-            h.kind != kvwire::MSG) {
+            !kvwire::decode_packet(n.rxbuf.data(), static_cast<size_t>(got), h) || h.kind != kvwire::MSG) {
             // The packet is consumed; report it rather than hand out garbage.
             errno = EBADMSG;
             return -1;

@@ -37,15 +37,13 @@ std::string fmt_arg(const void *p) {
     return b;
 }
 
-template <typename... A>
-std::string args(A... a) {
+template <typename... A> std::string args(A... a) {
     std::string out;
     ((out += (out.empty() ? "" : ", ") + fmt_arg(a)), ...);
     return out;
 }
 
-template <typename... A>
-long call(const char *name, A... a) {
+template <typename... A> long call(const char *name, A... a) {
     qn5_record(name, "%s", args(a...).c_str());
     return qn5_result(name, -1);
 }
@@ -74,7 +72,9 @@ QN5_EXPORT long tk_ATTK_TSSGBIT(int devh) { return call("tk_ATTK_TSSGBIT", devh)
 QN5_EXPORT int tk_assignxmitslot(int devh, SC_TSINFO *ts, unsigned short passwd) {
     return static_cast<int>(call("tk_assignxmitslot", devh, P(ts), passwd));
 }
-QN5_EXPORT int tk_dial(int devh, char *dialstr, int tmo) { return static_cast<int>(call("tk_dial", devh, dialstr, tmo)); }
+QN5_EXPORT int tk_dial(int devh, char *dialstr, int tmo) {
+    return static_cast<int>(call("tk_dial", devh, dialstr, tmo));
+}
 QN5_EXPORT int tk_getctinfo(int devh, CT_DEVINFO *ct) { return static_cast<int>(call("tk_getctinfo", devh, P(ct))); }
 QN5_EXPORT int tk_getevtmsk(int devh, int event, unsigned short *maskp) {
     return static_cast<int>(call("tk_getevtmsk", devh, event, P(maskp)));
@@ -84,8 +84,12 @@ QN5_EXPORT int tk_getparm(int devh, unsigned long param, void *valuep) {
 }
 QN5_EXPORT int tk_getxmitslot(int devh, SC_TSINFO *ts) { return static_cast<int>(call("tk_getxmitslot", devh, P(ts))); }
 QN5_EXPORT int tk_listen(int devh, SC_TSINFO *ts) { return static_cast<int>(call("tk_listen", devh, P(ts))); }
-QN5_EXPORT int tk_mtfcn(int devh, unsigned char fncid, int tmo) { return static_cast<int>(call("tk_mtfcn", devh, fncid, tmo)); }
-QN5_EXPORT int tk_rundiag(int devh, int tmo, char *buf) { return static_cast<int>(call("tk_rundiag", devh, tmo, P(buf))); }
+QN5_EXPORT int tk_mtfcn(int devh, unsigned char fncid, int tmo) {
+    return static_cast<int>(call("tk_mtfcn", devh, fncid, tmo));
+}
+QN5_EXPORT int tk_rundiag(int devh, int tmo, char *buf) {
+    return static_cast<int>(call("tk_rundiag", devh, tmo, P(buf)));
+}
 QN5_EXPORT int tk_setalrm(int devh, unsigned int mode) { return static_cast<int>(call("tk_setalrm", devh, mode)); }
 QN5_EXPORT int tk_setevtmsk(int devh, int event, unsigned short mask, int action) {
     return static_cast<int>(call("tk_setevtmsk", devh, event, mask, action));
@@ -98,7 +102,9 @@ QN5_EXPORT int tk_setsigmod(int devh, unsigned int mode) { return static_cast<in
 QN5_EXPORT int tk_settssig(int devh, unsigned short mask, int action) {
     return static_cast<int>(call("tk_settssig", devh, mask, action));
 }
-QN5_EXPORT int tk_settssigsim(int devh, unsigned short mask) { return static_cast<int>(call("tk_settssigsim", devh, mask)); }
+QN5_EXPORT int tk_settssigsim(int devh, unsigned short mask) {
+    return static_cast<int>(call("tk_settssigsim", devh, mask));
+}
 QN5_EXPORT int tk_strtdn(int devh) { return static_cast<int>(call("tk_strtdn", devh)); }
 QN5_EXPORT int tk_tstcom(int devh, int tmo) { return static_cast<int>(call("tk_tstcom", devh, tmo)); }
 QN5_EXPORT int tk_tstdat(int devh, int tmo) { return static_cast<int>(call("tk_tstdat", devh, tmo)); }
@@ -119,7 +125,8 @@ QN5_EXPORT int tk_setexpsig(TK_SIGINFO *sigp) { return static_cast<int>(call("tk
 QN5_EXPORT int tk_open(char *name, int oflags) {
     qn5_record("tk_open", "%s", args(name, oflags).c_str());
     std::lock_guard<std::mutex> g(g_lock);
-    if (qn5_result("tk_open", 0) == -1) return -1;
+    if (qn5_result("tk_open", 0) == -1)
+        return -1;
     return _kq_regdev(g_next_handle++);
 }
 

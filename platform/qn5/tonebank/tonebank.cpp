@@ -19,8 +19,7 @@
 
 namespace {
 
-void fill_template(TN_TMPLT *t, const unsigned v[11])
-{
+void fill_template(TN_TMPLT *t, const unsigned v[11]) {
     std::memset(t, 0, sizeof *t);
     t->tn_id = static_cast<unsigned short>(v[0]);
     t->tn_dflag = static_cast<unsigned char>(v[1]);
@@ -37,8 +36,7 @@ void fill_template(TN_TMPLT *t, const unsigned v[11])
 
 }  // namespace
 
-extern "C" QN5_EXPORT int tsf_GetTSF(TN_TMPLT *templates, int *disconnectp, VC_CAP *capp)
-{
+extern "C" QN5_EXPORT int tsf_GetTSF(TN_TMPLT *templates, int *disconnectp, VC_CAP *capp) {
     qn5_record("tsf_GetTSF", "%p,%p,%p", static_cast<void *>(templates), static_cast<void *>(disconnectp),
                static_cast<void *>(capp));
     const char *path = std::getenv("KVRN_TSF_STANDIN");
@@ -70,8 +68,8 @@ extern "C" QN5_EXPORT int tsf_GetTSF(TN_TMPLT *templates, int *disconnectp, VC_C
                 capp->ca_dtn_deboff = static_cast<unsigned short>(value);
             }
         } else if (std::strcmp(word, "template") == 0 &&
-                   std::sscanf(rest, "%u %u %u %u %u %u %u %u %u %u %u %u", &idx, &v[0], &v[1], &v[2], &v[3],
-                               &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]) == 12) {
+                   std::sscanf(rest, "%u %u %u %u %u %u %u %u %u %u %u %u", &idx, &v[0], &v[1], &v[2], &v[3], &v[4],
+                               &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]) == 12) {
             if (templates && idx < VC_TSF_NTEMPLATES)
                 fill_template(&templates[idx], v);
         }

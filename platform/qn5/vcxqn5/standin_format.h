@@ -12,17 +12,14 @@
 
 namespace qn5si {
 
-inline std::string one(const VC_UIO &u)
-{
+inline std::string one(const VC_UIO &u) {
     char b[96];
-    std::snprintf(b, sizeof b, "{%p;%p;%p}", reinterpret_cast<void *>(u.u_read),
-                  reinterpret_cast<void *>(u.u_write), reinterpret_cast<void *>(u.u_seek));
+    std::snprintf(b, sizeof b, "{%p;%p;%p}", reinterpret_cast<void *>(u.u_read), reinterpret_cast<void *>(u.u_write),
+                  reinterpret_cast<void *>(u.u_seek));
     return b;
 }
 
-template <typename T>
-std::string one(T v)
-{
+template <typename T> std::string one(T v) {
     char b[48];
     if constexpr (std::is_pointer_v<T>)
         std::snprintf(b, sizeof b, "%p", reinterpret_cast<const void *>(v));
@@ -33,9 +30,7 @@ std::string one(T v)
     return b;
 }
 
-template <typename... A>
-std::string args(const A &...a)
-{
+template <typename... A> std::string args(const A &...a) {
     std::string out;
     int i = 0;
     ((out += (i++ ? "," : "") + one(a)), ...);

@@ -27,9 +27,7 @@ std::mutex g_lock;
 std::map<int, int> g_lasterr;
 int g_next_handle = 3000;
 
-template <typename R>
-R answer(const char *name)
-{
+template <typename R> R answer(const char *name) {
     if constexpr (std::is_void_v<R>)
         return;
     else if constexpr (std::is_pointer_v<R>)
@@ -38,23 +36,20 @@ R answer(const char *name)
         return static_cast<R>(qn5_result(name, -1));
 }
 
-template <int Index, typename Sig>
-struct Entry;
+template <int Index, typename Sig> struct Entry;
 
-template <int Index, typename R, typename... A>
-struct Entry<Index, R(A...)> {
-    static R call(const char *name, A... a)
-    {
+template <int Index, typename R, typename... A> struct Entry<Index, R(A...)> {
+    static R call(const char *name, A... a) {
         qn5_record(name, "%s", args(a...).c_str());
-        if constexpr (Index == 43) {           // vc_QueryDevice
+        if constexpr (Index == 43) {  // vc_QueryDevice
             const char *n = reinterpret_cast<const char *>(first(a...));
             return static_cast<R>(qn5_result(name, (n && std::strncmp(n, "QN5", 3) == 0) ? 0 : -1));
-        } else if constexpr (Index == 97) {    // vc_open
+        } else if constexpr (Index == 97) {  // vc_open
             std::lock_guard<std::mutex> g(g_lock);
             if (qn5_result(name, 0) == -1)
                 return -1;
             return _kq_regdev(g_next_handle++);
-        } else if constexpr (Index == 60) {    // vc_close
+        } else if constexpr (Index == 60) {  // vc_close
             const int dev = static_cast<int>(first(a...));
             {
                 std::lock_guard<std::mutex> g(g_lock);
@@ -62,7 +57,7 @@ struct Entry<Index, R(A...)> {
             }
             _kq_deregdev(dev);
             return static_cast<R>(qn5_result(name, 0));
-        } else if constexpr (Index == 118) {   // vc_set_lasterr
+        } else if constexpr (Index == 118) {  // vc_set_lasterr
             set_lasterr(a...);
             return 0;
         } else {
@@ -71,9 +66,7 @@ struct Entry<Index, R(A...)> {
     }
 
 private:
-    template <typename F, typename... Rest>
-    static auto first(F f, Rest...)
-    {
+    template <typename F, typename... Rest> static auto first(F f, Rest...) {
         if constexpr (std::is_pointer_v<F>)
             return reinterpret_cast<const void *>(f);
         else if constexpr (std::is_integral_v<F>)
@@ -81,15 +74,11 @@ private:
         else
             return 0L;
     }
-    static void set_lasterr(int dev, int code)
-    {
+    static void set_lasterr(int dev, int code) {
         std::lock_guard<std::mutex> g(g_lock);
         g_lasterr[dev] = code;
     }
-    template <typename... X>
-    static void set_lasterr(X...)
-    {
-    }
+    template <typename... X> static void set_lasterr(X...) {}
 };
 
 }  // namespace
@@ -100,7 +89,7 @@ extern "C" {
 // Every entry with a forwarder or an ai_ caller; the entries that nothing
 // calls are not exported.
 #define QN5SI_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
-#define QN5SI_DEF(index, name, R, params, args) \
+#define QN5SI_DEF(index, name, R, params, args)                                                                        \
     QN5_EXPORT R name params { return qn5si::Entry<index, R params>::call(#name QN5SI_ARGS args); }
 #define QN5SI_DEV(index, name, R, params, args) QN5SI_DEF(index, name, R, params, args)
 #define QN5SI_NOCL(index, name, R, params, args) QN5SI_DEF(index, name, R, params, args)
@@ -112,19 +101,16 @@ extern "C" {
 #undef Q
 
 #ifndef QN5SI_NO_TONEMANAGERS
-QN5_EXPORT int InitToneManagers(void)
-{
+QN5_EXPORT int InitToneManagers(void) {
     qn5_record("InitToneManagers", "%s", "");
     return 0;
 }
 #endif
 
 // For tests: the last error this library keeps for a device, -1 when none.
-QN5_EXPORT int qn5si_lasterr(int dev)
-{
+QN5_EXPORT int qn5si_lasterr(int dev) {
     std::lock_guard<std::mutex> g(qn5si::g_lock);
     auto it = qn5si::g_lasterr.find(dev);
     return it == qn5si::g_lasterr.end() ? -1 : it->second;
 }
-
 }

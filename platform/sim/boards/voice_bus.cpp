@@ -20,8 +20,8 @@
 
 namespace {
 
-using kvsim::Bytes;
 using kvsim::BusError;
+using kvsim::Bytes;
 using kvsim::Endpoint;
 
 constexpr uint8_t kVcCmd = 3, kAgCmd = 4, kRscCmd = 80, kRouteCmd = 48;
@@ -78,21 +78,27 @@ Bytes devinfo(kvsim::Driver &drv, const kvsim::Device &ch) {
 }
 
 void switching(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     voicesim::default_slots(drv);
     kvsim::Bus &bus = drv.bus();
     uint8_t sub = m.cmd_byte(6);
     bool ecr = m.kv_cmd() == kVcCmd && (sub == 28 || sub == 29 || (sub >= 250 && sub <= 252));
     Endpoint ep = m.kv_cmd() == kAgCmd ? voicesim::analog_side(*dev)
-                  : ecr                ? voicesim::echo_side(*dev)
+        : ecr                          ? voicesim::echo_side(*dev)
                                        : voicesim::voice_side(*dev);
     uint16_t slot = kvsim::get_u16le(*m.ctl, kvsim::kOffCmd + 1);
     switch (sub) {
-    case 16: case 28: return answer(drv, m, status_of(bus.listen(ep, slot)));
-    case 17: case 29: return answer(drv, m, status_of(bus.unlisten(ep)));
-    case 254: case 251: return answer(drv, m, status_of(bus.assign(ep, slot)));
-    case 255: case 252: return answer(drv, m, status_of(bus.release(ep)));
-    case 253: case 250: {
+    case 16:
+    case 28: return answer(drv, m, status_of(bus.listen(ep, slot)));
+    case 17:
+    case 29: return answer(drv, m, status_of(bus.unlisten(ep)));
+    case 254:
+    case 251: return answer(drv, m, status_of(bus.assign(ep, slot)));
+    case 255:
+    case 252: return answer(drv, m, status_of(bus.release(ep)));
+    case 253:
+    case 250: {
         auto s = bus.xmit_slot(ep);
         return answer(drv, m, s ? 0 : kNoSlot, s ? static_cast<uint16_t>(*s) : 0);
     }
@@ -105,30 +111,33 @@ void switching(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
 }
 
 void resources(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     kvsim::Device *bd = board_of(drv, *dev);
-    if (!bd) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!bd)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     auto &held = bd->state<Resources>("voice.rsc").held;
     long total = bd->attr_long("resources", 0);
     auto key = std::make_pair(dev->handle, kvsim::get_u16le(*m.ctl, kvsim::kOffCmd + 1));
     switch (m.cmd_byte(6)) {
     case 1: return answer(drv, m, held.count(key) ? 1 : 0);
     case 2:
-        if (!held.count(key) && static_cast<long>(held.size()) >= total) return answer(drv, m, 13);
+        if (!held.count(key) && static_cast<long>(held.size()) >= total)
+            return answer(drv, m, 13);
         held.insert(key);
         return answer(drv, m, 0);
     case 3:
-        if (!held.erase(key)) return answer(drv, m, 14);
+        if (!held.erase(key))
+            return answer(drv, m, 14);
         return answer(drv, m, 0);
-    case 4:
-        return answer(drv, m, static_cast<uint8_t>(total), 0, Bytes(48, 0), static_cast<uint16_t>(held.size()));
-    default:
-        return answer(drv, m, 5);
+    case 4: return answer(drv, m, static_cast<uint8_t>(total), 0, Bytes(48, 0), static_cast<uint16_t>(held.size()));
+    default: return answer(drv, m, 5);
     }
 }
 
 void routing(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     uint8_t ch = m.cmd_byte(7);
     bool ok = ch >= 1 && ch <= 4;
     drv.reply(m, 0, area(kRouteCmd, 0, ok ? 1 : 2, 0, 7), std::nullopt, ok ? 0x3008 : 0x3007);
@@ -140,22 +149,27 @@ namespace voicesim {
 
 void default_slots(kvsim::Driver &drv) {
     for (kvsim::Device *d : drv.devices()) {
-        if (d->kind != "vcch") continue;
+        if (d->kind != "vcch")
+            continue;
         auto &init = d->state<BusInit>("voice.bus");
-        if (init.done) continue;
+        if (init.done)
+            continue;
         init.done = true;
-        if (d->attrs.count("vcts")) drv.bus().assign(voice_side(*d), static_cast<int>(d->attr_long("vcts")));
-        if (d->attrs.count("agts")) drv.bus().assign(analog_side(*d), static_cast<int>(d->attr_long("agts")));
+        if (d->attrs.count("vcts"))
+            drv.bus().assign(voice_side(*d), static_cast<int>(d->attr_long("vcts")));
+        if (d->attrs.count("agts"))
+            drv.bus().assign(analog_side(*d), static_cast<int>(d->attr_long("agts")));
     }
 }
 
 }  // namespace voicesim
 
 KVSIM_BOARD_FAMILY(voice_bus) {
-    kvsim::register_rows("voice_bus", {
-        {kvsim::MT_FWCMD, 0x2002, kVcCmd, "vcch", switching},
-        {kvsim::MT_FWCMD, 0x2002, kAgCmd, "vcch", switching},
-        {kvsim::MT_FWCMD, 0x2002, kRscCmd, "vcch", resources},
-        {kvsim::MT_FWCMD, 0x2002, kRouteCmd, "vcbd", routing},
-    });
+    kvsim::register_rows("voice_bus",
+                         {
+                             {kvsim::MT_FWCMD, 0x2002, kVcCmd, "vcch", switching},
+                             {kvsim::MT_FWCMD, 0x2002, kAgCmd, "vcch", switching},
+                             {kvsim::MT_FWCMD, 0x2002, kRscCmd, "vcch", resources},
+                             {kvsim::MT_FWCMD, 0x2002, kRouteCmd, "vcbd", routing},
+                         });
 }

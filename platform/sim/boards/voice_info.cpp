@@ -27,17 +27,19 @@ constexpr size_t kOffChanNames = 124;
 constexpr size_t kOffRomSig = 782;
 constexpr size_t kOffProduct = 961;
 constexpr size_t kNameSize = 32;
-constexpr size_t kMaxChanNames = 11;   // names fit before the shared-RAM image at 476
+constexpr size_t kMaxChanNames = 11;  // names fit before the shared-RAM image at 476
 constexpr uint32_t kTypeChannel = 0x100;
 
 bool zero(const Bytes &b, size_t off, size_t n) {
     for (size_t i = off; i < off + n && i < b.size(); ++i)
-        if (b[i]) return false;
+        if (b[i])
+            return false;
     return true;
 }
 
 void put_name(Bytes &b, size_t off, const std::string &s) {
-    if (!zero(b, off, kNameSize)) return;
+    if (!zero(b, off, kNameSize))
+        return;
     std::string t = s.substr(0, kNameSize - 1);
     kvsim::put_bytes(b, off, t.data(), t.size());
 }
@@ -54,21 +56,25 @@ Bytes info_block(kvsim::Driver &drv, const kvsim::Device &dev) {
     } else {
         std::vector<std::string> chans;
         for (kvsim::Device *d : drv.devices())
-            if (d->kind == "vcch" && d->attr("board") == dev.name) chans.push_back(d->name);
+            if (d->kind == "vcch" && d->attr("board") == dev.name)
+                chans.push_back(d->name);
         long n = dev.attr_long("channels", static_cast<long>(chans.size()));
-        if (kvsim::get_u16le(b, kOffSubdevs) == 0) kvsim::put_u16le(b, kOffSubdevs, static_cast<uint16_t>(n));
+        if (kvsim::get_u16le(b, kOffSubdevs) == 0)
+            kvsim::put_u16le(b, kOffSubdevs, static_cast<uint16_t>(n));
         for (size_t i = 0; i < chans.size() && i < kMaxChanNames; ++i)
             put_name(b, kOffChanNames + i * kNameSize, chans[i]);
         std::string sig = dev.attr("romsig");
         for (size_t i = 0; i + 1 < sig.size() && i / 2 < 16; i += 2)
             b[kOffRomSig + i / 2] = static_cast<uint8_t>(std::stoul(sig.substr(i, 2), nullptr, 16));
     }
-    if (b[kOffProduct] == 0) b[kOffProduct] = static_cast<uint8_t>(dev.attr_long("product", 0));
+    if (b[kOffProduct] == 0)
+        b[kOffProduct] = static_cast<uint8_t>(dev.attr_long("product", 0));
     return b;
 }
 
 void devinfo(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     drv.reply(m, 0x2003, {}, info_block(drv, *dev));
 }
 
@@ -77,14 +83,16 @@ std::vector<long> codes_of(const std::string &list) {
     std::stringstream ss(list);
     std::string item;
     while (std::getline(ss, item, ','))
-        if (!item.empty()) out.push_back(std::stol(item, nullptr, 0));
+        if (!item.empty())
+            out.push_back(std::stol(item, nullptr, 0));
     return out;
 }
 
 // FLN_ID: the daughterboard query answers one 8-byte entry per daughterboard
 // (code, segment); downloads, start and stop complete at once.
 void daughterboards(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev || dev->kind != "vcbd") return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    if (!dev || dev->kind != "vcbd")
+        return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
     uint8_t sub = m.cmd_byte(6);
     Bytes area(8, 0);
     area[0] = 17;
@@ -98,7 +106,8 @@ void daughterboards(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m)
             kvsim::put_u16le(e, 2, seg++);
             data.insert(data.end(), e.begin(), e.end());
         }
-        if (codes.empty()) data.assign(8, 0);   // one empty entry: no daughterboard
+        if (codes.empty())
+            data.assign(8, 0);  // one empty entry: no daughterboard
         kvsim::put_u16le(area, 2, static_cast<uint16_t>(codes.empty() ? 0 : codes.size()));
         area[6] = 1;
         return drv.reply(m, 0, area, data, 0x1101);
@@ -107,19 +116,21 @@ void daughterboards(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m)
         area[6] = sub;
         return drv.reply(m, 0, area, std::nullopt, 0x1100 + sub);
     }
-    area[6] = 8;   // FLN_ERROR
+    area[6] = 8;  // FLN_ERROR
     drv.reply(m, 0, area, std::nullopt, 0x1108);
 }
 
 // VCXX_BD_ID sub-command 7: the serial number (9 bytes) and a second
 // identifier (6 bytes at data 10), the count word telling whether it exists.
 void board_id(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev || dev->kind != "vcbd") return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
-    if (m.cmd_byte(6) == 5 || m.cmd_byte(6) == 6) return voicesim::board_parm(drv, dev, m);
+    if (!dev || dev->kind != "vcbd")
+        return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    if (m.cmd_byte(6) == 5 || m.cmd_byte(6) == 6)
+        return voicesim::board_parm(drv, dev, m);
     Bytes area(8, 0);
     area[0] = 64;
     if (m.cmd_byte(6) != 7) {
-        area[6] = 7;   // VCXX_ERROR
+        area[6] = 7;  // VCXX_ERROR
         return drv.reply(m, 0, area);
     }
     std::string serial = dev->attr("serial"), ident = dev->attr("ident");
@@ -134,12 +145,13 @@ void board_id(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
 }  // namespace
 
 KVSIM_BOARD_FAMILY(voice_info) {
-    kvsim::register_rows("voice_info", {
-        {kvsim::MT_DRVCMD, 0x2003, kvsim::kAny, "vcbd", devinfo},
-        {kvsim::MT_DRVCMD, 0x2003, kvsim::kAny, "vcch", devinfo},
-        {kvsim::MT_FWCMD, 0x2002, 17, "vcbd", daughterboards},
-        {kvsim::MT_FWCMD, 0x2002, 64, "vcbd", board_id},
-        {kvsim::MT_FWCMD, 0x2002, 17, "vcch", daughterboards},
-        {kvsim::MT_FWCMD, 0x2002, 64, "vcch", board_id},
-    });
+    kvsim::register_rows("voice_info",
+                         {
+                             {kvsim::MT_DRVCMD, 0x2003, kvsim::kAny, "vcbd", devinfo},
+                             {kvsim::MT_DRVCMD, 0x2003, kvsim::kAny, "vcch", devinfo},
+                             {kvsim::MT_FWCMD, 0x2002, 17, "vcbd", daughterboards},
+                             {kvsim::MT_FWCMD, 0x2002, 64, "vcbd", board_id},
+                             {kvsim::MT_FWCMD, 0x2002, 17, "vcch", daughterboards},
+                             {kvsim::MT_FWCMD, 0x2002, 64, "vcch", board_id},
+                         });
 }

@@ -35,13 +35,15 @@ Bytes reply_area(uint8_t cmd, uint16_t data = 0, uint16_t bcnt = 0, uint8_t sub 
 uint16_t cmd_word(const kvsim::Msg &m, size_t off) { return kvsim::get_u16le(*m.ctl, kvsim::kOffCmd + off); }
 
 void set_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev || !m.data || m.data->size() < 4) return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    if (!dev || !m.data || m.data->size() < 4)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
     store(*dev).values[kvsim::get_u16le(*m.data, 0)] = kvsim::get_u16le(*m.data, 2);
     drv.reply(m, 0, reply_area(22), std::nullopt, 22);
 }
 
 void get_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev || !m.data || m.data->size() < 4) return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    if (!dev || !m.data || m.data->size() < 4)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
     uint16_t no = kvsim::get_u16le(*m.data, 0);
     Bytes d(4, 0);
     kvsim::put_u16le(d, 0, no);
@@ -50,21 +52,24 @@ void get_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
 }
 
 void set_raw(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     uint16_t value = static_cast<uint16_t>(m.cmd_byte(3) | (cmd_word(m, 4) << 8));
     store(*dev).values[cmd_word(m, 1)] = value;
     drv.reply(m, 0, reply_area(31), std::nullopt, 31);
 }
 
 void get_raw(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     drv.reply(m, 0, reply_area(32, 0, store(*dev).values[cmd_word(m, 1)]), std::nullopt, 32);
 }
 
 void rings(kvsim::Driver &, kvsim::Device *, const kvsim::Msg &) {}
 
 void set_terms(kvsim::Driver &, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return;
+    if (!dev)
+        return;
     auto &t = voicesim::terms(*dev);
     t.clear();
     size_t n = cmd_word(m, 1);
@@ -78,7 +83,8 @@ void set_terms(kvsim::Driver &, kvsim::Device *dev, const kvsim::Msg &m) {
 namespace voicesim {
 
 void board_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     uint16_t no = cmd_word(m, 1);
     uint8_t sub = m.cmd_byte(6);
     int entry = 0x4000 + sub;
@@ -86,19 +92,21 @@ void board_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
         store(*dev).values[no] = m.data && m.data->size() >= 2 ? kvsim::get_u16le(*m.data, 0) : cmd_word(m, 4);
         return drv.reply(m, 0, reply_area(64, 0, 0, 5), std::nullopt, entry);
     }
-    if (sub == 6) return drv.reply(m, 0, reply_area(64, 0, store(*dev).values[no], 6), std::nullopt, entry);
+    if (sub == 6)
+        return drv.reply(m, 0, reply_area(64, 0, store(*dev).values[no], 6), std::nullopt, entry);
     drv.reply(m, 0, reply_area(64, 0, 0, 7), std::nullopt, 0x4007);
 }
 
 }  // namespace voicesim
 
 KVSIM_BOARD_FAMILY(voice_parm) {
-    kvsim::register_rows("voice_parm", {
-        {kvsim::MT_FWCMD, 7, 23, "vcch", set_parm},
-        {kvsim::MT_FWCMD, 7, 24, "vcch", get_parm},
-        {kvsim::MT_FWCMD, 7, 31, "vcch", set_raw},
-        {kvsim::MT_FWCMD, 7, 32, "vcch", get_raw},
-        {kvsim::MT_FWCMD, 7, 5, "vcch", rings},
-        {kvsim::MT_FWCMD, 7, 20, "vcch", set_terms},
-    });
+    kvsim::register_rows("voice_parm",
+                         {
+                             {kvsim::MT_FWCMD, 7, 23, "vcch", set_parm},
+                             {kvsim::MT_FWCMD, 7, 24, "vcch", get_parm},
+                             {kvsim::MT_FWCMD, 7, 31, "vcch", set_raw},
+                             {kvsim::MT_FWCMD, 7, 32, "vcch", get_raw},
+                             {kvsim::MT_FWCMD, 7, 5, "vcch", rings},
+                             {kvsim::MT_FWCMD, 7, 20, "vcch", set_terms},
+                         });
 }

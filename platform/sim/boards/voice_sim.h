@@ -19,7 +19,7 @@ struct VoiceState {
     uint8_t digflag = 0;
     uint16_t ringcnt = 0;
     uint8_t linestat = kLineOnHook;
-    kvsim::Bytes bulk;                  // as last set; empty: the default set
+    kvsim::Bytes bulk;  // as last set; empty: the default set
     kvsim::Bytes evtmask = kvsim::Bytes(132, 0);
     uint32_t winks = 0;
 };

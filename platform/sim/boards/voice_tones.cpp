@@ -33,16 +33,16 @@ constexpr uint8_t kToneOn = 21, kToneOff = 22;
 constexpr long kUnitMs = 10;
 
 struct Template {
-    Bytes raw;             // the 36 bytes as sent
+    Bytes raw;  // the 36 bytes as sent
     bool on = false, off = false;
 };
 
 struct ToneState {
     std::map<uint16_t, Template> templates;
-    std::set<uint16_t> heard;        // templates matching what the channel hears now
-    unsigned generation = 0;         // of the running play; a stop or end bumps it
+    std::set<uint16_t> heard;  // templates matching what the channel hears now
+    unsigned generation = 0;  // of the running play; a stop or end bumps it
     bool playing = false;
-    kvsim::Msg play;                 // the command the completion answers
+    kvsim::Msg play;  // the command the completion answers
     uint8_t done_sub = 0;
 };
 
@@ -59,10 +59,13 @@ Bytes area(uint8_t sub, uint16_t data = 0) {
 bool within(unsigned f, uint16_t lo, uint16_t hi) { return f >= lo && f <= hi; }
 
 bool matches(const Bytes &t, const kvsim::Signal &s) {
-    if (s.kind != kvsim::Signal::Kind::Tone || t.size() < 36) return false;
+    if (s.kind != kvsim::Signal::Kind::Tone || t.size() < 36)
+        return false;
     bool dual = t[0] == 1;
-    if (!within(s.freq1, kvsim::get_u16le(t, 2), kvsim::get_u16le(t, 4))) return false;
-    if (dual) return within(s.freq2, kvsim::get_u16le(t, 6), kvsim::get_u16le(t, 8));
+    if (!within(s.freq1, kvsim::get_u16le(t, 2), kvsim::get_u16le(t, 4)))
+        return false;
+    if (dual)
+        return within(s.freq2, kvsim::get_u16le(t, 6), kvsim::get_u16le(t, 8));
     return s.freq2 == 0;
 }
 
@@ -75,15 +78,19 @@ void post_tone_event(kvsim::Driver &drv, uint32_t handle, uint8_t sub, uint16_t 
 // What a channel's voice side hears changed: tone-on for templates that now
 // match, tone-off for those that no longer do.
 void heard_changed(kvsim::Driver &drv, const kvsim::Endpoint &ep, const kvsim::Signal &now) {
-    if (ep.side != kvsim::Side::Voice) return;
+    if (ep.side != kvsim::Side::Voice)
+        return;
     kvsim::Device *d = drv.device(ep.device);
-    if (!d) return;
+    if (!d)
+        return;
     ToneState &s = ts(*d);
     std::set<uint16_t> match;
     for (auto &[id, t] : s.templates)
-        if (matches(t.raw, now)) match.insert(id);
+        if (matches(t.raw, now))
+            match.insert(id);
     for (uint16_t id : match)
-        if (!s.heard.count(id) && s.templates[id].on) post_tone_event(drv, d->handle, kToneOn, id);
+        if (!s.heard.count(id) && s.templates[id].on)
+            post_tone_event(drv, d->handle, kToneOn, id);
     for (uint16_t id : s.heard)
         if (!match.count(id) && s.templates.count(id) && s.templates[id].off)
             post_tone_event(drv, d->handle, kToneOff, id);
@@ -98,7 +105,8 @@ void watch(kvsim::Driver &drv) {
 // Ends the running play of a channel with its completion (data word reason).
 void finish(kvsim::Driver &drv, kvsim::Device &d, uint16_t reason) {
     ToneState &s = ts(d);
-    if (!s.playing) return;
+    if (!s.playing)
+        return;
     s.playing = false;
     ++s.generation;
     drv.bus().transmit(voicesim::voice_side(d), kvsim::Signal::silence());
@@ -116,22 +124,26 @@ void start_play(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m, unsig
     s.done_sub = done_sub;
     unsigned gen = ++s.generation;
     drv.bus().transmit(voicesim::voice_side(d), kvsim::Signal::tone(f1, f2));
-    if (units < 0) return;
+    if (units < 0)
+        return;
     uint32_t h = d.handle;
     drv.after(units * kUnitMs, [&drv, h, gen] {
         kvsim::Device *dd = drv.device(h);
-        if (dd && ts(*dd).generation == gen) finish(drv, *dd, 0);
+        if (dd && ts(*dd).generation == gen)
+            finish(drv, *dd, 0);
     });
 }
 
 void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-    if (!dev) return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
+    if (!dev)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     ToneState &s = ts(*dev);
     uint8_t sub = m.cmd_byte(6);
     auto done = [&] { drv.reply(m, 0, area(sub), std::nullopt, 0x100 + sub); };
     switch (sub) {
     case 16:
-        if (!m.data || m.data->size() < 36) return drv.reply(m, 0, area(7), std::nullopt, 0x107);
+        if (!m.data || m.data->size() < 36)
+            return drv.reply(m, 0, area(7), std::nullopt, 0x107);
         watch(drv);
         s.templates[kvsim::get_u16le(*m.data, 14)].raw = *m.data;
         return done();
@@ -143,11 +155,16 @@ void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
         uint16_t id = kvsim::get_u16le(*m.ctl, kvsim::kOffCmd + 1);
         uint8_t f = m.cmd_byte(3);
         for (auto &[tid, t] : s.templates) {
-            if (id != 0xFFFF && tid != id) continue;
-            if (f & 0x11) t.on = true;
-            if (f & 0x44) t.off = true;
-            if (f & 0x22) t.on = false;
-            if (f & 0x88) t.off = false;
+            if (id != 0xFFFF && tid != id)
+                continue;
+            if (f & 0x11)
+                t.on = true;
+            if (f & 0x44)
+                t.off = true;
+            if (f & 0x22)
+                t.on = false;
+            if (f & 0x88)
+                t.off = false;
         }
         done();
         // A tone already sounding is reported once it is enabled.
@@ -155,18 +172,19 @@ void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
         return;
     }
     case 22:
-        if (!m.data || m.data->size() < 12) return drv.reply(m, 0, area(7), std::nullopt, 0x107);
+        if (!m.data || m.data->size() < 12)
+            return drv.reply(m, 0, area(7), std::nullopt, 0x107);
         return start_play(drv, *dev, m, kvsim::get_u16le(*m.data, 2), kvsim::get_u16le(*m.data, 4),
                           static_cast<int16_t>(kvsim::get_u16le(*m.data, 10)), 24);
     case 27: {
-        if (!m.data || m.data->size() < 48) return drv.reply(m, 0, area(7), std::nullopt, 0x107);
+        if (!m.data || m.data->size() < 48)
+            return drv.reply(m, 0, area(7), std::nullopt, 0x107);
         long units = 0;
         for (size_t j = 0; j < m.cmd_byte(3) && j < 4; ++j)
             units += kvsim::get_u16le(*m.data, 12 * j) + kvsim::get_u16le(*m.data, 12 * j + 10);
         return start_play(drv, *dev, m, kvsim::get_u16le(*m.data, 2), kvsim::get_u16le(*m.data, 4), units, 29);
     }
-    default:
-        return drv.reply(m, 0, area(7, 0), std::nullopt, 0x107);
+    default: return drv.reply(m, 0, area(7, 0), std::nullopt, 0x107);
     }
 }
 
@@ -175,17 +193,21 @@ void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
 // channel's own detectors hear it.
 std::string line_tone(kvsim::Driver &drv, const std::vector<std::string> &args) {
     kvsim::Device *d = args.size() >= 2 && args.size() <= 4 ? kvsim::device_arg(drv, args[0]) : nullptr;
-    if (!d || d->kind != "vcch") return "error: usage tone CHANNEL HZ1 [HZ2] [MS]";
+    if (!d || d->kind != "vcch")
+        return "error: usage tone CHANNEL HZ1 [HZ2] [MS]";
     unsigned f[2] = {0, 0};
     long ms = 500;
     try {
         f[0] = static_cast<unsigned>(std::stoul(args[1]));
-        if (args.size() > 2) f[1] = static_cast<unsigned>(std::stoul(args[2]));
-        if (args.size() > 3) ms = std::stol(args[3]);
+        if (args.size() > 2)
+            f[1] = static_cast<unsigned>(std::stoul(args[2]));
+        if (args.size() > 3)
+            ms = std::stol(args[3]);
     } catch (...) {
         return "error: usage tone CHANNEL HZ1 [HZ2] [MS]";
     }
-    if (f[0] == 0 || f[0] > 4000 || f[1] > 4000 || ms <= 0 || ms > 600000) return "error: out of range";
+    if (f[0] == 0 || f[0] > 4000 || f[1] > 4000 || ms <= 0 || ms > 600000)
+        return "error: out of range";
     voicesim::default_slots(drv);
     kvsim::Signal tone = kvsim::Signal::tone(f[0], f[1]);
     drv.bus().transmit(voicesim::analog_side(*d), tone);
@@ -193,7 +215,8 @@ std::string line_tone(kvsim::Driver &drv, const std::vector<std::string> &args) 
     uint32_t h = d->handle;
     drv.after(ms, [&drv, h] {
         kvsim::Device *dd = drv.device(h);
-        if (!dd) return;
+        if (!dd)
+            return;
         drv.bus().transmit(voicesim::analog_side(*dd), kvsim::Signal::silence());
         heard_changed(drv, voicesim::voice_side(*dd), drv.bus().heard(voicesim::voice_side(*dd)));
     });
@@ -209,8 +232,9 @@ void stop_tones(kvsim::Driver &drv, kvsim::Device &d) { finish(drv, d, 0x100); }
 }  // namespace voicesim
 
 KVSIM_BOARD_FAMILY(voice_tones) {
-    kvsim::register_rows("voice_tones", {
-        {kvsim::MT_FWCMD, 0x2002, kToneCmd, "vcch", tones},
-    });
+    kvsim::register_rows("voice_tones",
+                         {
+                             {kvsim::MT_FWCMD, 0x2002, kToneCmd, "vcch", tones},
+                         });
     kvsim::register_controls("voice_tones", {{"tone", line_tone}});
 }

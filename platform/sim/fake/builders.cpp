@@ -78,8 +78,8 @@ Bytes hex(const std::string &text) {
         if (std::isspace(static_cast<unsigned char>(c)))
             continue;
         int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+            : (c >= 'a' && c <= 'f')                        ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F')                        ? c - 'A' + 10
                                                             : -1;
         if (d < 0)
             throw std::invalid_argument("kvfake::hex: bad character in \"" + text + "\"");

@@ -21,14 +21,14 @@ namespace kvfake {
 
 namespace {
 constexpr int kPushRequest = 0x5302;  // I_PUSH
-constexpr int kStrRequest = 0x5308;   // I_STR
+constexpr int kStrRequest = 0x5308;  // I_STR
 
 std::string describe(const Message &m) {
     std::string s = "conn " + std::to_string(m.conn) + " node " + m.node;
     if (m.ctl) {
         char buf[96];
-        std::snprintf(buf, sizeof(buf), " handle %u type %u ident 0x%x kv_cmd %u", m.handle(), m.msg_type(),
-                      m.ident(), m.kv_cmd());
+        std::snprintf(buf, sizeof(buf), " handle %u type %u ident 0x%x kv_cmd %u", m.handle(), m.msg_type(), m.ident(),
+                      m.kv_cmd());
         s += buf;
         s += " ctl[" + std::to_string(m.ctl->size()) + "]";
     } else {
@@ -261,7 +261,8 @@ int FakeDriver::answer(Match m) {
 }
 
 int FakeDriver::on_message(Match m, Out fixed, bool once) {
-    return on_message(std::move(m), [fixed](const Message &) { return std::vector<Out>{fixed}; }, once);
+    return on_message(
+        std::move(m), [fixed](const Message &) { return std::vector<Out>{fixed}; }, once);
 }
 
 int FakeDriver::on_ioctl(int cmd, IoctlResponder r, bool once) {
@@ -361,8 +362,8 @@ void FakeDriver::expect_idle() {
     for (const auto &m : msgs)
         ADD_FAILURE() << "kvfake: unexpected message, neither read nor taken by a rule: " << describe(m);
     for (const auto &io : ios) {
-        ADD_FAILURE() << "kvfake: unexpected ioctl, neither read nor taken by a rule: conn " << io.conn
-                      << " cmd 0x" << std::hex << io.cmd << std::dec << " (" << io.bytes.size() << " bytes)";
+        ADD_FAILURE() << "kvfake: unexpected ioctl, neither read nor taken by a rule: conn " << io.conn << " cmd 0x"
+                      << std::hex << io.cmd << std::dec << " (" << io.bytes.size() << " bytes)";
         // Let the waiting client go instead of leaving it to its time-out.
         if (impl_->server)
             impl_->server->answer(io.stream, io.seq, IoctlAnswer{-1, EIO, {}});

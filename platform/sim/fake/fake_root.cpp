@@ -62,9 +62,7 @@ pid_t owner_of(const std::string &name) {
     return pid;
 }
 
-bool process_alive(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
+bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // Removes the roots of this user whose process has ended.
 void remove_stale() {

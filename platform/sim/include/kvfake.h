@@ -69,14 +69,14 @@ using namespace std::chrono_literals;
 
 /* A message a client put: kvsim::Msg with the connection it came on. */
 struct Message : kvsim::Msg {
-    int conn = 0;               // the client's stream (connection pair), from 1
-    bool by_rule = false;       // answered by a rule
+    int conn = 0;  // the client's stream (connection pair), from 1
+    bool by_rule = false;  // answered by a rule
 };
 
 struct Ioctl : kvsim::Ioctl {
     int conn = 0;
     bool by_rule = false;
-    uint32_t seq = 0;           // identifies the waiting client call
+    uint32_t seq = 0;  // identifies the waiting client call
 };
 
 using kvsim::IoctlAnswer;
@@ -93,8 +93,8 @@ struct Match {
     std::optional<std::string> node = {};
     std::optional<uint32_t> handle = {};
     std::optional<uint16_t> msg_type = {};
-    std::optional<uint16_t> ident = {};      // fw_msg_ident
-    std::optional<uint8_t> kv_cmd = {};      // byte 164
+    std::optional<uint16_t> ident = {};  // fw_msg_ident
+    std::optional<uint8_t> kv_cmd = {};  // byte 164
     std::function<bool(const Message &)> pred = {};
     bool matches(const Message &m) const;
 };
@@ -119,7 +119,7 @@ public:
     Ctl &protocol(uint16_t v) { return u16(kvsim::kOffProtocol, v); }
     Ctl &ident(uint16_t v) { return u16(kvsim::kOffIdent, v); }
     Ctl &errcode(uint16_t v) { return u16(kvsim::kOffErrcode, v); }
-    Ctl &body(size_t off, const Bytes &v) { return bytes(off, v); }   // off within 124..163
+    Ctl &body(size_t off, const Bytes &v) { return bytes(off, v); }  // off within 124..163
     Ctl &cmd(uint8_t kv_cmd, uint8_t kv_sub = 0, const Bytes &six = {});
     Ctl &cmd_byte(int i, uint8_t v) { return u8(kvsim::kOffCmd + static_cast<size_t>(i), v); }
     Ctl &reply_area(const Bytes &v) { return bytes(kvsim::kOffReply, v); }
@@ -135,8 +135,7 @@ private:
 };
 
 /* A command control part as the libraries build them (header written, rest zero). */
-Ctl command(uint32_t handle, uint16_t msg_type, uint16_t ident, uint16_t nreplies = 0,
-            uint16_t protocol = 0);
+Ctl command(uint32_t handle, uint16_t msg_type, uint16_t ident, uint16_t nreplies = 0, uint16_t protocol = 0);
 
 /* The answer to m by the driver's reply rule (see kvsim_board.h): type 6, the
  * command's header and eight command bytes echoed, bit 0x01 set in the kind of
@@ -153,7 +152,7 @@ Out event(uint32_t handle, uint16_t msg_type, uint16_t ident, const Bytes &reply
 /* Small byte builders. */
 Bytes u16le(uint16_t v);
 Bytes u32le(uint32_t v);
-Bytes hex(const std::string &text);    // "01 0a ff" or "010aff"
+Bytes hex(const std::string &text);  // "01 0a ff" or "010aff"
 std::string to_hex(const Bytes &b);
 
 class FakeDriver {
@@ -174,8 +173,8 @@ public:
     int answer(Match m);
     /* Shorthand: answer matching messages with these exact bytes. */
     int on_message(Match m, Out fixed, bool once = false);
-    int on_ioctl(int cmd, IoctlResponder r, bool once = false);   // I_STR with ic_cmd cmd
-    int on_push(IoctlResponder r);                                // I_PUSH (replaces the default)
+    int on_ioctl(int cmd, IoctlResponder r, bool once = false);  // I_STR with ic_cmd cmd
+    int on_push(IoctlResponder r);  // I_PUSH (replaces the default)
     void remove_rule(int id);
 
     /* The next message no rule took, in arrival order; nullopt after the time-out. */

@@ -53,46 +53,52 @@ using Bytes = std::vector<uint8_t>;
  * simulated driver is an independent check of the wire, so an offset moved
  * by mistake on one side shows up as a failing exchange instead of being
  * agreed on by both. */
-inline constexpr size_t kCtlSize = 204;       // control part as sent
-inline constexpr size_t kOffHandle = 0;       // u32 driver handle
-inline constexpr size_t kOffMsgType = 8;      // u16 cm_msg_type
-inline constexpr size_t kOffWord10 = 10;      // u16, 1 (2 for long-running commands)
-inline constexpr size_t kOffTimeout = 12;     // u32 time-out word
-inline constexpr size_t kOffNReplies = 18;    // u16 cm_nreplies
-inline constexpr size_t kOffReplyList = 20;   // 8 bytes per entry: u16 kind, u16 0, u16 ident, u16 extra
+inline constexpr size_t kCtlSize = 204;  // control part as sent
+inline constexpr size_t kOffHandle = 0;  // u32 driver handle
+inline constexpr size_t kOffMsgType = 8;  // u16 cm_msg_type
+inline constexpr size_t kOffWord10 = 10;  // u16, 1 (2 for long-running commands)
+inline constexpr size_t kOffTimeout = 12;  // u32 time-out word
+inline constexpr size_t kOffNReplies = 18;  // u16 cm_nreplies
+inline constexpr size_t kOffReplyList = 20;  // 8 bytes per entry: u16 kind, u16 0, u16 ident, u16 extra
 inline constexpr size_t kReplyEntrySize = 8;
 inline constexpr size_t kMaxReplyEntries = 12;
-inline constexpr size_t kOffProtocol = 118;   // u16 fw_protocol
-inline constexpr size_t kOffIdent = 120;      // u16 fw_msg_ident
-inline constexpr size_t kOffErrcode = 122;    // u16 fw_errcode (inbound to the library)
-inline constexpr size_t kOffBody = 124;       // 40-byte message body (124..163)
-inline constexpr size_t kOffCmd = 164;        // VC_CMD: kv_cmd u8, kv_sub u8, 6 data bytes (164..171)
+inline constexpr size_t kOffProtocol = 118;  // u16 fw_protocol
+inline constexpr size_t kOffIdent = 120;  // u16 fw_msg_ident
+inline constexpr size_t kOffErrcode = 122;  // u16 fw_errcode (inbound to the library)
+inline constexpr size_t kOffBody = 124;  // 40-byte message body (124..163)
+inline constexpr size_t kOffCmd = 164;  // VC_CMD: kv_cmd u8, kv_sub u8, 6 data bytes (164..171)
 inline constexpr size_t kCmdSize = 8;
-inline constexpr size_t kOffReply = 172;      // VC_REPLY: 32 bytes (172..203)
+inline constexpr size_t kOffReply = 172;  // VC_REPLY: 32 bytes (172..203)
 inline constexpr size_t kReplySize = 32;
 
 /* Bind block inside the 188-byte ioctl body. */
-inline constexpr size_t kOffBindHandle = 148; // u32, filled by the driver
-inline constexpr size_t kOffBindNameLen = 152;// u32, length of the name with its NUL
-inline constexpr size_t kOffBindName = 156;   // the name and its NUL
+inline constexpr size_t kOffBindHandle = 148;  // u32, filled by the driver
+inline constexpr size_t kOffBindNameLen = 152;  // u32, length of the name with its NUL
+inline constexpr size_t kOffBindName = 156;  // the name and its NUL
 inline constexpr size_t kBindLen = 188;
 
 /* Message types (cm_msg_type). */
 enum MsgType : uint16_t {
-    MT_DRVCMD = 1, MT_FWCMD = 2, MT_BULK = 3, MT_VEVENT = 4, MT_EVENT = 5, MT_REPLY = 6, MT_ERRORREPLY = 7
+    MT_DRVCMD = 1,
+    MT_FWCMD = 2,
+    MT_BULK = 3,
+    MT_VEVENT = 4,
+    MT_EVENT = 5,
+    MT_REPLY = 6,
+    MT_ERRORREPLY = 7
 };
 
 /* Generic driver identifiers handled by the driver itself. */
 inline constexpr uint16_t kIdBind = 0x1001;
 inline constexpr uint16_t kIdUnbind = 0x1002;
 inline constexpr uint16_t kIdOpenCount = 0x2005;
-inline constexpr int kIoctlBind = 0x1001;     // ic_cmd of the bind
+inline constexpr int kIoctlBind = 0x1001;  // ic_cmd of the bind
 
 inline constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
 
 /* Driver error codes used by the driver itself (fw_errcode). */
-inline constexpr uint16_t KVSIM_ERR_NODEV = 10;   // no such device / name unknown
-inline constexpr uint16_t KVSIM_ERR_BADCMD = 6;   // message no board answers
+inline constexpr uint16_t KVSIM_ERR_NODEV = 10;  // no such device / name unknown
+inline constexpr uint16_t KVSIM_ERR_BADCMD = 6;  // message no board answers
 inline constexpr uint16_t KVSIM_ERR_BADPARM = 7;  // malformed message
 
 /* Little-endian helpers, bounded: a read beyond the end gives 0, a write
@@ -106,8 +112,7 @@ using kvrn::put_u32le;
 using kvrn::put_u8;
 
 /* A fresh zeroed 204-byte control part with the header fields written. */
-Bytes make_ctl(uint32_t handle, uint16_t msg_type, uint16_t ident, uint16_t nreplies = 0,
-               uint16_t protocol = 0);
+Bytes make_ctl(uint32_t handle, uint16_t msg_type, uint16_t ident, uint16_t nreplies = 0, uint16_t protocol = 0);
 
 /* A stream: one open of a node by a client (its message and ioctl connections). */
 using StreamId = int;
@@ -115,10 +120,10 @@ using StreamId = int;
 /* One inbound message as the client put it. Parts absent in the message are nullopt. */
 struct Msg {
     StreamId stream = 0;
-    std::string node;           // node name, "kvln"
+    std::string node;  // node name, "kvln"
     std::optional<Bytes> ctl;
     std::optional<Bytes> data;
-    int flags = 0;              // putmsg flags (RS_HIPRI)
+    int flags = 0;  // putmsg flags (RS_HIPRI)
 
     uint32_t handle() const { return ctl ? get_u32le(*ctl, kOffHandle) : kNoHandle; }
     uint16_t msg_type() const { return ctl ? get_u16le(*ctl, kOffMsgType) : 0; }
@@ -137,9 +142,9 @@ struct Msg {
 struct Ioctl {
     StreamId stream = 0;
     std::string node;
-    int request = 0;            // I_STR or I_PUSH
-    int cmd = 0;                // ic_cmd
-    int timeout = 0;            // ic_timout
+    int request = 0;  // I_STR or I_PUSH
+    int cmd = 0;  // ic_cmd
+    int timeout = 0;  // ic_timout
     Bytes bytes;
     std::string module() const { return std::string(bytes.begin(), bytes.end()); }
 };
@@ -155,10 +160,10 @@ struct IoctlAnswer {
 struct Device {
     std::string name;
     uint32_t handle = 0;
-    std::string kind;                              // "vcbd", "vcch", "tkbd", "tkts", ...
-    Bytes info;                                    // information block
-    std::map<std::string, std::string> attrs;      // further key=value pairs of the catalogue line
-    uint32_t open_count = 0;                       // binds less unbinds over every stream
+    std::string kind;  // "vcbd", "vcch", "tkbd", "tkts", ...
+    Bytes info;  // information block
+    std::map<std::string, std::string> attrs;  // further key=value pairs of the catalogue line
+    uint32_t open_count = 0;  // binds less unbinds over every stream
 
     std::string attr(const std::string &key, const std::string &def = "") const;
     long attr_long(const std::string &key, long def = 0) const;
@@ -187,16 +192,14 @@ public:
      * command bytes, bit 0x01 set in the kind of the first reply-list entry
      * whose identifier is match_id (-1: ident, else kv_cmd of the reply area
      * when given), then reply_area at 172. Not sent; see send(). */
-    virtual Bytes reply_ctl(const Msg &cmd, uint16_t ident, const Bytes &reply_area = {},
-                            int match_id = -1) = 0;
+    virtual Bytes reply_ctl(const Msg &cmd, uint16_t ident, const Bytes &reply_area = {}, int match_id = -1) = 0;
     /* Builds with reply_ctl and sends to cmd's stream, with data when given. */
     virtual void reply(const Msg &cmd, uint16_t ident, const Bytes &reply_area = {},
                        std::optional<Bytes> data = std::nullopt, int match_id = -1) = 0;
     /* An error answer: cmd's header with fw_errcode = code (non-zero). */
     virtual void error_reply(const Msg &cmd, uint16_t code) = 0;
     /* Sends a message to one stream (false when the stream is gone). */
-    virtual bool send(StreamId stream, std::optional<Bytes> ctl, std::optional<Bytes> data,
-                      int flags = 0) = 0;
+    virtual bool send(StreamId stream, std::optional<Bytes> ctl, std::optional<Bytes> data, int flags = 0) = 0;
     /* Sends a message to every stream holding the device; the number reached. */
     virtual int event(uint32_t handle, std::optional<Bytes> ctl, std::optional<Bytes> data) = 0;
     /* The streams that hold (bound and not unbound) the device. */
@@ -218,18 +221,18 @@ inline constexpr int kAny = -1;
 
 struct MsgRow {
     uint16_t msg_type;
-    int ident = kAny;           // fw_msg_ident, or kAny
-    int kv_cmd = kAny;          // byte 164, or kAny
-    const char *kind = nullptr; // device kind, or nullptr for any
+    int ident = kAny;  // fw_msg_ident, or kAny
+    int kv_cmd = kAny;  // byte 164, or kAny
+    const char *kind = nullptr;  // device kind, or nullptr for any
     MsgFn fn;
     const char *node = "kvln";
 };
 
 struct IoctlRow {
-    int cmd;                    // ic_cmd; the module push uses request I_PUSH and cmd kAny
+    int cmd;  // ic_cmd; the module push uses request I_PUSH and cmd kAny
     IoctlFn fn;
     const char *node = "kvln";
-    int request = 0x5308;       // I_STR
+    int request = 0x5308;  // I_STR
 };
 
 /* A command of the control node that a family adds: it gets the words after
@@ -238,7 +241,7 @@ struct IoctlRow {
 using ControlFn = std::function<std::string(Driver &, const std::vector<std::string> &args)>;
 
 struct ControlRow {
-    const char *name;           // the first word of the command
+    const char *name;  // the first word of the command
     ControlFn fn;
 };
 
@@ -272,13 +275,13 @@ Registry &registry();
 #define KVSIM_CAT2(a, b) a##b
 #define KVSIM_CAT(a, b) KVSIM_CAT2(a, b)
 /* In a family file:  KVSIM_BOARD_FAMILY(voice) { kvsim::register_rows("voice", {...}); } */
-#define KVSIM_BOARD_FAMILY(fam)                                                     \
-    static void KVSIM_CAT(kvsim_family_init_, fam)();                               \
-    namespace {                                                                     \
-    struct KVSIM_CAT(KvsimFamily_, fam) {                                           \
-        KVSIM_CAT(KvsimFamily_, fam)() { KVSIM_CAT(kvsim_family_init_, fam)(); }    \
-    } KVSIM_CAT(kvsim_family_, fam);                                                \
-    }                                                                               \
+#define KVSIM_BOARD_FAMILY(fam)                                                                                        \
+    static void KVSIM_CAT(kvsim_family_init_, fam)();                                                                  \
+    namespace {                                                                                                        \
+    struct KVSIM_CAT(KvsimFamily_, fam) {                                                                              \
+        KVSIM_CAT(KvsimFamily_, fam)() { KVSIM_CAT(kvsim_family_init_, fam)(); }                                       \
+    } KVSIM_CAT(kvsim_family_, fam);                                                                                   \
+    }                                                                                                                  \
     static void KVSIM_CAT(kvsim_family_init_, fam)()
 
 #endif

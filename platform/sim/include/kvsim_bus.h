@@ -36,7 +36,7 @@ inline constexpr int kBusSlots = 2048;
 enum class Side : uint8_t { Voice = 1, Analog, EchoRef, Trunk, Station, Conference };
 
 struct Endpoint {
-    uint32_t device = 0;        // the device's driver handle
+    uint32_t device = 0;  // the device's driver handle
     Side side = Side::Voice;
     auto operator<=>(const Endpoint &) const = default;
 };
@@ -45,9 +45,9 @@ struct Endpoint {
 struct Signal {
     enum class Kind : uint8_t { Silence, Tone, Digit };
     Kind kind = Kind::Silence;
-    unsigned freq1 = 0;         // tone: first frequency, Hz
-    unsigned freq2 = 0;         // tone: second frequency, Hz (0: single tone)
-    char digit = 0;             // digit: '0'-'9', '*', '#', 'a'-'d'
+    unsigned freq1 = 0;  // tone: first frequency, Hz
+    unsigned freq2 = 0;  // tone: second frequency, Hz (0: single tone)
+    char digit = 0;  // digit: '0'-'9', '*', '#', 'a'-'d'
 
     static Signal silence() { return {}; }
     static Signal tone(unsigned f1, unsigned f2 = 0) { return {Kind::Tone, f1, f2, 0}; }
@@ -58,10 +58,10 @@ struct Signal {
 /* Why a bus operation was refused. */
 enum class BusError : uint8_t {
     None = 0,
-    BadSlot,            // not below kBusSlots
-    SlotTaken,          // another endpoint transmits on the slot
-    NotTransmitting,    // release of an endpoint that has no slot
-    NotListening,       // unlisten of an endpoint that listens to nothing
+    BadSlot,  // not below kBusSlots
+    SlotTaken,  // another endpoint transmits on the slot
+    NotTransmitting,  // release of an endpoint that has no slot
+    NotListening,  // unlisten of an endpoint that listens to nothing
 };
 
 class Bus {

@@ -36,8 +36,8 @@ public:
         ::setenv("KVRN_DEVROOT", dir_.c_str(), 1);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::execl(kvsim_path.c_str(), "kvsim", "--devroot", dir_.c_str(), "--catalogue", cat.c_str(),
-                    "--foreground", static_cast<char *>(nullptr));
+            ::execl(kvsim_path.c_str(), "kvsim", "--devroot", dir_.c_str(), "--catalogue", cat.c_str(), "--foreground",
+                    static_cast<char *>(nullptr));
             ::_exit(127);
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

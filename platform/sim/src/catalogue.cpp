@@ -89,8 +89,8 @@ bool read_file(const std::string &path, std::string &out) {
 
 }  // namespace
 
-bool parse_catalogue(const std::string &text, const std::string &origin, const std::string &base_dir,
-                     Catalogue &out, std::string *err) {
+bool parse_catalogue(const std::string &text, const std::string &origin, const std::string &base_dir, Catalogue &out,
+                     std::string *err) {
     Catalogue cat;
     std::map<std::string, size_t> by_name;
     std::set<uint32_t> handles;

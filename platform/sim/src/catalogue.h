@@ -10,7 +10,7 @@
 
 namespace kvsim {
 
-inline constexpr size_t kMaxNameLen = 31;        // the bind carries 32 bytes with the NUL
+inline constexpr size_t kMaxNameLen = 31;  // the bind carries 32 bytes with the NUL
 inline constexpr size_t kMaxInfoSize = 65536;
 
 struct Catalogue {
@@ -18,8 +18,8 @@ struct Catalogue {
 };
 
 // Parses text; base_dir resolves relative info files. false and *err on error.
-bool parse_catalogue(const std::string &text, const std::string &origin, const std::string &base_dir,
-                     Catalogue &out, std::string *err);
+bool parse_catalogue(const std::string &text, const std::string &origin, const std::string &base_dir, Catalogue &out,
+                     std::string *err);
 bool load_catalogue(const std::string &path, Catalogue &out, std::string *err);
 
 }  // namespace kvsim

@@ -26,8 +26,10 @@ bool parse_hex_part(const std::string &w, std::optional<Bytes> &out) {
             unsigned v = 0;
             for (int k = 0; k < 2; ++k) {
                 char c = w[i + static_cast<size_t>(k)];
-                int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+                int d = (c >= '0' && c <= '9') ? c - '0'
+                    : (c >= 'a' && c <= 'f')   ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F')   ? c - 'A' + 10
+                                               : -1;
                 if (d < 0)
                     return false;
                 v = v * 16 + static_cast<unsigned>(d);

@@ -189,8 +189,8 @@ void SimDriver::on_message(Msg &&m) {
     const FlatRow *fr = pick(m, dev);
     if (!fr) {
         std::ostringstream os;
-        os << "no board answers type " << m.msg_type() << " ident 0x" << std::hex << m.ident() << " cmd "
-           << std::dec << int(m.kv_cmd()) << " on handle " << m.handle();
+        os << "no board answers type " << m.msg_type() << " ident 0x" << std::hex << m.ident() << " cmd " << std::dec
+           << int(m.kv_cmd()) << " on handle " << m.handle();
         log(os.str());
         error_reply(m, KVSIM_ERR_BADCMD);
         return;
@@ -241,7 +241,7 @@ IoctlAnswer SimDriver::bind(const Ioctl &io) {
     }
     uint32_t len = get_u32le(a.bytes, kOffBindNameLen);
     bool ok = a.bytes.size() > kOffBindName && len >= 1 && len <= kMaxNameLen + 1 &&
-              kOffBindName + len <= a.bytes.size() && a.bytes[kOffBindName + len - 1] == 0;
+        kOffBindName + len <= a.bytes.size() && a.bytes[kOffBindName + len - 1] == 0;
     std::string name;
     if (ok) {
         name.assign(reinterpret_cast<const char *>(a.bytes.data() + kOffBindName));

@@ -31,7 +31,7 @@ public:
 
     bool start(std::string *err);
     void run_once(int max_wait_ms);
-    void run();                 // until request_stop() or a "stop" on the control node
+    void run();  // until request_stop() or a "stop" on the control node
     void request_stop();
     bool stopping() const { return stop_.load(); }
 
@@ -76,7 +76,7 @@ private:
     std::unique_ptr<Server> server_;
     std::vector<FlatRow> rows_;
     std::vector<IoctlRow> ioctls_;
-    std::map<StreamId, std::map<uint32_t, int>> binds_;   // per stream: handle -> binds
+    std::map<StreamId, std::map<uint32_t, int>> binds_;  // per stream: handle -> binds
     std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
     std::map<std::string, ControlFn> controls_;
     Bus bus_;

@@ -16,25 +16,27 @@ SimDriver &sim(Driver &d) { return static_cast<SimDriver &>(d); }
 void register_generic_rows() {
     static std::once_flag once;
     std::call_once(once, [] {
-        register_rows("driver", {
-            {MT_DRVCMD, kIdUnbind, kAny, nullptr,
-             [](Driver &d, Device *dev, const Msg &m) { sim(d).unbind(dev, m); }},
-            {MT_DRVCMD, kIdOpenCount, kAny, nullptr,
-             [](Driver &d, Device *dev, const Msg &m) { sim(d).open_count(dev, m); }},
-        });
-        register_ioctls("driver", {
-            {kIoctlBind, [](Driver &d, const Ioctl &io) { return sim(d).bind(io); }},
-            {kAny,
-             [](Driver &, const Ioctl &io) {
-                 IoctlAnswer a;
-                 if (io.module() != kModule) {
-                     a.result = -1;
-                     a.err = EINVAL;
-                 }
-                 return a;
-             },
-             "kvln", 0x5302 /* I_PUSH */},
-        });
+        register_rows("driver",
+                      {
+                          {MT_DRVCMD, kIdUnbind, kAny, nullptr,
+                           [](Driver &d, Device *dev, const Msg &m) { sim(d).unbind(dev, m); }},
+                          {MT_DRVCMD, kIdOpenCount, kAny, nullptr,
+                           [](Driver &d, Device *dev, const Msg &m) { sim(d).open_count(dev, m); }},
+                      });
+        register_ioctls("driver",
+                        {
+                            {kIoctlBind, [](Driver &d, const Ioctl &io) { return sim(d).bind(io); }},
+                            {kAny,
+                             [](Driver &, const Ioctl &io) {
+                                 IoctlAnswer a;
+                                 if (io.module() != kModule) {
+                                     a.result = -1;
+                                     a.err = EINVAL;
+                                 }
+                                 return a;
+                             },
+                             "kvln", 0x5302 /* I_PUSH */},
+                        });
     });
 }
 

@@ -27,7 +27,7 @@ public:
         std::function<void(StreamId)> on_close;
         std::function<void(Msg &&)> on_message;
         std::function<void(Ioctl &&, uint32_t seq)> on_ioctl;
-        std::function<void(const std::string &)> on_bad;   // malformed input
+        std::function<void(const std::string &)> on_bad;  // malformed input
     };
 
     Server(std::string dir, std::vector<std::string> nodes, Callbacks cb);
@@ -76,7 +76,7 @@ private:
     Callbacks cb_;
     std::vector<std::pair<int, std::string>> listeners_;
     int wake_fd_ = -1;
-    std::mutex mu_;                          // conns_, streams_, tokens_ and every send
+    std::mutex mu_;  // conns_, streams_, tokens_ and every send
     std::map<int, Conn> conns_;
     std::map<StreamId, Stream> streams_;
     std::map<std::string, StreamId> tokens_;

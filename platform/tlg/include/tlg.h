@@ -22,8 +22,8 @@ typedef unsigned int TLG_HANDLE;
 
 int TlgGetModuleHandle(const char *module, TLG_HANDLE *handle);
 int TlgGetLabelHandle(const char *label, TLG_HANDLE *handle);
-int TlgRegisterClient(TLG_HANDLE module, int dev, const char *devname);   /* 1 on failure */
-int TlgUnRegisterClient(TLG_HANDLE module, int dev);                      /* 1 on failure */
+int TlgRegisterClient(TLG_HANDLE module, int dev, const char *devname); /* 1 on failure */
+int TlgUnRegisterClient(TLG_HANDLE module, int dev); /* 1 on failure */
 
 void TlgTrace(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *text);
 void TlgTraceVarg(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *fmt, ...)
@@ -37,11 +37,11 @@ void TlgTraceMessageVarg(const char *fmt, ...) __attribute__((format(printf, 1, 
 int TlgEnabled(void);
 
 /* Test hooks: capture lines in memory, read them back, fail registrations. */
-void TlgTestCapture(int on);                 /* on: lines are kept (and tracing is on) */
+void TlgTestCapture(int on); /* on: lines are kept (and tracing is on) */
 int TlgTestLineCount(void);
-const char *TlgTestLine(int index);          /* "module|dev|label|text", NULL past the end */
+const char *TlgTestLine(int index); /* "module|dev|label|text", NULL past the end */
 void TlgTestClear(void);
-void TlgTestFailRegistration(int on);        /* TlgRegisterClient/TlgUnRegisterClient answer 1 */
+void TlgTestFailRegistration(int on); /* TlgRegisterClient/TlgUnRegisterClient answer 1 */
 
 KVRN_API_END
 

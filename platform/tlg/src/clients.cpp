@@ -15,8 +15,7 @@ struct Clients {
     std::map<std::pair<TLG_HANDLE, int>, std::string> by_key;
 };
 
-Clients &clients()
-{
+Clients &clients() {
     static Clients *c = new Clients;  // never destroyed: closes may come during exit
     return *c;
 }
@@ -25,8 +24,7 @@ std::atomic<bool> g_fail_registration{false};
 
 }  // namespace
 
-std::string client_name(TLG_HANDLE module, int dev)
-{
+std::string client_name(TLG_HANDLE module, int dev) {
     Clients &c = clients();
     std::lock_guard<std::mutex> g(c.lock);
     auto it = c.by_key.find({module, dev});
@@ -37,8 +35,7 @@ std::string client_name(TLG_HANDLE module, int dev)
 
 // A descriptor registered again (reused after a close whose unregistration was
 // lost) takes the new name.
-extern "C" int TlgRegisterClient(TLG_HANDLE module, int dev, const char *devname)
-{
+extern "C" int TlgRegisterClient(TLG_HANDLE module, int dev, const char *devname) {
     if (tlg::g_fail_registration.load(std::memory_order_relaxed))
         return 1;
     if (!tlg::issued(tlg::Kind::Module, module))
@@ -53,8 +50,7 @@ extern "C" int TlgRegisterClient(TLG_HANDLE module, int dev, const char *devname
     }
 }
 
-extern "C" int TlgUnRegisterClient(TLG_HANDLE module, int dev)
-{
+extern "C" int TlgUnRegisterClient(TLG_HANDLE module, int dev) {
     if (tlg::g_fail_registration.load(std::memory_order_relaxed))
         return 1;
     tlg::Clients &c = tlg::clients();
@@ -62,7 +58,4 @@ extern "C" int TlgUnRegisterClient(TLG_HANDLE module, int dev)
     return c.by_key.erase({module, dev}) == 1 ? 0 : 1;
 }
 
-extern "C" void TlgTestFailRegistration(int on)
-{
-    tlg::g_fail_registration.store(on != 0, std::memory_order_relaxed);
-}
+extern "C" void TlgTestFailRegistration(int on) { tlg::g_fail_registration.store(on != 0, std::memory_order_relaxed); }

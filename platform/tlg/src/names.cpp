@@ -23,16 +23,14 @@ struct Names {
     Table &of(Kind k) { return k == Kind::Module ? modules : labels; }
 };
 
-Names &names()
-{
+Names &names() {
     static Names *n = new Names;  // never destroyed: traces may come during exit
     return *n;
 }
 
 }  // namespace
 
-TLG_HANDLE handle_of(Kind kind, const char *name)
-{
+TLG_HANDLE handle_of(Kind kind, const char *name) {
     Names &n = names();
     std::lock_guard<std::mutex> g(n.lock);
     Table &t = n.of(kind);
@@ -45,8 +43,7 @@ TLG_HANDLE handle_of(Kind kind, const char *name)
     return h;
 }
 
-std::string name_of(Kind kind, TLG_HANDLE handle)
-{
+std::string name_of(Kind kind, TLG_HANDLE handle) {
     Names &n = names();
     std::lock_guard<std::mutex> g(n.lock);
     Table &t = n.of(kind);
@@ -55,8 +52,7 @@ std::string name_of(Kind kind, TLG_HANDLE handle)
     return t.names[handle - 1];
 }
 
-bool issued(Kind kind, TLG_HANDLE handle)
-{
+bool issued(Kind kind, TLG_HANDLE handle) {
     Names &n = names();
     std::lock_guard<std::mutex> g(n.lock);
     return handle != 0 && handle <= n.of(kind).names.size();
@@ -64,8 +60,7 @@ bool issued(Kind kind, TLG_HANDLE handle)
 
 }  // namespace tlg
 
-extern "C" int TlgGetModuleHandle(const char *module, TLG_HANDLE *handle)
-{
+extern "C" int TlgGetModuleHandle(const char *module, TLG_HANDLE *handle) {
     if (module == nullptr || handle == nullptr)
         return 1;
     try {
@@ -76,8 +71,7 @@ extern "C" int TlgGetModuleHandle(const char *module, TLG_HANDLE *handle)
     }
 }
 
-extern "C" int TlgGetLabelHandle(const char *label, TLG_HANDLE *handle)
-{
+extern "C" int TlgGetLabelHandle(const char *label, TLG_HANDLE *handle) {
     if (label == nullptr || handle == nullptr)
         return 1;
     try {

@@ -38,25 +38,21 @@ struct Captured {
     std::deque<std::string> lines;  // a deque keeps handed-out texts in place
 };
 
-Captured &captured()
-{
+Captured &captured() {
     static Captured *c = new Captured;  // never destroyed: traces may come during exit
     return *c;
 }
 
-void open_trace_file()
-{
+void open_trace_file() {
     const char *path = std::getenv("KVRN_TRACE");
     if (path == nullptr || *path == '\0')
         return;
     g_fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (g_fd < 0)
-        std::fprintf(stderr, "libtlg: cannot open trace file %s: %s; tracing stays off\n", path,
-                     std::strerror(errno));
+        std::fprintf(stderr, "libtlg: cannot open trace file %s: %s; tracing stays off\n", path, std::strerror(errno));
 }
 
-std::string clean_text(std::string_view text)
-{
+std::string clean_text(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
     std::string out(text);
@@ -66,8 +62,7 @@ std::string clean_text(std::string_view text)
     return out;
 }
 
-void write_all(int fd, const std::string &s)
-{
+void write_all(int fd, const std::string &s) {
     const char *p = s.data();
     size_t left = s.size();
     while (left > 0) {
@@ -81,8 +76,7 @@ void write_all(int fd, const std::string &s)
     }
 }
 
-std::string file_line(const Line &l, const std::string &text)
-{
+std::string file_line(const Line &l, const std::string &text) {
     struct timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
     struct tm tm;
@@ -113,8 +107,7 @@ std::string file_line(const Line &l, const std::string &text)
     return line;
 }
 
-std::string captured_line(const Line &l, const std::string &text)
-{
+std::string captured_line(const Line &l, const std::string &text) {
     std::string line;
     if (l.form != Form::Message)
         line += name_of(Kind::Module, l.module);
@@ -130,8 +123,7 @@ std::string captured_line(const Line &l, const std::string &text)
 
 }  // namespace
 
-int decide_mode()
-{
+int decide_mode() {
     std::call_once(g_decided, [] {
         open_trace_file();
         int expected = -1;
@@ -140,8 +132,7 @@ int decide_mode()
     return g_mode.load(std::memory_order_relaxed);
 }
 
-void capture(bool on)
-{
+void capture(bool on) {
     decide_mode();
     if (on)
         g_mode.fetch_or(kToCapture, std::memory_order_relaxed);
@@ -149,8 +140,7 @@ void capture(bool on)
         g_mode.fetch_and(~kToCapture, std::memory_order_relaxed);
 }
 
-void emit(int m, const Line &line) noexcept
-{
+void emit(int m, const Line &line) noexcept {
     try {
         std::string text = clean_text(line.text);
         if ((m & kToFile) && g_fd >= 0)
@@ -168,20 +158,15 @@ void emit(int m, const Line &line) noexcept
 
 }  // namespace tlg
 
-extern "C" void TlgTestCapture(int on)
-{
-    tlg::capture(on != 0);
-}
+extern "C" void TlgTestCapture(int on) { tlg::capture(on != 0); }
 
-extern "C" int TlgTestLineCount(void)
-{
+extern "C" int TlgTestLineCount(void) {
     tlg::Captured &c = tlg::captured();
     std::lock_guard<std::mutex> g(c.lock);
     return static_cast<int>(c.lines.size());
 }
 
-extern "C" const char *TlgTestLine(int index)
-{
+extern "C" const char *TlgTestLine(int index) {
     tlg::Captured &c = tlg::captured();
     std::lock_guard<std::mutex> g(c.lock);
     if (index < 0 || static_cast<size_t>(index) >= c.lines.size())
@@ -189,14 +174,10 @@ extern "C" const char *TlgTestLine(int index)
     return c.lines[static_cast<size_t>(index)].c_str();
 }
 
-extern "C" void TlgTestClear(void)
-{
+extern "C" void TlgTestClear(void) {
     tlg::Captured &c = tlg::captured();
     std::lock_guard<std::mutex> g(c.lock);
     c.lines.clear();
 }
 
-extern "C" int TlgEnabled(void)
-{
-    return tlg::mode() != 0;
-}
+extern "C" int TlgEnabled(void) { return tlg::mode() != 0; }

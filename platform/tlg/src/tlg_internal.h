@@ -19,8 +19,7 @@ extern std::atomic<int> g_mode;
 int decide_mode();
 
 // The current mode: one relaxed load when already decided.
-inline int mode()
-{
+inline int mode() {
     int m = g_mode.load(std::memory_order_relaxed);
     return m >= 0 ? m : decide_mode();
 }

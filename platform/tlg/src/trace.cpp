@@ -11,8 +11,7 @@ namespace {
 constexpr const char *kNullText = "(null)";
 
 // Formats into a stack buffer, or the heap for a longer text, and emits.
-void emit_formatted(int m, tlg::Line line, const char *fmt, va_list ap) noexcept
-{
+void emit_formatted(int m, tlg::Line line, const char *fmt, va_list ap) noexcept {
     if (fmt == nullptr) {
         line.text = kNullText;
         tlg::emit(m, line);
@@ -44,16 +43,14 @@ void emit_formatted(int m, tlg::Line line, const char *fmt, va_list ap) noexcept
 
 }  // namespace
 
-extern "C" void TlgTrace(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *text)
-{
+extern "C" void TlgTrace(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *text) {
     int m = tlg::mode();
     if (m == 0)
         return;
     tlg::emit(m, {tlg::Form::Client, module, label, dev, text ? text : kNullText});
 }
 
-extern "C" void TlgTraceVarg(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *fmt, ...)
-{
+extern "C" void TlgTraceVarg(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *fmt, ...) {
     int m = tlg::mode();
     if (m == 0)
         return;
@@ -63,16 +60,14 @@ extern "C" void TlgTraceVarg(TLG_HANDLE module, int dev, TLG_HANDLE label, const
     va_end(ap);
 }
 
-extern "C" void TlgTraceNoClient(TLG_HANDLE module, TLG_HANDLE label, const char *text)
-{
+extern "C" void TlgTraceNoClient(TLG_HANDLE module, TLG_HANDLE label, const char *text) {
     int m = tlg::mode();
     if (m == 0)
         return;
     tlg::emit(m, {tlg::Form::NoClient, module, label, -1, text ? text : kNullText});
 }
 
-extern "C" void TlgTraceNoClientVarg(TLG_HANDLE module, TLG_HANDLE label, const char *fmt, ...)
-{
+extern "C" void TlgTraceNoClientVarg(TLG_HANDLE module, TLG_HANDLE label, const char *fmt, ...) {
     int m = tlg::mode();
     if (m == 0)
         return;
@@ -82,8 +77,7 @@ extern "C" void TlgTraceNoClientVarg(TLG_HANDLE module, TLG_HANDLE label, const 
     va_end(ap);
 }
 
-extern "C" void TlgTraceMessageVarg(const char *fmt, ...)
-{
+extern "C" void TlgTraceMessageVarg(const char *fmt, ...) {
     int m = tlg::mode();
     if (m == 0)
         return;

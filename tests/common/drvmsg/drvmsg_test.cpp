@@ -33,8 +33,7 @@ struct HeaderCase {
     int proto;
 };
 
-TEST(DrvmsgHeader, MatchesTheDriversLayout)
-{
+TEST(DrvmsgHeader, MatchesTheDriversLayout) {
     const HeaderCase cases[] = {
         {MT_DRVCMD, MC_BIND, KV_BADHANDLE, 0, 0},
         {MT_DRVCMD, MC_OPENCNT, 17, 1, 0},
@@ -44,7 +43,7 @@ TEST(DrvmsgHeader, MatchesTheDriversLayout)
     for (const HeaderCase &c : cases) {
         SCOPED_TRACE(c.ident);
         unsigned char cmd[KV_DRVCMD_BUFSZ];
-        std::memset(cmd, 0xEE, sizeof cmd);   // stale bytes of an earlier command
+        std::memset(cmd, 0xEE, sizeof cmd);  // stale bytes of an earlier command
         drvmsg::put_header(cmd, c.msgtype, c.ident, c.handle, c.nreplies, c.proto);
         Bytes want = kvfake::command(c.handle, static_cast<uint16_t>(c.msgtype), static_cast<uint16_t>(c.ident),
                                      static_cast<uint16_t>(c.nreplies))
@@ -54,8 +53,7 @@ TEST(DrvmsgHeader, MatchesTheDriversLayout)
     }
 }
 
-TEST(DrvmsgHeader, ReplyEntriesAtTheirOffsets)
-{
+TEST(DrvmsgHeader, ReplyEntriesAtTheirOffsets) {
     unsigned char cmd[KV_DRVCMD_BUFSZ];
     drvmsg::put_header(cmd, MT_FWCMD, 7, 5, 2, 0);
     drvmsg::set_reply(cmd, 0, RL_KIND_LONG, 23, 1);
@@ -72,22 +70,19 @@ protected:
     drvmsg::Context ctx;
     std::mutex lock;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ctx.strfd = kv_open("/dev/kvln", O_RDWR);
         ASSERT_GE(ctx.strfd, 0);
         ctx.put_lock = &lock;
         ctx.retry = {3, 0};
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (ctx.strfd >= 0)
             kv_close(ctx.strfd);
     }
 };
 
-TEST_F(DrvmsgStream, BindAnswersTheHandleOrTheRefusal)
-{
+TEST_F(DrvmsgStream, BindAnswersTheHandleOrTheRefusal) {
     drv.bind_names({{"vcxxB1C1", 5}});
     struct strioctl io {};
     unsigned fwerr = 99;
@@ -108,18 +103,16 @@ TEST_F(DrvmsgStream, BindAnswersTheHandleOrTheRefusal)
     EXPECT_NE(fwerr, 0u) << "the driver's code comes back";
 }
 
-TEST_F(DrvmsgStream, OverlongNameIsRefusedWithoutAnIoctl)
-{
+TEST_F(DrvmsgStream, OverlongNameIsRefusedWithoutAnIoctl) {
     struct strioctl io {};
-    std::string name(KVD_BIND_LEN - KVD_BIND_NAME, 'x');   // no room for the NUL
+    std::string name(KVD_BIND_LEN - KVD_BIND_NAME, 'x');  // no room for the NUL
     errno = 0;
     EXPECT_EQ(drvmsg::bind(ctx, &io, name.c_str()), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_TRUE(drv.ioctl_history().empty());
 }
 
-TEST_F(DrvmsgStream, PutRetriesAsThePolicySays)
-{
+TEST_F(DrvmsgStream, PutRetriesAsThePolicySays) {
     struct Case {
         int refusals;
         int rc;
@@ -148,8 +141,7 @@ TEST_F(DrvmsgStream, PutRetriesAsThePolicySays)
     EXPECT_EQ(drv.history().size(), seen);
 }
 
-TEST_F(DrvmsgStream, OversizedMessageIsDroppedAndTheNextOneReadWhole)
-{
+TEST_F(DrvmsgStream, OversizedMessageIsDroppedAndTheNextOneReadWhole) {
     unsigned char cmd[KV_DRVCMD_BUFSZ];
     drvmsg::put_header(cmd, MT_DRVCMD, MC_OPENCNT, 5, 1, 0);
     ASSERT_EQ(drvmsg::put(ctx, cmd, KV_DRVCMD_SZ, nullptr, 0).rc, 0);
@@ -161,8 +153,12 @@ TEST_F(DrvmsgStream, OversizedMessageIsDroppedAndTheNextOneReadWhole)
 
     unsigned char cb[KV_DRVCMD_INMAX];
     unsigned char db[64];
-    struct strbuf c {sizeof cb, 0, reinterpret_cast<char *>(cb)};
-    struct strbuf d {sizeof db, 0, reinterpret_cast<char *>(db)};
+    struct strbuf c {
+        sizeof cb, 0, reinterpret_cast<char *>(cb)
+    };
+    struct strbuf d {
+        sizeof db, 0, reinterpret_cast<char *>(db)
+    };
     EXPECT_EQ(drvmsg::read_one(ctx.strfd, &c, &d), drvmsg::ReadResult::Dropped);
     c.len = d.len = 0;
     ASSERT_EQ(drvmsg::read_one(ctx.strfd, &c, &d), drvmsg::ReadResult::Message);
@@ -176,24 +172,26 @@ TEST_F(DrvmsgStream, OversizedMessageIsDroppedAndTheNextOneReadWhole)
     EXPECT_EQ(v.byte(4), 0u) << "past what arrived";
 }
 
-TEST(DrvmsgRead, FailedReadOfAClosedDescriptor)
-{
+TEST(DrvmsgRead, FailedReadOfAClosedDescriptor) {
     unsigned char cb[KV_DRVCMD_INMAX];
-    struct strbuf c {sizeof cb, 0, reinterpret_cast<char *>(cb)};
+    struct strbuf c {
+        sizeof cb, 0, reinterpret_cast<char *>(cb)
+    };
     EXPECT_EQ(drvmsg::read_one(-1, &c, nullptr), drvmsg::ReadResult::Failed);
 }
 
 // ---- time units ----
 
-TEST(DrvmsgTime, ContextUnitsBecomeMilliseconds)
-{
+TEST(DrvmsgTime, ContextUnitsBecomeMilliseconds) {
     struct Case {
         long t;
         drvmsg::TimeUnit u;
         long ms;
     };
     const Case cases[] = {
-        {10, drvmsg::TimeUnit::s, 10000}, {10, drvmsg::TimeUnit::ms, 10}, {0, drvmsg::TimeUnit::s, 0},
+        {10, drvmsg::TimeUnit::s, 10000},
+        {10, drvmsg::TimeUnit::ms, 10},
+        {0, drvmsg::TimeUnit::s, 0},
         {drvmsg::kNoLimit, drvmsg::TimeUnit::s, drvmsg::kNoLimit},
     };
     for (const Case &c : cases)
@@ -202,17 +200,16 @@ TEST(DrvmsgTime, ContextUnitsBecomeMilliseconds)
 
 // ---- reply destination ----
 
-TEST(DrvmsgDest, StoresStayWithinTheDestination)
-{
+TEST(DrvmsgDest, StoresStayWithinTheDestination) {
     struct Case {
         size_t size;
         size_t off;
         size_t len;
-        const char *after;   // the 8 bytes of the place after the store
+        const char *after;  // the 8 bytes of the place after the store
     };
     const Case cases[] = {
-        {8, 0, 4, "abcd...."}, {8, 6, 4, "......ab"}, {8, 8, 4, "........"}, {4, 0, 8, "abcd...."},
-        {0, 0, 8, "........"},
+        {8, 0, 4, "abcd...."}, {8, 6, 4, "......ab"}, {8, 8, 4, "........"},
+        {4, 0, 8, "abcd...."}, {0, 0, 8, "........"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.off) + "/" + std::to_string(c.len));
@@ -224,8 +221,7 @@ TEST(DrvmsgDest, StoresStayWithinTheDestination)
     }
 }
 
-TEST(DrvmsgDest, NothingIsStoredOnceCleared)
-{
+TEST(DrvmsgDest, NothingIsStoredOnceCleared) {
     char place[5] = "....";
     drvmsg::Dest d;
     EXPECT_FALSE(drvmsg::dest_isset(d));

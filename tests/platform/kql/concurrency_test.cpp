@@ -130,8 +130,7 @@ TEST_F(Concurrency, RoundTripsThroughTheRuntimeThreadAreQuick) {
 std::atomic<int> g_gone[4];  // the last stream id each thread deregistered
 std::atomic<int> g_after_dereg{0};
 
-template <int N>
-EV_EBLK *churn_retriever(int id) {
+template <int N> EV_EBLK *churn_retriever(int id) {
     if (g_gone[N].load() == id)
         g_after_dereg++;
     char b[16];
@@ -140,8 +139,7 @@ EV_EBLK *churn_retriever(int id) {
 }
 
 TEST_F(Concurrency, RegisterAndDeregisterWhileMessagesFlow) {
-    KQ_RETRIEVER fns[4] = {churn_retriever<0>, churn_retriever<1>, churn_retriever<2>,
-                           churn_retriever<3>};
+    KQ_RETRIEVER fns[4] = {churn_retriever<0>, churn_retriever<1>, churn_retriever<2>, churn_retriever<3>};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {

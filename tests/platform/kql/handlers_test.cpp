@@ -56,8 +56,7 @@ TEST_F(Handlers, OrderIsExactThenDeviceThenTypeAndCatchAllOnlyAlone) {
         ASSERT_EQ(_kq_putevt(static_cast<int>(c.dev), c.type, 0, nullptr, 0), 0);
         ASSERT_TRUE(recorder().wait_count(c.want.size()));
         sleep_ms(10);
-        EXPECT_EQ(tags(recorder().calls()), c.want) << "dev " << (c.dev == d ? "d" : "other")
-                                                   << " type " << c.type;
+        EXPECT_EQ(tags(recorder().calls()), c.want) << "dev " << (c.dev == d ? "d" : "other") << " type " << c.type;
     }
 }
 
@@ -194,8 +193,8 @@ long handler_sends_and_waits(void) {
     send(g_sv[1], &req, 1, 0);
     long pairs[] = {2, g_replydev, 700, g_replydev, 701};
     long r = _kq_oredscanevt(pairs, 200000);
-    c.data = r >= 0 && kq_getevtlen() == 1 ? std::string(1, *static_cast<char *>(kq_getevtdatap()))
-                                           : std::string("timeout");
+    c.data =
+        r >= 0 && kq_getevtlen() == 1 ? std::string(1, *static_cast<char *>(kq_getevtdatap())) : std::string("timeout");
     _kq_remevt();
     _kq_delatomicmatchpair(pid);
     c.type = kq_getevttype();  // 0: the handler's event was dropped by the wait above

@@ -72,15 +72,15 @@ inline Recorder &recorder() {
 
 // Records the current event as seen from inside a handler.
 inline Call current_call(int tag) {
-    Call c{tag, kq_getevtdev(), kq_getevttype(), kq_getevtlen(), kq_getevterr(), _kq_inhdlr(),
-           std::this_thread::get_id(), {}};
+    Call c{
+        tag, kq_getevtdev(), kq_getevttype(), kq_getevtlen(), kq_getevterr(), _kq_inhdlr(), std::this_thread::get_id(),
+        {}};
     if (c.len > 0 && kq_getevtdatap())
         c.data.assign(static_cast<const char *>(kq_getevtdatap()), static_cast<size_t>(c.len));
     return c;
 }
 
-template <int Tag>
-long logging_handler(void) {
+template <int Tag> long logging_handler(void) {
     recorder().add(current_call(Tag));
     return 0;
 }
@@ -93,13 +93,10 @@ inline std::vector<int> tags(const std::vector<Call> &calls) {
 }
 
 inline long elapsed_ms(Clock::time_point since) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-inline void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 class KqlTest : public ::testing::Test {
 protected:

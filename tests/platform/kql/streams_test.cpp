@@ -30,9 +30,7 @@ EV_EBLK *test_retriever(int id) {
     if (n <= 0)
         return nullptr;
     switch (msg[0]) {
-    case POST:
-        _kq_putevt(g_dev, 500 + msg[1], n - 2, msg + 2, 0);
-        return nullptr;
+    case POST: _kq_putevt(g_dev, 500 + msg[1], n - 2, msg + 2, 0); return nullptr;
     case BLOCK: {
         EV_EBLK *b = ev_getblk(0);
         b->ev_dev = static_cast<unsigned>(g_dev.load());

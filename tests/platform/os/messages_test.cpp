@@ -73,7 +73,10 @@ TEST_F(Messages, GetmsgTellsAbsentFromEmpty) {
     struct Case {
         std::optional<Bytes> ctl, data;
     } cases[] = {
-        {std::nullopt, Bytes{1, 2}}, {Bytes{}, std::nullopt}, {Bytes{9}, Bytes{}}, {Bytes{}, Bytes{}},
+        {std::nullopt, Bytes{1, 2}},
+        {Bytes{}, std::nullopt},
+        {Bytes{9}, Bytes{}},
+        {Bytes{}, Bytes{}},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(rawpeer::write_bytes(o.msg, rawpeer::msg_packet(c.ctl, c.data)));

@@ -51,7 +51,7 @@ TEST(Paths, MapsOnlyTheInstallTreeUnderTheRoot) {
 TEST(Paths, RefusesWhatDoesNotFit) {
     EnvGuard g("KVRN_ROOT", "/tmp/root");
     char out[32];
-    EXPECT_EQ(kvrn_path("/usr/kelvarin/cfg/a", out, sizeof out), out);   // 29 bytes with the NUL
+    EXPECT_EQ(kvrn_path("/usr/kelvarin/cfg/a", out, sizeof out), out);  // 29 bytes with the NUL
     EXPECT_STREQ(out, "/tmp/root/usr/kelvarin/cfg/a");
     EXPECT_EQ(kvrn_path("/usr/kelvarin/cfg/abcde", out, sizeof out), nullptr);
     EXPECT_EQ(kvrn_path("/usr/kelvarin/cfg/abcd", out, sizeof out), out);  // exactly 32 with the NUL
@@ -66,10 +66,9 @@ TEST(TimeScale, ScalesAndFallsBackToOne) {
         double scale;
         long ms, scaled;
     } cases[] = {
-        {nullptr, 1.0, 10000, 10000}, {"", 1.0, 250, 250},     {"0.01", 0.01, 10000, 100},
-        {"0.001", 0.001, 200, 1},     {"2", 2.0, 100, 200},    {"abc", 1.0, 100, 100},
-        {"-3", 1.0, 100, 100},        {"0", 1.0, 100, 100},    {"0.5", 0.5, 0, 0},
-        {"0.5", 0.5, -1, -1},
+        {nullptr, 1.0, 10000, 10000}, {"", 1.0, 250, 250},    {"0.01", 0.01, 10000, 100}, {"0.001", 0.001, 200, 1},
+        {"2", 2.0, 100, 200},         {"abc", 1.0, 100, 100}, {"-3", 1.0, 100, 100},      {"0", 1.0, 100, 100},
+        {"0.5", 0.5, 0, 0},           {"0.5", 0.5, -1, -1},
     };
     for (const Case &c : cases) {
         EnvGuard g("KVRN_TIMESCALE", c.value);

@@ -56,14 +56,58 @@ TEST(Wire, MalformedPacketsAreRefused) {
         {"good", ok, 4, true},
         {"one byte short", ok, 3, false},
         {"one byte over", ok, 5, false},
-        {"kind 0", [] { auto h = kvwire::Header{}; h.kind = 0; return h; }(), 0, false},
-        {"kind 5", [] { auto h = kvwire::Header{}; h.kind = 5; return h; }(), 0, false},
-        {"ctl -2", [&] { auto h = ok; h.ctl_len = -2; return h; }(), 0, false},
-        {"data over the maximum", [&] { auto h = ok; h.ctl_len = -1; h.data_len = kvwire::kMaxPart + 1; return h; }(),
+        {"kind 0",
+         [] {
+             auto h = kvwire::Header{};
+             h.kind = 0;
+             return h;
+         }(),
+         0, false},
+        {"kind 5",
+         [] {
+             auto h = kvwire::Header{};
+             h.kind = 5;
+             return h;
+         }(),
+         0, false},
+        {"ctl -2",
+         [&] {
+             auto h = ok;
+             h.ctl_len = -2;
+             return h;
+         }(),
+         0, false},
+        {"data over the maximum",
+         [&] {
+             auto h = ok;
+             h.ctl_len = -1;
+             h.data_len = kvwire::kMaxPart + 1;
+             return h;
+         }(),
          kvwire::kMaxPart + 1, false},
-        {"both absent", [&] { auto h = ok; h.ctl_len = -1; h.data_len = -1; return h; }(), 0, true},
-        {"hello without token", [] { kvwire::Header h; h.kind = kvwire::HELLO; return h; }(), 0, false},
-        {"hello", [] { kvwire::Header h; h.kind = kvwire::HELLO; h.data_len = 8; return h; }(), 8, true},
+        {"both absent",
+         [&] {
+             auto h = ok;
+             h.ctl_len = -1;
+             h.data_len = -1;
+             return h;
+         }(),
+         0, true},
+        {"hello without token",
+         [] {
+             kvwire::Header h;
+             h.kind = kvwire::HELLO;
+             return h;
+         }(),
+         0, false},
+        {"hello",
+         [] {
+             kvwire::Header h;
+             h.kind = kvwire::HELLO;
+             h.data_len = 8;
+             return h;
+         }(),
+         8, true},
     };
     for (const auto &c : cases) {
         auto p = packet(c.h, c.body);

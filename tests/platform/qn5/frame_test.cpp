@@ -28,33 +28,25 @@ using NameFn = char *(*)(int);
 using InitFn = int (*)(void);
 using ReopenFn = int (*)(const char *);
 
-std::string sample_path(const char *variant, const char *file = "libqn5sample.so")
-{
+std::string sample_path(const char *variant, const char *file = "libqn5sample.so") {
     return std::string(QN5_SAMPLE_DIR) + "/" + variant + "/" + file;
 }
 
 // One loaded sample with its journal; the journal starts empty.
 class SampleStandIn : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         handle_ = dlopen(sample_path("full").c_str(), RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
         ASSERT_EQ(qn5_journal_bind(handle_, &j_), 0);
         j_.reset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (handle_ != nullptr)
             j_.reset();
     }
-    template <typename F>
-    F entry(const char *name)
-    {
-        return reinterpret_cast<F>(dlsym(handle_, name));
-    }
-    std::vector<std::string> records()
-    {
+    template <typename F> F entry(const char *name) { return reinterpret_cast<F>(dlsym(handle_, name)); }
+    std::vector<std::string> records() {
         std::vector<std::string> out;
         for (int i = 0; i < j_.count(); ++i)
             out.emplace_back(j_.entry(i));
@@ -66,8 +58,7 @@ protected:
     qn5_journal j_{};
 };
 
-TEST_F(SampleStandIn, RecordsEachCallWithItsArgumentsInOrder)
-{
+TEST_F(SampleStandIn, RecordsEachCallWithItsArgumentsInOrder) {
     auto open = entry<OpenFn>("smp_open");
     auto dial = entry<DialFn>("smp_dial");
     auto init = entry<InitFn>("smp_init");
@@ -82,8 +73,7 @@ TEST_F(SampleStandIn, RecordsEachCallWithItsArgumentsInOrder)
     EXPECT_EQ(qn5_c_header_count(handle_), 3);  // the same journal read from C
 }
 
-TEST_F(SampleStandIn, ChosenResultsReplaceDefaultsUntilCleared)
-{
+TEST_F(SampleStandIn, ChosenResultsReplaceDefaultsUntilCleared) {
     auto open = entry<OpenFn>("smp_open");
     auto name = entry<NameFn>("smp_name");
     ASSERT_TRUE(open && name);
@@ -101,8 +91,7 @@ TEST_F(SampleStandIn, ChosenResultsReplaceDefaultsUntilCleared)
     EXPECT_EQ(j_.count(), 6);  // results do not touch the journal
 }
 
-TEST_F(SampleStandIn, CountsCallsByExactName)
-{
+TEST_F(SampleStandIn, CountsCallsByExactName) {
     auto open = entry<OpenFn>("smp_open");
     auto reopen = entry<ReopenFn>("smp_reopen");
     ASSERT_TRUE(open && reopen);
@@ -118,16 +107,14 @@ TEST_F(SampleStandIn, CountsCallsByExactName)
     EXPECT_EQ(j_.calls("smp_open"), 0);
 }
 
-TEST_F(SampleStandIn, OwnCallsStayInsideTheStandIn)
-{
+TEST_F(SampleStandIn, OwnCallsStayInsideTheStandIn) {
     auto reopen = entry<ReopenFn>("smp_reopen");
     ASSERT_NE(reopen, nullptr);
     EXPECT_EQ(reopen("smpB2C1"), 1);  // the sample's smp_open, not this program's -77
     EXPECT_EQ(records(), (std::vector<std::string>{"smp_reopen(smpB2C1)", "smp_open(smpB2C1,0)"}));
 }
 
-TEST_F(SampleStandIn, KeepsLongAndMultiLineArgumentsWholeOnOneRecord)
-{
+TEST_F(SampleStandIn, KeepsLongAndMultiLineArgumentsWholeOnOneRecord) {
     auto open = entry<OpenFn>("smp_open");
     ASSERT_NE(open, nullptr);
     std::string long_name(1000, 'n');
@@ -140,8 +127,7 @@ TEST_F(SampleStandIn, KeepsLongAndMultiLineArgumentsWholeOnOneRecord)
     EXPECT_STREQ(j_.entry(2), "smp_open((null),0)");
 }
 
-TEST_F(SampleStandIn, EntryTextsStayValidWhileCallsGoOn)
-{
+TEST_F(SampleStandIn, EntryTextsStayValidWhileCallsGoOn) {
     auto init = entry<InitFn>("smp_init");
     ASSERT_NE(init, nullptr);
     init();
@@ -152,8 +138,7 @@ TEST_F(SampleStandIn, EntryTextsStayValidWhileCallsGoOn)
     EXPECT_EQ(j_.count(), 5001);
 }
 
-TEST_F(SampleStandIn, AppendsToTheJournalFileNamedByTheEnvironment)
-{
+TEST_F(SampleStandIn, AppendsToTheJournalFileNamedByTheEnvironment) {
     kvrn::test::TempRoot root("qn5journal");
     std::string file = root.path("journal");
     auto open = entry<OpenFn>("smp_open");
@@ -172,8 +157,7 @@ TEST_F(SampleStandIn, AppendsToTheJournalFileNamedByTheEnvironment)
     EXPECT_EQ(j_.count(), 4);
 }
 
-TEST_F(SampleStandIn, UnwritableJournalFileLosesNoMemoryRecord)
-{
+TEST_F(SampleStandIn, UnwritableJournalFileLosesNoMemoryRecord) {
     env_.set(QN5_JOURNAL_ENV_NAME, "/nonexistent-dir/journal");
     auto init = entry<InitFn>("smp_init");
     ASSERT_NE(init, nullptr);
@@ -181,8 +165,7 @@ TEST_F(SampleStandIn, UnwritableJournalFileLosesNoMemoryRecord)
     EXPECT_EQ(j_.count(), 1);
 }
 
-TEST(StandInVariants, EachStandInKeepsItsOwnJournal)
-{
+TEST(StandInVariants, EachStandInKeepsItsOwnJournal) {
     void *a = dlopen(sample_path("full").c_str(), RTLD_NOW | RTLD_GLOBAL);
     void *b = dlopen(sample_path("other", "libqn5other.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
     ASSERT_NE(a, nullptr) << dlerror();
@@ -206,8 +189,7 @@ TEST(StandInVariants, EachStandInKeepsItsOwnJournal)
     jb.reset();
 }
 
-TEST(StandInVariants, LackingVariantHasNoSuchEntry)
-{
+TEST(StandInVariants, LackingVariantHasNoSuchEntry) {
     void *h = dlopen(sample_path("lacking").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
     EXPECT_EQ(dlsym(h, "smp_dial"), nullptr);
@@ -216,8 +198,7 @@ TEST(StandInVariants, LackingVariantHasNoSuchEntry)
     EXPECT_EQ(qn5_journal_bind(h, &j), 0);
 }
 
-TEST(StandInVariants, BindRefusesWhatIsNotAStandIn)
-{
+TEST(StandInVariants, BindRefusesWhatIsNotAStandIn) {
     qn5_journal j{};
     EXPECT_EQ(qn5_journal_bind(nullptr, &j), -1);
     EXPECT_EQ(j.count, nullptr);

@@ -18,8 +18,7 @@ using kvrn::test::ChildResult;
 using kvrn::test::run_isolated;
 using kvrn::test::run_with_env;
 
-TEST(IsolatedChild, PassingBodyPasses)
-{
+TEST(IsolatedChild, PassingBodyPasses) {
     int seen = 0;
     ChildResult r = run_isolated([&] {
         seen = 1;  // the child's copy only
@@ -31,8 +30,7 @@ TEST(IsolatedChild, PassingBodyPasses)
     EXPECT_EQ(seen, 0);
 }
 
-TEST(IsolatedChild, FailuresCrashesAndHangsFailWithTheChildsOutput)
-{
+TEST(IsolatedChild, FailuresCrashesAndHangsFailWithTheChildsOutput) {
     struct Case {
         const char *what;
         std::function<void()> body;
@@ -77,8 +75,7 @@ TEST(IsolatedChild, FailuresCrashesAndHangsFailWithTheChildsOutput)
     }
 }
 
-TEST(IsolatedChild, FailuresBeforeTheForkAreNotTheChilds)
-{
+TEST(IsolatedChild, FailuresBeforeTheForkAreNotTheChilds) {
     // The outer child fails first, then runs an inner child that passes: the
     // outer failure must not be counted against the inner child.
     ChildResult outer = run_isolated([] {
@@ -91,8 +88,7 @@ TEST(IsolatedChild, FailuresBeforeTheForkAreNotTheChilds)
     EXPECT_NE(outer.output.find("inner-passed"), std::string::npos) << outer.output;
 }
 
-TEST(IsolatedChild, EndsWhenTheChildEndsEvenIfItsOwnChildKeepsTheOutput)
-{
+TEST(IsolatedChild, EndsWhenTheChildEndsEvenIfItsOwnChildKeepsTheOutput) {
     // The child leaves a background process holding its standard output.
     auto start = std::chrono::steady_clock::now();
     ChildResult r = run_isolated([] { std::system("sleep 30 & echo pid=$!"); });
@@ -106,8 +102,7 @@ TEST(IsolatedChild, EndsWhenTheChildEndsEvenIfItsOwnChildKeepsTheOutput)
     ::kill(left, SIGKILL);
 }
 
-TEST(IsolatedChild, MacroRunsTheBlockInAChild)
-{
+TEST(IsolatedChild, MacroRunsTheBlockInAChild) {
     int n = 5;
     KVRN_IN_CHILD({
         n += 1;
@@ -117,8 +112,7 @@ TEST(IsolatedChild, MacroRunsTheBlockInAChild)
     EXPECT_EQ(n, 5);
 }
 
-TEST(RunWithEnv, SetsAndUnsetsVariables)
-{
+TEST(RunWithEnv, SetsAndUnsetsVariables) {
     kvrn::test::EnvGuard env({"KVRN_ISOLATED_PROBE=parent"});
     ChildResult r = run_with_env({"sh", "-c", "echo \"a=$KVRN_A b=${KVRN_ISOLATED_PROBE-unset}\"; exit 4"},
                                  {"KVRN_A=1", "KVRN_ISOLATED_PROBE"});
@@ -130,8 +124,7 @@ TEST(RunWithEnv, SetsAndUnsetsVariables)
     EXPECT_TRUE(r.passed) << r.describe();
 }
 
-TEST(RunWithEnv, MissingProgramIsAFailureWithAReason)
-{
+TEST(RunWithEnv, MissingProgramIsAFailureWithAReason) {
     ChildResult r = run_with_env({"/nonexistent/program"}, {});
     EXPECT_FALSE(r.passed);
     EXPECT_EQ(r.exit_code, 127);
@@ -142,8 +135,7 @@ TEST(RunWithEnv, MissingProgramIsAFailureWithAReason)
 
 // Loads the sample by its plain name, as the system's loaders do: which variant
 // comes is decided by LD_LIBRARY_PATH at the start of the process.
-void expect_variant(bool has_dial)
-{
+void expect_variant(bool has_dial) {
     void *h = dlopen("libqn5sample.so", RTLD_NOW | RTLD_GLOBAL);
     ASSERT_NE(h, nullptr) << dlerror();
     EXPECT_EQ(dlsym(h, "smp_dial") != nullptr, has_dial);
@@ -155,27 +147,23 @@ void expect_variant(bool has_dial)
     EXPECT_EQ(j.calls("smp_init"), 1);
 }
 
-TEST(ReexecWithEnv, FullVariantFromLibraryPath)
-{
+TEST(ReexecWithEnv, FullVariantFromLibraryPath) {
     KVRN_REEXEC_WITH_ENV({"LD_LIBRARY_PATH=" QN5_SAMPLE_DIR "/full"});
     EXPECT_TRUE(kvrn::test::in_reexec_child());
     expect_variant(true);
 }
 
-TEST(ReexecWithEnv, LackingVariantFromLibraryPath)
-{
+TEST(ReexecWithEnv, LackingVariantFromLibraryPath) {
     KVRN_REEXEC_WITH_ENV({"LD_LIBRARY_PATH=" QN5_SAMPLE_DIR "/lacking"});
     expect_variant(false);
 }
 
-TEST(ReexecWithEnv, AbsentLibraryLoadsNothing)
-{
+TEST(ReexecWithEnv, AbsentLibraryLoadsNothing) {
     KVRN_REEXEC_WITH_ENV({"LD_LIBRARY_PATH=" QN5_SAMPLE_DIR "/nothing-here"});
     EXPECT_EQ(dlopen("libqn5sample.so", RTLD_NOW | RTLD_GLOBAL), nullptr);
 }
 
-TEST(ReexecWithEnv, ChildsJournalFileReachesTheParent)
-{
+TEST(ReexecWithEnv, ChildsJournalFileReachesTheParent) {
     kvrn::test::TempRoot root("qn5reexec");
     std::string file = root.path("journal");
     // A test re-run on its own: its child loads the full sample and calls it.
@@ -190,8 +178,7 @@ TEST(ReexecWithEnv, ChildsJournalFileReachesTheParent)
     EXPECT_STREQ(line, "libqn5sample.so smp_init()\n");
 }
 
-TEST(ReexecWithEnv, ChildsFailureFailsTheParent)
-{
+TEST(ReexecWithEnv, ChildsFailureFailsTheParent) {
     if (std::getenv("KVRN_REEXEC_PROBE") == nullptr) {
         // Parent side: re-run this test with the probe set and expect failure.
         ChildResult r = kvrn::test::reexec_current_test({"KVRN_REEXEC_PROBE=fail"});

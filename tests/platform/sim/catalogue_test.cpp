@@ -10,13 +10,12 @@
 namespace {
 
 TEST(Catalogue, ReadsDevicesAttributesAndInformationBlocks) {
-    const char *text =
-        "# boards\n"
-        "device vcxxB1 1 vcbd infosize=968 channels=4   # trailing comment\n"
-        "\n"
-        "device vcxxB1C1 0x10 vcch board=vcxxB1\n"
-        "info vcxxB1C1 0011 22\n"
-        "info vcxxB1C1 33\n";
+    const char *text = "# boards\n"
+                       "device vcxxB1 1 vcbd infosize=968 channels=4   # trailing comment\n"
+                       "\n"
+                       "device vcxxB1C1 0x10 vcch board=vcxxB1\n"
+                       "info vcxxB1C1 0011 22\n"
+                       "info vcxxB1C1 33\n";
     kvsim::Catalogue cat;
     std::string err;
     ASSERT_TRUE(kvsim::parse_catalogue(text, "t.cat", "", cat, &err)) << err;

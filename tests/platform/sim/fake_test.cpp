@@ -26,12 +26,15 @@ TEST(Fake, BindAnswersFromTheMapWhileAnEventArrivesMeanwhile) {
     drv.bind_names({{"vcxxB1C1", 5}});
     // The bind rule first puts an unrelated event on the message connection.
     Bytes ev = kvfake::Ctl(kvfake::command(9, kvsim::MT_EVENT, 0x1011)).reply_area(kvfake::hex("06 00 01 00"));
-    drv.on_ioctl(kvsim::kIoctlBind, [&](const kvfake::Ioctl &io) {
-        drv.send(io.conn, ev, Bytes{1, 2, 3});
-        kvsim::IoctlAnswer a{0, 0, io.bytes};
-        kvsim::put_u32le(a.bytes, kvsim::kOffBindHandle, 5);
-        return a;
-    }, true);
+    drv.on_ioctl(
+        kvsim::kIoctlBind,
+        [&](const kvfake::Ioctl &io) {
+            drv.send(io.conn, ev, Bytes{1, 2, 3});
+            kvsim::IoctlAnswer a{0, 0, io.bytes};
+            kvsim::put_u32le(a.bytes, kvsim::kOffBindHandle, 5);
+            return a;
+        },
+        true);
     int fd = simclient::open_stream();
     ASSERT_GE(fd, 0);
     auto b = simclient::bind(fd, "vcxxB1C1");
@@ -98,8 +101,8 @@ TEST(Fake, RulesAnswerByPatternAndCallback) {
     drv.on_message({.ident = 0x2004}, Out{fixed, Bytes(8, 1)});
     // A once rule on top of a general one.
     drv.answer({.ident = 0x1003});
-    drv.on_message({.ident = 0x1003}, [](const Message &m) { return std::vector<Out>{kvfake::error_reply(m, 2)}; },
-                   true);
+    drv.on_message(
+        {.ident = 0x1003}, [](const Message &m) { return std::vector<Out>{kvfake::error_reply(m, 2)}; }, true);
     int fd = simclient::open_stream();
     ASSERT_GE(fd, 0);
     EXPECT_EQ(simclient::open_count(fd, 5), 1);

@@ -13,11 +13,10 @@ namespace {
 
 using kvsim::Bytes;
 
-const char *kCatalogue =
-    "# test boards\n"
-    "device vcxxB1   1  vcbd infosize=968\n"
-    "device vcxxB1C1 2  vcch infosize=968\n"
-    "device tkiB1T1  17 tkts\n";
+const char *kCatalogue = "# test boards\n"
+                         "device vcxxB1   1  vcbd infosize=968\n"
+                         "device vcxxB1C1 2  vcch infosize=968\n"
+                         "device tkiB1T1  17 tkts\n";
 
 class Kvsim : public ::testing::Test {
 protected:
@@ -66,7 +65,10 @@ TEST_F(Kvsim, BindAnswersByName) {
         uint16_t errcode;
         uint32_t handle;
     } cases[] = {
-        {"vcxxB1", 0, 1}, {"tkiB1T1", 0, 17}, {"vcxxB1", 0, 1}, {"vcxxB9", kvsim::KVSIM_ERR_NODEV, 0},
+        {"vcxxB1", 0, 1},
+        {"tkiB1T1", 0, 17},
+        {"vcxxB1", 0, 1},
+        {"vcxxB9", kvsim::KVSIM_ERR_NODEV, 0},
         {"", kvsim::KVSIM_ERR_NODEV, 0},
     };
     for (const auto &c : cases) {
@@ -247,7 +249,8 @@ TEST(KvsimStart, BadCatalogueStopsItWithTheLine) {
     kvrn::test::TempRoot root("kvsim-bad");
     std::string dir = root.devroot();
     { std::ofstream(dir + "/bad.cat") << "device a 1 vcch\ndevice b 1 vcch\n"; }
-    std::string cmd = std::string(KVSIM_PATH) + " --devroot " + dir + " --catalogue " + dir + "/bad.cat --foreground 2>&1";
+    std::string cmd =
+        std::string(KVSIM_PATH) + " --devroot " + dir + " --catalogue " + dir + "/bad.cat --foreground 2>&1";
     FILE *p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[256] = {};
@@ -302,9 +305,9 @@ TEST_F(Kvsim, DemoBindsCommandsAndUnbinds) {
     int status = -1;
     std::string out = run_demo("vcxxB1C1 tkiB1T1", status);
     EXPECT_EQ(status, 0) << out;
-    for (const char *line : {"opened /dev/kvln, module knqp pushed", "vcxxB1C1 is driver handle 2",
-                             "open count of vcxxB1C1 is 1 (round trip", "vcxxB1C1 unbound",
-                             "tkiB1T1 is driver handle 17"})
+    for (const char *line :
+         {"opened /dev/kvln, module knqp pushed", "vcxxB1C1 is driver handle 2",
+          "open count of vcxxB1C1 is 1 (round trip", "vcxxB1C1 unbound", "tkiB1T1 is driver handle 17"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // Unknown and over-long names are reported and make the run fail.
     out = run_demo("nosuch aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", status);
@@ -328,7 +331,7 @@ namespace {
 
 TEST_F(Kvsim, SecondDriverOnTheSameRootIsRefused) {
     std::string cmd = std::string(KVSIM_PATH) + " --devroot " + sim.dir() + " --catalogue " + sim.dir() +
-                      "/boards.cat --foreground 2>&1";
+        "/boards.cat --foreground 2>&1";
     FILE *p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[256] = {};

@@ -38,53 +38,63 @@ kvsim::MsgFn answer_with(uint8_t mark) {
 }  // namespace
 
 KVSIM_BOARD_FAMILY(testfam) {
-    kvsim::register_rows("testfam", {
-        {kvsim::MT_DRVCMD, 0x1005, kvsim::kAny, "vcch", state_cmd},
-        {kvsim::MT_FWCMD, kvsim::kAny, kvsim::kAny, nullptr, answer_with(99)},
-        {kvsim::MT_FWCMD, 7, 9, "vcch", answer_with(80)},
-        {kvsim::MT_FWCMD, 7, kvsim::kAny, nullptr, answer_with(70)},
-        {kvsim::MT_FWCMD, 7, 9, nullptr, answer_with(79)},
-        {kvsim::MT_FWCMD, 7, 9, nullptr, answer_with(1)},  // an equal row registered later loses
-        {kvsim::MT_DRVCMD, 0x1010, kvsim::kAny, nullptr,
-         [](kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
-             drv.reply(m, 0x1010);
-             uint32_t h = dev ? dev->handle : 0;
-             drv.after(30, [&drv, h] { drv.event(h, kvsim::make_ctl(h, kvsim::MT_EVENT, 0x1011), Bytes{0xEE}); });
-         }},
-        {kvsim::MT_DRVCMD, 0x0042, kvsim::kAny, nullptr,
-         [](kvsim::Driver &, kvsim::Device *, const kvsim::Msg &) {}, "testnode"},
-    });
-    kvsim::register_ioctls("testfam", {
-        {5, [](kvsim::Driver &, const kvsim::Ioctl &io) { return kvsim::IoctlAnswer{0, 0, Bytes{5, io.bytes.empty() ? uint8_t(0) : io.bytes[0]}}; },
-         "testnode"},
-    });
+    kvsim::register_rows(
+        "testfam",
+        {
+            {kvsim::MT_DRVCMD, 0x1005, kvsim::kAny, "vcch", state_cmd},
+            {kvsim::MT_FWCMD, kvsim::kAny, kvsim::kAny, nullptr, answer_with(99)},
+            {kvsim::MT_FWCMD, 7, 9, "vcch", answer_with(80)},
+            {kvsim::MT_FWCMD, 7, kvsim::kAny, nullptr, answer_with(70)},
+            {kvsim::MT_FWCMD, 7, 9, nullptr, answer_with(79)},
+            {kvsim::MT_FWCMD, 7, 9, nullptr, answer_with(1)},  // an equal row registered later loses
+            {kvsim::MT_DRVCMD, 0x1010, kvsim::kAny, nullptr,
+             [](kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
+                 drv.reply(m, 0x1010);
+                 uint32_t h = dev ? dev->handle : 0;
+                 drv.after(30, [&drv, h] { drv.event(h, kvsim::make_ctl(h, kvsim::MT_EVENT, 0x1011), Bytes{0xEE}); });
+             }},
+            {kvsim::MT_DRVCMD, 0x0042, kvsim::kAny, nullptr,
+             [](kvsim::Driver &, kvsim::Device *, const kvsim::Msg &) {}, "testnode"},
+        });
+    kvsim::register_ioctls(
+        "testfam",
+        {
+            {5,
+             [](kvsim::Driver &, const kvsim::Ioctl &io) {
+                 return kvsim::IoctlAnswer{0, 0, Bytes{5, io.bytes.empty() ? uint8_t(0) : io.bytes[0]}};
+             },
+             "testnode"},
+        });
     kvsim::register_node("testnode");
     // Control commands: one puts a tone on a device's line (its analog side
     // transmits on slot 40), one tries to take over the driver's own "stop".
-    kvsim::register_controls("testfam", {
-        {"testtone",
-         [](kvsim::Driver &drv, const std::vector<std::string> &args) -> std::string {
-             kvsim::Device *dev = args.size() == 2 ? kvsim::device_arg(drv, args[0]) : nullptr;
-             if (!dev)
-                 return "error: usage testtone DEVICE HZ";
-             kvsim::Endpoint line{dev->handle, kvsim::Side::Analog};
-             drv.bus().assign(line, 40);
-             drv.bus().transmit(line, kvsim::Signal::tone(static_cast<unsigned>(std::stoul(args[1]))));
-             return "ok " + std::to_string(dev->handle);
-         }},
-        {"stop", [](kvsim::Driver &, const std::vector<std::string> &) -> std::string { return "error: taken"; }},
-    });
+    kvsim::register_controls(
+        "testfam",
+        {
+            {"testtone",
+             [](kvsim::Driver &drv, const std::vector<std::string> &args) -> std::string {
+                 kvsim::Device *dev = args.size() == 2 ? kvsim::device_arg(drv, args[0]) : nullptr;
+                 if (!dev)
+                     return "error: usage testtone DEVICE HZ";
+                 kvsim::Endpoint line{dev->handle, kvsim::Side::Analog};
+                 drv.bus().assign(line, 40);
+                 drv.bus().transmit(line, kvsim::Signal::tone(static_cast<unsigned>(std::stoul(args[1]))));
+                 return "ok " + std::to_string(dev->handle);
+             }},
+            {"stop", [](kvsim::Driver &, const std::vector<std::string> &) -> std::string { return "error: taken"; }},
+        });
     // A row that answers what an endpoint listening to slot 40 hears.
-    kvsim::register_rows("testfam", {
-        {kvsim::MT_DRVCMD, 0x1020, kvsim::kAny, nullptr,
-         [](kvsim::Driver &drv, kvsim::Device *, const kvsim::Msg &m) {
-             kvsim::Endpoint probe{0xABCD, kvsim::Side::Voice};
-             drv.bus().listen(probe, 40);
-             Bytes info(4, 0);
-             kvsim::put_u32le(info, 0, drv.bus().heard(probe).freq1);
-             drv.reply(m, 0x1020, {}, info);
-         }},
-    });
+    kvsim::register_rows("testfam",
+                         {
+                             {kvsim::MT_DRVCMD, 0x1020, kvsim::kAny, nullptr,
+                              [](kvsim::Driver &drv, kvsim::Device *, const kvsim::Msg &m) {
+                                  kvsim::Endpoint probe{0xABCD, kvsim::Side::Voice};
+                                  drv.bus().listen(probe, 40);
+                                  Bytes info(4, 0);
+                                  kvsim::put_u32le(info, 0, drv.bus().heard(probe).freq1);
+                                  drv.reply(m, 0x1020, {}, info);
+                              }},
+                         });
 }
 
 namespace {
@@ -218,12 +228,12 @@ TEST_F(Registry, FamiliesAddControlCommands) {
         const char *answer;
     } cases[] = {
         {"testtone chan 440", "ok 2"},
-        {"testtone 2 425", "ok 2"},        // a device by its handle
+        {"testtone 2 425", "ok 2"},  // a device by its handle
         {"testtone nosuch 440", "error: usage testtone DEVICE HZ"},
         {"testtone 0x77 440", "error: usage testtone DEVICE HZ"},
         {"testtone chan", "error: usage testtone DEVICE HZ"},
         {"nosuchcommand", "error: unknown command"},
-        {"event 2 -", "ok 0"},             // the driver's own commands stay
+        {"event 2 -", "ok 0"},  // the driver's own commands stay
     };
     for (const auto &c : cases)
         EXPECT_EQ(kvsim::control(c.command), c.answer) << c.command;

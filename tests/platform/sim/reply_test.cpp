@@ -34,9 +34,19 @@ TEST(Ctl, FieldsLandAtTheirOffsetsLittleEndian) {
         size_t off;
         std::vector<uint8_t> bytes;
     } fields[] = {
-        {0, {4, 3, 2, 1}}, {8, {2, 0}}, {10, {2, 0}}, {12, {0x30, 0x75, 0, 0}}, {18, {2, 0}},
-        {20, {0xA0, 0, 0, 0, 23, 0, 1, 0}}, {28, {0x20, 0, 0, 0, 9, 0, 0, 0}}, {118, {1, 0}},
-        {120, {0x02, 0x20}}, {122, {5, 0}}, {148, {0xAA}}, {164, {26, 3, 1, 2, 3, 4, 5, 6}}, {172, {0x17, 0}},
+        {0, {4, 3, 2, 1}},
+        {8, {2, 0}},
+        {10, {2, 0}},
+        {12, {0x30, 0x75, 0, 0}},
+        {18, {2, 0}},
+        {20, {0xA0, 0, 0, 0, 23, 0, 1, 0}},
+        {28, {0x20, 0, 0, 0, 9, 0, 0, 0}},
+        {118, {1, 0}},
+        {120, {0x02, 0x20}},
+        {122, {5, 0}},
+        {148, {0xAA}},
+        {164, {26, 3, 1, 2, 3, 4, 5, 6}},
+        {172, {0x17, 0}},
     };
     for (const auto &f : fields)
         EXPECT_EQ(Bytes(b.begin() + f.off, b.begin() + f.off + f.bytes.size()), f.bytes) << "offset " << f.off;
@@ -58,15 +68,35 @@ TEST(ReplyRule, EchoesHeaderAndCommandAndMarksTheMatchedEntry) {
         uint16_t want_ident;
     } cases[] = {
         {"driver command by ident", kvfake::command(3, 1, 0x2004, 1).entry(0, 0x20, 0x2004), 0x2004, {}, -1, 0, 0x2004},
-        {"firmware command by kv_cmd", kvfake::command(3, 2, 7, 2).entry(0, 0xA0, 23, 1).entry(1, 0x20, 9).cmd(26),
-         0, {23}, -1, 0, 7},
-        {"firmware error reply", kvfake::command(3, 2, 7, 2).entry(0, 0xA0, 23, 1).entry(1, 0x20, 9).cmd(26), 0, {9},
-         -1, 1, 7},
+        {"firmware command by kv_cmd",
+         kvfake::command(3, 2, 7, 2).entry(0, 0xA0, 23, 1).entry(1, 0x20, 9).cmd(26),
+         0,
+         {23},
+         -1,
+         0,
+         7},
+        {"firmware error reply",
+         kvfake::command(3, 2, 7, 2).entry(0, 0xA0, 23, 1).entry(1, 0x20, 9).cmd(26),
+         0,
+         {9},
+         -1,
+         1,
+         7},
         {"no entry matches", kvfake::command(3, 1, 0x1003, 1).entry(0, 0x20, 0x1004), 0, {}, -1, -1, 0x1003},
-        {"explicit match id", kvfake::command(3, 2, 0x2002, 2).entry(0, 0x20, 0x201).entry(1, 0x20, 0x202), 0,
-         {2, 0}, 0x202, 1, 0x2002},
-        {"entries beyond cm_nreplies are not touched", kvfake::command(3, 1, 0x2005, 0).entry(0, 0x20, 0x2005),
-         0x2005, {}, -1, -1, 0x2005},
+        {"explicit match id",
+         kvfake::command(3, 2, 0x2002, 2).entry(0, 0x20, 0x201).entry(1, 0x20, 0x202),
+         0,
+         {2, 0},
+         0x202,
+         1,
+         0x2002},
+        {"entries beyond cm_nreplies are not touched",
+         kvfake::command(3, 1, 0x2005, 0).entry(0, 0x20, 0x2005),
+         0x2005,
+         {},
+         -1,
+         -1,
+         0x2005},
     };
     for (const auto &c : cases) {
         Bytes cmd = c.cmd;

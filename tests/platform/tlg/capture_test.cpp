@@ -13,20 +13,17 @@ namespace {
 
 class TlgCapture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(TlgGetModuleHandle("libvcxx.so", &module_), 0);
         ASSERT_EQ(TlgGetLabelHandle("External_Entry", &label_), 0);
         TlgTestClear();
         TlgTestCapture(1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         TlgTestCapture(0);
         TlgTestClear();
     }
-    std::vector<std::string> lines()
-    {
+    std::vector<std::string> lines() {
         std::vector<std::string> out;
         for (int i = 0; i < TlgTestLineCount(); ++i)
             out.emplace_back(TlgTestLine(i));
@@ -35,8 +32,7 @@ protected:
     TLG_HANDLE module_ = 0, label_ = 0;
 };
 
-TEST_F(TlgCapture, EveryFormGivesOneLine)
-{
+TEST_F(TlgCapture, EveryFormGivesOneLine) {
     struct Case {
         const char *what;
         std::function<void(TLG_HANDLE, TLG_HANDLE)> call;
@@ -52,7 +48,9 @@ TEST_F(TlgCapture, EveryFormGivesOneLine)
         {"noclient varg", [](TLG_HANDLE m, TLG_HANDLE l) { TlgTraceNoClientVarg(m, l, "name: %s", "vcxxB1C1"); },
          "libvcxx.so|-1|External_Entry|name: vcxxB1C1"},
         {"message",
-         [](TLG_HANDLE, TLG_HANDLE) { TlgTraceMessageVarg("TlgRegisterClient() in vc_open() for %s failed\n", "vcxxB1"); },
+         [](TLG_HANDLE, TLG_HANDLE) {
+             TlgTraceMessageVarg("TlgRegisterClient() in vc_open() for %s failed\n", "vcxxB1");
+         },
          "|-1||TlgRegisterClient() in vc_open() for vcxxB1 failed"},
         {"negative device", [](TLG_HANDLE m, TLG_HANDLE l) { TlgTrace(m, -5, l, "t"); },
          "libvcxx.so|-5|External_Entry|t"},
@@ -70,22 +68,19 @@ TEST_F(TlgCapture, EveryFormGivesOneLine)
     }
 }
 
-TEST_F(TlgCapture, CallableFromC)
-{
+TEST_F(TlgCapture, CallableFromC) {
     ASSERT_EQ(tlg_c_header_trace(), 0);
     EXPECT_EQ(lines(), std::vector<std::string>{"c.module|1|c.label|from C 1"});
 }
 
-TEST_F(TlgCapture, LongFormattedTextIsKeptWhole)
-{
+TEST_F(TlgCapture, LongFormattedTextIsKeptWhole) {
     std::string big(5000, 'x');
     TlgTraceVarg(module_, 1, label_, "%s|%d", big.c_str(), 42);
     ASSERT_EQ(TlgTestLineCount(), 1);
     EXPECT_EQ(std::string(TlgTestLine(0)), "libvcxx.so|1|External_Entry|" + big + "|42");
 }
 
-TEST_F(TlgCapture, OffDropsLinesAndKeepsWhatWasCaptured)
-{
+TEST_F(TlgCapture, OffDropsLinesAndKeepsWhatWasCaptured) {
     TlgTrace(module_, 1, label_, "kept");
     EXPECT_NE(TlgEnabled(), 0);
     TlgTestCapture(0);
@@ -99,8 +94,7 @@ TEST_F(TlgCapture, OffDropsLinesAndKeepsWhatWasCaptured)
     EXPECT_EQ(TlgTestLineCount(), 2);
 }
 
-TEST_F(TlgCapture, ReadingPastTheEndGivesNull)
-{
+TEST_F(TlgCapture, ReadingPastTheEndGivesNull) {
     TlgTrace(module_, 1, label_, "one");
     EXPECT_EQ(TlgTestLine(-1), nullptr);
     EXPECT_EQ(TlgTestLine(1), nullptr);
@@ -113,8 +107,7 @@ TEST_F(TlgCapture, ReadingPastTheEndGivesNull)
     EXPECT_EQ(TlgTestLine(0), nullptr);
 }
 
-TEST_F(TlgCapture, ThreadsLoseNoLine)
-{
+TEST_F(TlgCapture, ThreadsLoseNoLine) {
     constexpr int kThreads = 8, kEach = 500;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)

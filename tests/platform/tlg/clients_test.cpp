@@ -8,8 +8,7 @@ namespace {
 
 class TlgClients : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(TlgGetModuleHandle("clients.voice", &voice_), 0);
         ASSERT_EQ(TlgGetModuleHandle("clients.trunk", &trunk_), 0);
     }
@@ -17,8 +16,7 @@ protected:
     TLG_HANDLE voice_ = 0, trunk_ = 0;
 };
 
-TEST_F(TlgClients, EachRegistrationIsUnregisteredOnce)
-{
+TEST_F(TlgClients, EachRegistrationIsUnregisteredOnce) {
     EXPECT_EQ(TlgRegisterClient(voice_, 3, "vcxxB1C1"), 0);
     EXPECT_EQ(TlgRegisterClient(trunk_, 3, "tkiB1T1"), 0);  // same descriptor, other module
     EXPECT_EQ(TlgUnRegisterClient(voice_, 3), 0);
@@ -27,16 +25,14 @@ TEST_F(TlgClients, EachRegistrationIsUnregisteredOnce)
     EXPECT_EQ(TlgUnRegisterClient(trunk_, 3), 1);
 }
 
-TEST_F(TlgClients, ReRegistrationKeepsOneClient)
-{
+TEST_F(TlgClients, ReRegistrationKeepsOneClient) {
     EXPECT_EQ(TlgRegisterClient(voice_, 4, "vcxxB1C2"), 0);
     EXPECT_EQ(TlgRegisterClient(voice_, 4, "vcxxB1C3"), 0);
     EXPECT_EQ(TlgUnRegisterClient(voice_, 4), 0);
     EXPECT_EQ(TlgUnRegisterClient(voice_, 4), 1);
 }
 
-TEST_F(TlgClients, RejectsWhatWasNeverIssuedOrRegistered)
-{
+TEST_F(TlgClients, RejectsWhatWasNeverIssuedOrRegistered) {
     struct Case {
         const char *what;
         int (*call)(TLG_HANDLE, TLG_HANDLE);
@@ -60,8 +56,7 @@ TEST_F(TlgClients, RejectsWhatWasNeverIssuedOrRegistered)
     EXPECT_EQ(TlgUnRegisterClient(voice_, 7), 0);
 }
 
-TEST_F(TlgClients, FailSwitchAnswersOneAndChangesNothing)
-{
+TEST_F(TlgClients, FailSwitchAnswersOneAndChangesNothing) {
     EXPECT_EQ(TlgRegisterClient(voice_, 8, "vcxxB3C1"), 0);
     TlgTestFailRegistration(1);
     EXPECT_EQ(TlgRegisterClient(voice_, 9, "vcxxB3C2"), 1);

@@ -16,8 +16,7 @@
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
+std::string read_file(const std::string &path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
@@ -26,8 +25,7 @@ std::string read_file(const std::string &path)
 
 // The file's lines with each time stamp and pid checked and taken off; a line
 // without a well-formed stamp is kept whole, prefixed with "BAD STAMP: ".
-std::vector<std::string> unstamped_lines(const std::string &text)
-{
+std::vector<std::string> unstamped_lines(const std::string &text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string line;
@@ -51,8 +49,7 @@ std::vector<std::string> unstamped_lines(const std::string &text)
 
 class TlgFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (kvrn::test::in_reexec_child())
             return;
         root_ = std::make_unique<kvrn::test::TempRoot>("tlgfile");
@@ -60,8 +57,7 @@ protected:
         file_ = root_->path("trace.log");
     }
     // Parent side: runs this test again in a child with the environment changed.
-    void run_child(const std::vector<std::string> &env)
-    {
+    void run_child(const std::vector<std::string> &env) {
         kvrn::test::ChildResult r = kvrn::test::reexec_current_test(env);
         EXPECT_TRUE(r.passed) << r.describe();
     }
@@ -69,8 +65,7 @@ protected:
     std::string dir_, file_;
 };
 
-TEST_F(TlgFile, AppendsOneReadableLinePerCall)
-{
+TEST_F(TlgFile, AppendsOneReadableLinePerCall) {
     if (!kvrn::test::in_reexec_child()) {
         { std::ofstream(file_) << "earlier line\n"; }
         run_child({"KVRN_TRACE=" + file_});
@@ -101,8 +96,7 @@ TEST_F(TlgFile, AppendsOneReadableLinePerCall)
     TlgTrace(m, 3, entry, "after unregister");
 }
 
-TEST_F(TlgFile, WritesAndCapturesTogether)
-{
+TEST_F(TlgFile, WritesAndCapturesTogether) {
     if (!kvrn::test::in_reexec_child()) {
         run_child({"KVRN_TRACE=" + file_});
         std::string got = read_file(file_);
@@ -122,8 +116,7 @@ TEST_F(TlgFile, WritesAndCapturesTogether)
     EXPECT_STREQ(TlgTestLine(0), "tlgfile|1|Info|both");
 }
 
-TEST_F(TlgFile, OffWithoutTheVariableOrWithAnEmptyOne)
-{
+TEST_F(TlgFile, OffWithoutTheVariableOrWithAnEmptyOne) {
     for (const char *env : {"KVRN_TRACE", "KVRN_TRACE="}) {
         SCOPED_TRACE(env);
         if (!kvrn::test::in_reexec_child())
@@ -139,8 +132,7 @@ TEST_F(TlgFile, OffWithoutTheVariableOrWithAnEmptyOne)
     EXPECT_EQ(TlgTestLineCount(), 0);
 }
 
-TEST_F(TlgFile, UnopenableFileLeavesTracingOffAndCallsHarmless)
-{
+TEST_F(TlgFile, UnopenableFileLeavesTracingOffAndCallsHarmless) {
     if (!kvrn::test::in_reexec_child()) {
         run_child({"KVRN_TRACE=" + dir_ + "/no/such/dir/trace.log"});
         return;

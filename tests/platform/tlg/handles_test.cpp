@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(TlgHandles, SameNameSameHandleDistinctNamesDistinctHandles)
-{
+TEST(TlgHandles, SameNameSameHandleDistinctNamesDistinctHandles) {
     using Getter = int (*)(const char *, TLG_HANDLE *);
     for (Getter get : {&TlgGetModuleHandle, &TlgGetLabelHandle}) {
         TLG_HANDLE a = 0, b = 0, c = 0, a2 = 0;
@@ -26,8 +25,7 @@ TEST(TlgHandles, SameNameSameHandleDistinctNamesDistinctHandles)
     }
 }
 
-TEST(TlgHandles, ModulesAndLabelsAreSeparateKinds)
-{
+TEST(TlgHandles, ModulesAndLabelsAreSeparateKinds) {
     TLG_HANDLE m = 0, l = 0, m2 = 0;
     ASSERT_EQ(TlgGetModuleHandle("handles.kind", &m), 0);
     ASSERT_EQ(TlgGetLabelHandle("handles.kind", &l), 0);
@@ -42,8 +40,7 @@ TEST(TlgHandles, ModulesAndLabelsAreSeparateKinds)
     TlgTestClear();
 }
 
-TEST(TlgHandles, BadArgumentsFailAndLeaveTheHandle)
-{
+TEST(TlgHandles, BadArgumentsFailAndLeaveTheHandle) {
     TLG_HANDLE h = 77;
     EXPECT_EQ(TlgGetModuleHandle(nullptr, &h), 1);
     EXPECT_EQ(TlgGetLabelHandle(nullptr, &h), 1);
@@ -52,8 +49,7 @@ TEST(TlgHandles, BadArgumentsFailAndLeaveTheHandle)
     EXPECT_EQ(TlgGetLabelHandle("handles.nowhere", nullptr), 1);
 }
 
-TEST(TlgHandles, ThreadsAskingTogetherAgreeOnEveryHandle)
-{
+TEST(TlgHandles, ThreadsAskingTogetherAgreeOnEveryHandle) {
     constexpr int kThreads = 8, kNames = 64;
     std::vector<std::vector<TLG_HANDLE>> got(kThreads, std::vector<TLG_HANDLE>(kNames));
     std::vector<std::thread> threads;

@@ -52,8 +52,7 @@ const GetterCase kGetters[] = {
     {"ATVC_TERMMSK", ATVC_TERMMSK, [](VC_EXTATTR &a) { a.termtype = 0x80200u; }, 0x80200},
 };
 
-TEST(AttrGetters, EachAnswersItsOwnFieldAndSetsNoLastError)
-{
+TEST(AttrGetters, EachAnswersItsOwnFieldAndSetsNoLastError) {
     for (const GetterCase &c : kGetters) {
         SCOPED_TRACE(c.name);
         HandDevice d(1700);
@@ -66,8 +65,7 @@ TEST(AttrGetters, EachAnswersItsOwnFieldAndSetsNoLastError)
     }
 }
 
-TEST(AttrGetters, WithoutARecordEachAnswersFailure)
-{
+TEST(AttrGetters, WithoutARecordEachAnswersFailure) {
     BareDevice b(1701);
     const int invalid = 99999;
     for (const GetterCase &c : kGetters) {
@@ -80,30 +78,26 @@ TEST(AttrGetters, WithoutARecordEachAnswersFailure)
     EXPECT_EQ(ATVC_TRCOUNT(invalid), AT_FAILURE);
 }
 
-TEST(AttrGetters, CallAnalysisTermBeforeAnyAnalysisIsCrError)
-{
+TEST(AttrGetters, CallAnalysisTermBeforeAnyAnalysisIsCrError) {
     HandDevice d(1702);
     EXPECT_EQ(ATVC_CPTERM(d.dev), CR_ERROR);
 }
 
-TEST(AttrGetters, EventCountIsZeroForAnyDescriptor)
-{
+TEST(AttrGetters, EventCountIsZeroForAnyDescriptor) {
     HandDevice d(1703);
     EXPECT_EQ(ATVC_EVTCNT(d.dev), 0);
     EXPECT_EQ(ATVC_EVTCNT(99999), 0);
     EXPECT_EQ(ATVC_EVTCNT(-1), 0);
 }
 
-TEST(AttrGetters, NamesPointIntoTheRecord)
-{
+TEST(AttrGetters, NamesPointIntoTheRecord) {
     HandDevice d(1704);
     std::strcpy(d.attr.bdnamep, "vcxxB1");
     EXPECT_EQ(ATVC_BDNAMEP(d.dev), d.attr.bdnamep);
     EXPECT_EQ(ATVC_CHNAMES(d.dev), d.attr.chnamep);
 }
 
-TEST(AttrGetters, TransferCountComesFromTheDeviceRecord)
-{
+TEST(AttrGetters, TransferCountComesFromTheDeviceRecord) {
     HandDevice d(1705);
     d.rec.dv_trcount = 123456;
     EXPECT_EQ(ATVC_TRCOUNT(d.dev), 123456);
@@ -112,8 +106,7 @@ TEST(AttrGetters, TransferCountComesFromTheDeviceRecord)
     EXPECT_EQ(errno, EINVAL);
 }
 
-TEST(AttrGetters, InternalCallStatusEvent)
-{
+TEST(AttrGetters, InternalCallStatusEvent) {
     HandDevice d(1706);
     d.attr.cstevt = 17;
     EXPECT_EQ(_ATVC_CSTEVT(d.dev), 17);
@@ -141,8 +134,7 @@ const StdCase kStd[] = {
     {"vc_type channel", KQ_ATTR_TYPE, vc_type, [](VC_EXTATTR &a) { a.bdtype = 0x1100; }, TYP_CHANNEL},
 };
 
-TEST(StdAttributes, AnswerFromTheRecordDirectlyAndThroughTheRuntime)
-{
+TEST(StdAttributes, AnswerFromTheRecordDirectlyAndThroughTheRuntime) {
     for (const StdCase &c : kStd) {
         SCOPED_TRACE(c.name);
         HandDevice d(1710);

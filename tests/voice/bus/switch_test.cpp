@@ -17,14 +17,24 @@ using kvfake::Out;
 using Outs = std::vector<Out>;
 using namespace std::chrono_literals;
 
-constexpr uint8_t kChanNo = 1;   // ATVC_CHNUM of the first channel
+constexpr uint8_t kChanNo = 1;  // ATVC_CHNUM of the first channel
 
 Shape sh_shape(uint8_t kv_cmd, uint8_t sub, uint16_t slot, uint16_t word) {
     uint16_t base = static_cast<uint16_t>(kv_cmd << 8);
-    Shape s{MT_FWCMD, MC_BDMSG, 1, 3, {{0x20, static_cast<uint16_t>(base + sub), 0}, {0x20, static_cast<uint16_t>(base + 7), 0}, {0x20, 0x900, 0}},
-            {{164, kv_cmd}, {165, static_cast<uint8_t>(slot)}, {166, static_cast<uint8_t>(slot >> 8)},
-             {168, static_cast<uint8_t>(word)}, {169, static_cast<uint8_t>(word >> 8)}, {170, sub}, {171, kChanNo}},
-            std::nullopt};
+    Shape s{
+        MT_FWCMD,
+        MC_BDMSG,
+        1,
+        3,
+        {{0x20, static_cast<uint16_t>(base + sub), 0}, {0x20, static_cast<uint16_t>(base + 7), 0}, {0x20, 0x900, 0}},
+        {{164, kv_cmd},
+         {165, static_cast<uint8_t>(slot)},
+         {166, static_cast<uint8_t>(slot >> 8)},
+         {168, static_cast<uint8_t>(word)},
+         {169, static_cast<uint8_t>(word >> 8)},
+         {170, sub},
+         {171, kChanNo}},
+        std::nullopt};
     s.protocol = 1;
     return s;
 }
@@ -70,10 +80,11 @@ TEST_F(Switch, EachCallSendsItsCommandAndSubCommand) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         bool reads = c.sub == 253 || c.sub == 250;
-        slot = reads ? -1 : 37;   // a read clears the upper 16 bits
-        EXPECT_EQ(exchange(drv, [&] { return c.call(); }, sh_shape(c.kv_cmd, c.sub, c.slot, c.word), c.what,
-                           sh_answer(0, 0x25)),
-                  0);
+        slot = reads ? -1 : 37;  // a read clears the upper 16 bits
+        EXPECT_EQ(
+            exchange(
+                drv, [&] { return c.call(); }, sh_shape(c.kv_cmd, c.sub, c.slot, c.word), c.what, sh_answer(0, 0x25)),
+            0);
         EXPECT_EQ(ATDV_LASTERR(ch), EVC_SYSTEM) << "switching leaves the last error as it was";
         if (reads) {
             EXPECT_EQ(slot, 0x25) << "the answer's slot, zero-extended";
@@ -104,7 +115,12 @@ TEST_F(Switch, RefusedBeforeAnythingIsSent) {
         {"ct_length 9", [&] { return vc_listenecrex(ch, &ts, &long_ct); }, ch, EVC_BADPARM},
         {"no echo-cancel record", [&] { return vc_listenecrex(ch, &ts, nullptr); }, ch, EVC_BADPARM},
         {"a board", [&] { return vc_listen(bd, &ts); }, bd, EVC_BADPARM},
-        {"information of a board", [&] { CT_DEVINFO d; return vc_getctinfo(bd, &d); }, bd, EVC_BADPARM},
+        {"information of a board",
+         [&] {
+             CT_DEVINFO d;
+             return vc_getctinfo(bd, &d);
+         },
+         bd, EVC_BADPARM},
         {"no information record", [&] { return vc_getctinfo(ch, nullptr); }, ch, EVC_BADPARM},
         {"no resource status word", [&] { return vc_GetRscStatus(ch, 1, nullptr); }, ch, EVC_BADPARM},
         {"route on a channel", [&] { return vc_route(ch, 2, 7); }, ch, EVC_BADPARM},
@@ -116,7 +132,9 @@ TEST_F(Switch, RefusedBeforeAnythingIsSent) {
     }
     EXPECT_FALSE(drv.next_message(50ms));
     // A slot number is checked as the 16 bits the board gets: 0x107FF is 2047.
-    EXPECT_EQ(exchange(drv, [&] { return vc_listen(ch, &wrapped); }, sh_shape(3, 16, 2047, 0), "wrapped", sh_answer()), 0);
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_listen(ch, &wrapped); }, sh_shape(3, 16, 2047, 0), "wrapped", sh_answer()),
+              0);
 }
 
 TEST_F(Switch, HandlerRefusalsBecomeTheLastError) {
@@ -134,7 +152,9 @@ TEST_F(Switch, HandlerRefusalsBecomeTheLastError) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(exchange(drv, [&] { return vc_unlisten(ch); }, sh_shape(3, 17, 0, 0), c.what, c.answer), -1);
+        EXPECT_EQ(exchange(
+                      drv, [&] { return vc_unlisten(ch); }, sh_shape(3, 17, 0, 0), c.what, c.answer),
+                  -1);
         EXPECT_EQ(ATDV_LASTERR(ch), c.lasterr);
     }
 }
@@ -142,8 +162,13 @@ TEST_F(Switch, HandlerRefusalsBecomeTheLastError) {
 class Route : public BoardFake {};
 
 Shape route_shape(uint8_t channel, uint8_t flags, uint8_t rx, uint8_t tx) {
-    Shape s{MT_FWCMD, MC_BDMSG, 1, 2, {{0x20, 0x3007, 0}, {0x20, 0x3008, 0}},
-            {{164, 48}, {165, rx}, {167, flags}, {168, tx}, {170, 7}, {171, channel}}, std::nullopt};
+    Shape s{MT_FWCMD,
+            MC_BDMSG,
+            1,
+            2,
+            {{0x20, 0x3007, 0}, {0x20, 0x3008, 0}},
+            {{164, 48}, {165, rx}, {167, flags}, {168, tx}, {170, 7}, {171, channel}},
+            std::nullopt};
     s.protocol = 1;
     s.handle = kBoard;
     return s;
@@ -181,7 +206,8 @@ TEST_F(Route, FlagsAndSlots) {
 
 Bytes devinfo_answer() {
     Bytes b(46);
-    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(0xA0 + i);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(0xA0 + i);
     return b;
 }
 
@@ -191,17 +217,27 @@ TEST_F(Switch, InformationRecordsAreCutFromOneAnswer) {
     };
     const Bytes all = devinfo_answer();
     CT_DEVINFO ct{};
-    EXPECT_EQ(exchange(drv, [&] { return vc_getctinfo(ch, &ct); }, sh_shape(3, 18, 0, 0), "vc_getctinfo", info), 0);
-    EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&ct), reinterpret_cast<uint8_t *>(&ct) + 16), Bytes(all.begin(), all.begin() + 16));
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_getctinfo(ch, &ct); }, sh_shape(3, 18, 0, 0), "vc_getctinfo", info),
+              0);
+    EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&ct), reinterpret_cast<uint8_t *>(&ct) + 16),
+              Bytes(all.begin(), all.begin() + 16));
     EXPECT_EQ(ATDV_LASTERR(ch), EVC_SYSTEM) << "success leaves EVC_SYSTEM";
     CT_DEVINFO ag{};
-    EXPECT_EQ(exchange(drv, [&] { return ag_getctinfo(ch, &ag); }, sh_shape(4, 18, 0, 0), "ag_getctinfo", info), 0);
+    EXPECT_EQ(exchange(
+                  drv, [&] { return ag_getctinfo(ch, &ag); }, sh_shape(4, 18, 0, 0), "ag_getctinfo", info),
+              0);
     EXPECT_EQ(ag.ct_prodid, 0xA3A2A1A0u);
     FEATURE_TABLE ft{};
-    EXPECT_EQ(exchange(drv, [&] { return vc_getfeaturelist(ch, &ft); }, sh_shape(3, 18, 0, 0), "features", info), 0);
-    EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&ft), reinterpret_cast<uint8_t *>(&ft) + 30), Bytes(all.begin() + 16, all.end()));
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_getfeaturelist(ch, &ft); }, sh_shape(3, 18, 0, 0), "features", info),
+              0);
+    EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&ft), reinterpret_cast<uint8_t *>(&ft) + 30),
+              Bytes(all.begin() + 16, all.end()));
     CTEX_DEVINFO ex{};
-    EXPECT_EQ(exchange(drv, [&] { return vc_getctexinfo(ch, &ex); }, sh_shape(3, 18, 0, 0), "ctex", info), 0);
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_getctexinfo(ch, &ex); }, sh_shape(3, 18, 0, 0), "ctex", info),
+              0);
     EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&ex), reinterpret_cast<uint8_t *>(&ex) + 46), all);
 }
 
@@ -220,7 +256,11 @@ TEST_F(Switch, ALateInformationAnswerWritesNothing) {
 }
 
 Shape rsc_shape(uint8_t sub, uint16_t id, uint8_t chan = 0) {
-    Shape s{MT_FWCMD, MC_BDMSG, 1, 2, {{0x20, static_cast<uint16_t>(0x5000 + sub), 0}, {0x20, 0x5007, 0}},
+    Shape s{MT_FWCMD,
+            MC_BDMSG,
+            1,
+            2,
+            {{0x20, static_cast<uint16_t>(0x5000 + sub), 0}, {0x20, 0x5007, 0}},
             {{164, 80}, {165, static_cast<uint8_t>(id)}, {166, static_cast<uint8_t>(id >> 8)}, {170, sub}, {171, chan}},
             std::nullopt};
     s.protocol = 1;
@@ -235,26 +275,29 @@ Answer rsc_answer(uint8_t lstat, uint16_t bcnt = 0, std::optional<Bytes> data = 
 
 TEST_F(Switch, ResourceCalls) {
     // Only the low 16 bits of the id travel.
-    EXPECT_EQ(exchange(drv, [&] { return vc_assignresource(ch, 0x12345); }, rsc_shape(2, 0x2345), "assign",
-                       rsc_answer(0)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_assignresource(ch, 0x12345); }, rsc_shape(2, 0x2345), "assign", rsc_answer(0)),
               0);
-    EXPECT_EQ(exchange(drv, [&] { return vc_assignresource(ch, 3); }, rsc_shape(2, 3), "assign refused",
-                       rsc_answer(13)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_assignresource(ch, 3); }, rsc_shape(2, 3), "assign refused", rsc_answer(13)),
               -1);
     EXPECT_EQ(ATDV_LASTERR(ch), 19) << "No resource available to assign";
-    EXPECT_EQ(exchange(drv, [&] { return vc_unassignresource(ch, 3); }, rsc_shape(3, 3), "unassign", rsc_answer(0)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_unassignresource(ch, 3); }, rsc_shape(3, 3), "unassign", rsc_answer(0)),
               0);
     unsigned status = 0;
-    EXPECT_EQ(exchange(drv, [&] { return vc_GetRscStatus(ch, 4, &status); }, rsc_shape(1, 4), "status",
-                       rsc_answer(3)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_GetRscStatus(ch, 4, &status); }, rsc_shape(1, 4), "status", rsc_answer(3)),
               0);
     EXPECT_EQ(status, 3u);
     Bytes usage(48);
-    for (size_t i = 0; i < usage.size(); ++i) usage[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < usage.size(); ++i)
+        usage[i] = static_cast<uint8_t>(i + 1);
     unsigned char buf[48] = {};
     unsigned total = 0, ndsp = 0;
-    EXPECT_EQ(exchange(drv, [&] { return vc_getdsprs(ch, 5, buf, &total, &ndsp); }, rsc_shape(4, 5, kChanNo),
-                       "usage", rsc_answer(2, 9, usage)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_getdsprs(ch, 5, buf, &total, &ndsp); }, rsc_shape(4, 5, kChanNo), "usage",
+                  rsc_answer(2, 9, usage)),
               0);
     EXPECT_EQ(Bytes(buf, buf + 48), usage);
     EXPECT_EQ(total, 9u);
@@ -267,7 +310,8 @@ TEST_F(Switch, ResourceCalls) {
 TEST_F(Switch, ResourceCodesLeaveATransferErrorForItsCompletion) {
     VC_EXTATTR *attr = static_cast<VC_EXTATTR *>(_kq_claim(ch, VC_KEY_EXTATTR));
     attr->errorcode = EVC_BADTPT;
-    EXPECT_EQ(exchange(drv, [&] { return vc_assignresource(ch, 3); }, rsc_shape(2, 3), "refused", rsc_answer(14)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_assignresource(ch, 3); }, rsc_shape(2, 3), "refused", rsc_answer(14)),
               -1);
     EXPECT_EQ(ATDV_LASTERR(ch), 21);
     EXPECT_EQ(attr->errorcode, unsigned(EVC_BADTPT));

@@ -25,11 +25,12 @@ class Board : public BoardFake {
 protected:
     // The next FLN_ID query is answered with these entries and this count word.
     void fln_answer(Bytes entries, uint16_t count) {
-        drv.on_message(Mt().h(kBoard).id(MC_BDMSG).cmd(FLN_ID),
-                       [entries, count](const kvfake::Message &m) {
-                           return std::vector<Out>{kvfake::reply(m, 0, area(FLN_ID, 0, count, 0, FLN_QUERY), entries)};
-                       },
-                       true);
+        drv.on_message(
+            Mt().h(kBoard).id(MC_BDMSG).cmd(FLN_ID),
+            [entries, count](const kvfake::Message &m) {
+                return std::vector<Out>{kvfake::reply(m, 0, area(FLN_ID, 0, count, 0, FLN_QUERY), entries)};
+            },
+            true);
     }
 };
 
@@ -45,7 +46,7 @@ TEST_F(Board, DaughterboardMaskHasBitsOnlyForListedCodes) {
 TEST_F(Board, DaughterboardCountIsBoundedByTheEntriesReceived) {
     Bytes e(8, 0);
     e[0] = 16;
-    fln_answer(e, 40);   // the count claims 40 entries; one arrived
+    fln_answer(e, 40);  // the count claims 40 entries; one arrived
     EXPECT_EQ(_vc_dbrab(bd), 0x1);
 }
 
@@ -65,13 +66,14 @@ TEST_F(Board, InformationBlockKeepsOnlyBits8To15OfItsFirstWord) {
         uint32_t word, kept;
     } rows[] = {{0x1234, 0x1200}, {0x00AB, 0}, {0xFFFFFFFF, 0xFF00}};
     for (const Row &r : rows) {
-        drv.on_message(Mt().h(kBoard).id(MC_DEVINFO),
-                       [r](const kvfake::Message &m) {
-                           Bytes b = info_block(kBoard);
-                           kvsim::put_u32le(b, 0, r.word);
-                           return std::vector<Out>{kvfake::reply(m, MC_DEVINFO, {}, b)};
-                       },
-                       true);
+        drv.on_message(
+            Mt().h(kBoard).id(MC_DEVINFO),
+            [r](const kvfake::Message &m) {
+                Bytes b = info_block(kBoard);
+                kvsim::put_u32le(b, 0, r.word);
+                return std::vector<Out>{kvfake::reply(m, MC_DEVINFO, {}, b)};
+            },
+            true);
         unsigned char block[VC_DEVINFO_SZ];
         ASSERT_EQ(vc_gtinf(vc_handle[kBoard].vc_devp, block), 0);
         EXPECT_EQ(kvsim::get_u32le(Bytes(block, block + 4), 0), r.kept);
@@ -81,7 +83,8 @@ TEST_F(Board, InformationBlockKeepsOnlyBits8To15OfItsFirstWord) {
 
 TEST_F(Board, RomSignatureIsCopiedFromTheBoardsRecord) {
     VC_EXTATTR *a = vc_handle[kBoard].vc_devp->dv_extattr;
-    for (int i = 0; i < 16; ++i) a->kx8sram[306 + i] = static_cast<unsigned char>(0xA0 + i);
+    for (int i = 0; i < 16; ++i)
+        a->kx8sram[306 + i] = static_cast<unsigned char>(0xA0 + i);
     unsigned char sig[20];
     std::memset(sig, 0xEE, sizeof sig);
     EXPECT_EQ(vc_gtromsig(bd, sig), 0);
@@ -92,14 +95,16 @@ TEST_F(Board, RomSignatureIsCopiedFromTheBoardsRecord) {
 }
 
 TEST_F(Board, SerialNumberAndSecondIdentifier) {
-    drv.on_message(Mt().h(kBoard).id(MC_STATE), [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_IDLE)}; });
+    drv.on_message(Mt().h(kBoard).id(MC_STATE),
+                   [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_IDLE)}; });
     auto answer = [this](uint16_t count) {
-        drv.on_message(Mt().h(kBoard).id(MC_BDMSG).cmd(VCXX_BD_ID),
-                       [count](const kvfake::Message &m) {
-                           Bytes d = {'S', 'N', '0', '0', '0', '0', '0', '0', '7', 0, 'I', 'D', 'E', 'N', 'T', '1'};
-                           return std::vector<Out>{kvfake::reply(m, 0, area(VCXX_BD_ID, 0, 0, count, 8), d, 0x4008)};
-                       },
-                       true);
+        drv.on_message(
+            Mt().h(kBoard).id(MC_BDMSG).cmd(VCXX_BD_ID),
+            [count](const kvfake::Message &m) {
+                Bytes d = {'S', 'N', '0', '0', '0', '0', '0', '0', '7', 0, 'I', 'D', 'E', 'N', 'T', '1'};
+                return std::vector<Out>{kvfake::reply(m, 0, area(VCXX_BD_ID, 0, 0, count, 8), d, 0x4008)};
+            },
+            true);
     };
     char buf[9];
     answer(1);
@@ -122,7 +127,8 @@ TEST_F(Board, SerialNumberAndSecondIdentifier) {
 }
 
 TEST_F(Board, SerialNumberOfABusyBoardIsRefused) {
-    drv.on_message(Mt().h(kBoard).id(MC_STATE), [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_PLAY)}; });
+    drv.on_message(Mt().h(kBoard).id(MC_STATE),
+                   [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_PLAY)}; });
     char buf[9];
     EXPECT_EQ(vc_gtsernum(bd, 0, buf), -1);
     EXPECT_EQ(ATDV_LASTERR(bd), EVC_BUSY);
@@ -143,7 +149,8 @@ TEST_F(Board, TransferSetChangeIsForChannelsOnly) {
     const kvfake::Message *set = nullptr;
     auto h = drv.history();
     for (size_t i = before; i < h.size(); ++i)
-        if (h[i].handle() == kChan && h[i].ident() == MC_SETBULKPRM) set = &h[i];
+        if (h[i].handle() == kChan && h[i].ident() == MC_SETBULKPRM)
+            set = &h[i];
     ASSERT_TRUE(set && set->data);
     EXPECT_EQ(kvsim::get_u32le(*set->data, 4), 0x04000400u);
     // A set larger than the user-data buffers is capped by them.
@@ -158,13 +165,15 @@ protected:
         static std::vector<kvfake::Message> h;
         h = history(from + 1);
         for (size_t i = h.size(); i-- > from;)
-            if (h[i].ident() == ident) return &h[i];
+            if (h[i].ident() == ident)
+                return &h[i];
         return nullptr;
     }
 };
 
 TEST_F(Chan, StopOnAnIdleChannelSendsNothingAndMayPost141) {
-    drv.on_message(Mt().id(MC_STATE), [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_IDLE)}; });
+    drv.on_message(Mt().id(MC_STATE),
+                   [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_IDLE)}; });
     size_t before = drv.history().size();
     EXPECT_EQ(vc_stopch(ch, 0), 0);
     EXPECT_EQ(vc_stopch(ch, 0x200), 0);
@@ -173,11 +182,13 @@ TEST_F(Chan, StopOnAnIdleChannelSendsNothingAndMayPost141) {
     EXPECT_EQ(e->type, VCEV_STOPPED);
     EXPECT_EQ(e->data, (Bytes{1, 0, 0, 0}));
     auto h = drv.history();
-    for (size_t i = before; i < h.size(); ++i) EXPECT_EQ(h[i].ident(), MC_STATE);
+    for (size_t i = before; i < h.size(); ++i)
+        EXPECT_EQ(h[i].ident(), MC_STATE);
 }
 
 TEST_F(Chan, StopWithBit0x100IsSentAnyway) {
-    drv.on_message(Mt().id(MC_STATE), [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_IDLE)}; });
+    drv.on_message(Mt().id(MC_STATE),
+                   [](const kvfake::Message &m) { return std::vector<Out>{state_answer(m, CS_IDLE)}; });
     drv.on_message(Mt().id(MC_STOP), [](const kvfake::Message &) { return std::vector<Out>{}; });
     size_t before = drv.history().size();
     EXPECT_EQ(vc_stopch(ch, 0x100), 0);
@@ -247,12 +258,14 @@ bool under_test(const struct strbuf *ctl) {
     return ctl && ctl->len >= 122 && kvsim::get_u16le(Bytes(ctl->buf, ctl->buf + 122), 120) == MC_EVTMASK;
 }
 int fax_hook(struct strbuf *ctl, struct strbuf *) {
-    if (!under_test(ctl)) return 0;
+    if (!under_test(ctl))
+        return 0;
     ++g_fax_calls;
     return g_fax_answer;
 }
 int pbx_hook(struct strbuf *ctl, struct strbuf *) {
-    if (!under_test(ctl)) return 0;
+    if (!under_test(ctl))
+        return 0;
     ++g_pbx_calls;
     return g_pbx_answer;
 }

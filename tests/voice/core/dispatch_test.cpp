@@ -25,22 +25,24 @@ extern "C" int vc_putiotdata(VC_DEVSTRUCT *, char *, int dbsz) { return g_put_re
 extern "C" int vc_getiotdata(VC_DEVSTRUCT *, char **dbpp, int dbsz) {
     ++g_get_calls;
     static char direct[32768];
-    if (!*dbpp) *dbpp = direct;   // the direct variant supplies its own buffer
+    if (!*dbpp)
+        *dbpp = direct;  // the direct variant supplies its own buffer
     int n = g_get_result == kAll ? dbsz : g_get_result;
-    if (n > 0) std::memset(*dbpp, 0x5A, static_cast<size_t>(n < dbsz ? n : dbsz));
+    if (n > 0)
+        std::memset(*dbpp, 0x5A, static_cast<size_t>(n < dbsz ? n : dbsz));
     return n;
 }
 
 namespace vtest {
 namespace {
 
-constexpr long kStreamDev = -1;   // the event goes to the stream's id
+constexpr long kStreamDev = -1;  // the event goes to the stream's id
 
 struct Ev {
     long type;
     long err = 0;
-    std::optional<Bytes> data = std::nullopt;   // nullopt: not compared
-    long dev = 0;                               // 0: the channel
+    std::optional<Bytes> data = std::nullopt;  // nullopt: not compared
+    long dev = 0;  // 0: the channel
 };
 
 struct Ctx;
@@ -64,12 +66,12 @@ struct Ctx {
     char exval[8], extyp[8];
     DV_DIGITEX digitex;
     unsigned char r2[16];
-    VC_IOTT app{};                       // the application's current entry
-    unsigned char mem[2200];             // a record's memory buffer (guard in front)
+    VC_IOTT app{};  // the application's current entry
+    unsigned char mem[2200];  // a record's memory buffer (guard in front)
     VC_XPB xpb{};
     int fd = -1;
-    std::vector<kvfake::Message> sent;   // messages the library sent while the row ran
-    std::function<std::vector<kvfake::Message>()> more;   // the same, once more have arrived
+    std::vector<kvfake::Message> sent;  // messages the library sent while the row ran
+    std::function<std::vector<kvfake::Message>()> more;  // the same, once more have arrived
 };
 
 // Inbound control parts.
@@ -97,7 +99,8 @@ Bytes u16s(std::initializer_list<uint16_t> v) {
 }
 Bytes seq(size_t n, uint8_t first = 1) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + i);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(first + i);
     return b;
 }
 Bytes cat(Bytes a, const Bytes &b) {
@@ -145,10 +148,10 @@ Hook termtype(unsigned t) {
 }
 bool sent_ident(const Ctx &c, uint16_t ident) {
     for (const auto &m : c.sent)
-        if (m.ident() == ident) return true;
+        if (m.ident() == ident)
+            return true;
     return false;
 }
-
 
 const Row kRows[] = {
     // ---- driver answers, by fw_msg_ident ----
@@ -360,7 +363,8 @@ protected:
     Ctx c;
     void SetUp() override {
         ChannelFake::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         c.ch = ch;
         c.devp = vc_handle[kChan].vc_devp;
         c.attr = c.devp->dv_extattr;
@@ -390,7 +394,8 @@ void expect_events(const std::vector<Seen> &got, const std::vector<Ev> &want, in
 
 TEST_P(Dispatch, PostsTheListedEvents) {
     const Row &r = GetParam();
-    if (r.before) r.before(c);
+    if (r.before)
+        r.before(c);
     size_t before = drv.history().size();
     inject(r.ctl, r.data);
     auto got = events_before_sentinel();
@@ -401,12 +406,14 @@ TEST_P(Dispatch, PostsTheListedEvents) {
     };
     c.sent = c.more();
     expect_events(got, r.events, c.ch);
-    if (r.after) r.after(c);
+    if (r.after)
+        r.after(c);
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row> &info) {
     std::string n;
-    for (const char *p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char *p = info.param.name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 }
 

@@ -12,7 +12,7 @@
 namespace vtest {
 namespace {
 
-using Key = std::tuple<uint32_t, uint16_t, uint16_t, int>;   // handle, type, ident, kv_cmd (-1: any)
+using Key = std::tuple<uint32_t, uint16_t, uint16_t, int>;  // handle, type, ident, kv_cmd (-1: any)
 
 std::vector<Key> keys(const std::vector<kvfake::Message> &msgs) {
     std::vector<Key> out;
@@ -23,7 +23,8 @@ std::vector<Key> keys(const std::vector<kvfake::Message> &msgs) {
 
 const kvfake::Message *find(const std::vector<kvfake::Message> &h, uint32_t handle, uint16_t ident, int kv = -1) {
     for (const auto &m : h)
-        if (m.handle() == handle && m.ident() == ident && (kv < 0 || m.kv_cmd() == kv)) return &m;
+        if (m.handle() == handle && m.ident() == ident && (kv < 0 || m.kv_cmd() == kv))
+            return &m;
     return nullptr;
 }
 
@@ -34,7 +35,7 @@ TEST_F(Open, ChannelOpenSendsTheWholeSequence) {
     ASSERT_GT(ch, 0);
     const std::vector<Key> want = {
         {kChan, MT_DRVCMD, MC_DEVINFO, -1},
-        {kBoard, MT_DRVCMD, MC_DEVINFO, -1},   // the board opened by the channel's attribute set-up
+        {kBoard, MT_DRVCMD, MC_DEVINFO, -1},  // the board opened by the channel's attribute set-up
         {kBoard, MT_FWCMD, MC_BDMSG, FLN_ID},
         {kBoard, MT_DRVCMD, MC_OPENCNT, -1},
         {kBoard, MT_DRVCMD, MC_IDLESTATE, -1},
@@ -87,7 +88,8 @@ TEST_F(Open, ChannelOpenSendsTheWholeSequence) {
     const auto *idle = find(hist, kChan, MC_IDLESTATE);
     ASSERT_TRUE(idle && idle->data);
     EXPECT_EQ(*idle->data, (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
-    for (const auto &m : hist) EXPECT_EQ(m.ctl->size(), 204u) << "every control part is 204 bytes";
+    for (const auto &m : hist)
+        EXPECT_EQ(m.ctl->size(), 204u) << "every control part is 204 bytes";
 
     VC_DEVSTRUCT *devp = vc_handle[kChan].vc_devp;
     ASSERT_NE(devp, nullptr);
@@ -112,7 +114,7 @@ TEST_F(Open, BoardOpensWithoutChannelSetUp) {
 }
 
 TEST_F(Open, LaterOpenOfAChannelOnlySendsTheEventMask) {
-    opencount = 2;   // another process holds it already
+    opencount = 2;  // another process holds it already
     ASSERT_GT(open_channel(), 0);
     auto hist = drv.history();
     EXPECT_FALSE(find(hist, kChan, MC_SETBULKPRM));
@@ -128,7 +130,7 @@ struct Refusal {
     const char *what;
     uint16_t ident;
     int kv_cmd;
-    bool wrong_length;   // else an error answer
+    bool wrong_length;  // else an error answer
 };
 
 class OpenRefused : public VoiceFake, public ::testing::WithParamInterface<Refusal> {};
@@ -136,9 +138,11 @@ class OpenRefused : public VoiceFake, public ::testing::WithParamInterface<Refus
 TEST_P(OpenRefused, UnwindsAndALaterOpenWorks) {
     const Refusal &r = GetParam();
     Mt m = Mt().h(kChan).id(r.ident);
-    if (r.kv_cmd >= 0) m.cmd(static_cast<uint8_t>(r.kv_cmd));
+    if (r.kv_cmd >= 0)
+        m.cmd(static_cast<uint8_t>(r.kv_cmd));
     int rule = drv.on_message(m, [&r](const kvfake::Message &msg) {
-        if (r.wrong_length) return std::vector<kvfake::Out>{kvfake::reply(msg, 0, {}, Bytes(16, 0))};
+        if (r.wrong_length)
+            return std::vector<kvfake::Out>{kvfake::reply(msg, 0, {}, Bytes(16, 0))};
         return std::vector<kvfake::Out>{kvfake::error_reply(msg, 3)};
     });
     EXPECT_EQ(vc_open("vcxxB1C1", 0), -1) << r.what;
@@ -149,8 +153,10 @@ TEST_P(OpenRefused, UnwindsAndALaterOpenWorks) {
     ASSERT_FALSE(hist.empty());
     bool refused_seen = false, unbound = false;
     for (const auto &m : hist) {
-        if (m.handle() == kChan && m.ident() == r.ident) refused_seen = true;
-        if (refused_seen && m.handle() == kChan && m.ident() == MC_UNBIND) unbound = true;
+        if (m.handle() == kChan && m.ident() == r.ident)
+            refused_seen = true;
+        if (refused_seen && m.handle() == kChan && m.ident() == MC_UNBIND)
+            unbound = true;
     }
     EXPECT_TRUE(unbound) << r.what;
     EXPECT_EQ(vc_gblctl.vc_opencnt, 0);
@@ -162,14 +168,13 @@ TEST_P(OpenRefused, UnwindsAndALaterOpenWorks) {
     EXPECT_GT(open_channel(), 0) << r.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, OpenRefused,
-    ::testing::Values(Refusal{"information block of 16 bytes", MC_DEVINFO, -1, true},
-                      Refusal{"open count refused", MC_OPENCNT, -1, false},
-                      Refusal{"bulk parameters refused", MC_SETBULKPRM, -1, false},
-                      Refusal{"bulk parameters of 16 bytes", MC_GETBULKPRM, -1, true},
-                      Refusal{"event mask refused", MC_EVTMASK, -1, false}),
-    [](const auto &info) { return std::string("step") + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Steps, OpenRefused,
+                         ::testing::Values(Refusal{"information block of 16 bytes", MC_DEVINFO, -1, true},
+                                           Refusal{"open count refused", MC_OPENCNT, -1, false},
+                                           Refusal{"bulk parameters refused", MC_SETBULKPRM, -1, false},
+                                           Refusal{"bulk parameters of 16 bytes", MC_GETBULKPRM, -1, true},
+                                           Refusal{"event mask refused", MC_EVTMASK, -1, false}),
+                         [](const auto &info) { return std::string("step") + std::to_string(info.index); });
 
 TEST_F(Open, SecondOpenOfOneNameIsBusyAndTheFirstKeepsWorking) {
     int ch = open_channel();
@@ -236,8 +241,9 @@ TEST_F(Open, LastCloseClosesTheStreamAndTheNextOpenStartsAfresh) {
 TEST_F(Open, CloseWhoseUnbindIsRefusedKeepsTheDevice) {
     int ch = open_channel();
     ASSERT_GT(ch, 0);
-    int rule = drv.on_message(Mt().h(kChan).id(MC_UNBIND),
-                              [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 18)}; });
+    int rule = drv.on_message(Mt().h(kChan).id(MC_UNBIND), [](const kvfake::Message &m) {
+        return std::vector<kvfake::Out>{kvfake::error_reply(m, 18)};
+    });
     errno = 0;
     EXPECT_EQ(vc_close(ch), -1);
     EXPECT_EQ(errno, EINVAL);
@@ -255,7 +261,8 @@ TEST_F(Open, RefusedTraceRegistrationStillOpens) {
     EXPECT_GT(ch, 0);
     bool traced = false;
     for (int i = 0; i < TlgTestLineCount(); ++i)
-        if (std::string(TlgTestLine(i)).find("TlgRegisterClient() in vc_open() for vcxxB1C1 failed") != std::string::npos)
+        if (std::string(TlgTestLine(i)).find("TlgRegisterClient() in vc_open() for vcxxB1C1 failed") !=
+            std::string::npos)
             traced = true;
     EXPECT_TRUE(traced);
     TlgTestCapture(0);
@@ -268,7 +275,7 @@ TEST(OpenWithoutDriver, MissingNodeFailsWithItsErrnoAndIsRetried) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(vc_gblctl.vc_opencnt, 0);
     {
-        kvfake::FakeDriver drv;   // a driver appears: the next open tries again
+        kvfake::FakeDriver drv;  // a driver appears: the next open tries again
         drv.bind_names({{"vcxxB1", kBoard}});
         drv.on_message(Mt().id(MC_DEVINFO), [](const kvfake::Message &m) {
             return std::vector<kvfake::Out>{kvfake::reply(m, MC_DEVINFO, {}, info_block(kBoard))};

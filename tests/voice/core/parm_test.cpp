@@ -25,11 +25,13 @@ protected:
     // against shape and answered.
     int run(std::function<int()> call, const Shape &shape, Answer answer, bool state = true) {
         auto fut = std::async(std::launch::async, call);
-        if (state) answer_state();
+        if (state)
+            answer_state();
         auto m = drv.expect_message();
         if (m) {
             expect_shape(*m, shape, "command");
-            for (auto &o : answer(*m)) drv.send(m->conn, o);
+            for (auto &o : answer(*m))
+                drv.send(m->conn, o);
         }
         return fut.get();
     }
@@ -51,8 +53,7 @@ TEST_F(Parm, ChannelParametersAreSentAndAnswered) {
     // The firmware refusing (a non-zero data word) fails the call.
     EXPECT_EQ(run([&] { return vc_setparm(ch, 0x12, &v); }, kSet12, reply_with(22, 1)), -1);
     unsigned short got = 0;
-    EXPECT_EQ(run([&] { return vc_getparm(ch, 0x12, &got); }, kGet12, reply_with(19, 0, Bytes{0x12, 0, 0x77, 0})),
-              0);
+    EXPECT_EQ(run([&] { return vc_getparm(ch, 0x12, &got); }, kGet12, reply_with(19, 0, Bytes{0x12, 0, 0x77, 0})), 0);
     EXPECT_EQ(got, 0x77);
     EXPECT_EQ(ATDV_LASTERR(ch), 0);
 }
@@ -72,15 +73,14 @@ TEST_F(Parm, ALongerReadReplyWritesOnlyTheParametersTwoBytes) {
 
 TEST_F(Parm, RawParametersCarryTheirValueInTheCommand) {
     unsigned short v = 0x1234;
-    Shape set{MT_FWCMD, MC_CHCMD, 1, 1, {{0x20, 31, 0}}, {{164, 31}, {165, 0x12}, {167, 0x34}, {168, 0x12}},
+    Shape set{MT_FWCMD,    MC_CHCMD, 1, 1, {{0x20, 31, 0}}, {{164, 31}, {165, 0x12}, {167, 0x34}, {168, 0x12}},
               std::nullopt};
     EXPECT_EQ(run([&] { return vc_setparm_nobuff(ch, 0x12, &v); }, set, reply_with(31), false), 0);
     EXPECT_EQ(ATDV_LASTERR(ch), 0);
     Shape get{MT_FWCMD, MC_CHCMD, 1, 1, {{0x20, 32, 0}}, {{164, 32}, {165, 0x12}}, std::nullopt};
     unsigned short got = 0;
-    EXPECT_EQ(run([&] { return vc_getparm_nobuff(ch, 0x12, &got); }, get, reply_with(32, 0, std::nullopt, 0x4321),
-                  false),
-              0);
+    EXPECT_EQ(
+        run([&] { return vc_getparm_nobuff(ch, 0x12, &got); }, get, reply_with(32, 0, std::nullopt, 0x4321), false), 0);
     EXPECT_EQ(got, 0x4321);
 }
 
@@ -90,7 +90,7 @@ TEST_F(Parm, RefusedBeforeAnyCommand) {
     struct Case {
         const char *what;
         std::function<int()> call;
-        bool state;   // the state query comes first
+        bool state;  // the state query comes first
         int lasterr;
     } cases[] = {
         {"board parameter on a channel", [&] { return vc_setparm(ch, PM_BD | 0x12, &v); }, true, EVC_BADPARM},
@@ -103,7 +103,8 @@ TEST_F(Parm, RefusedBeforeAnyCommand) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         auto fut = std::async(std::launch::async, c.call);
-        if (c.state) answer_state();
+        if (c.state)
+            answer_state();
         EXPECT_EQ(fut.get(), -1);
         EXPECT_EQ(ATDV_LASTERR(ch), c.lasterr);
         EXPECT_FALSE(drv.next_message(std::chrono::milliseconds(30)));
@@ -182,7 +183,8 @@ TEST(TermNo, LowestReasonBitNumbersTheTermination) {
     struct Case {
         unsigned long mask, no;
     } cases[] = {{0, T_NORML}, {1, 1}, {0x6, 2}, {0x100, 9}, {0x400, 9}, {0x500, 9}, {0x8000, 16}, {0x80000000ul, 32}};
-    for (const auto &c : cases) EXPECT_EQ(kv_termno(c.mask), c.no) << std::hex << c.mask;
+    for (const auto &c : cases)
+        EXPECT_EQ(kv_termno(c.mask), c.no) << std::hex << c.mask;
 }
 
 // The records vc_set_term sends: count at 165, 8 bytes per record.
@@ -199,7 +201,12 @@ protected:
         auto m = drv.expect_message();
         ASSERT_TRUE(m);
         expect_shape(*m,
-                     Shape{MT_FWCMD, MC_CHCMD, 1, 0, {}, {{164, 20}, {165, static_cast<uint8_t>(recs.size())}, {167, prompted}},
+                     Shape{MT_FWCMD,
+                           MC_CHCMD,
+                           1,
+                           0,
+                           {},
+                           {{164, 20}, {165, static_cast<uint8_t>(recs.size())}, {167, prompted}},
                            data},
                      "termination records");
         EXPECT_EQ(ATDV_LASTERR(ch), 0);
@@ -209,7 +216,8 @@ protected:
 TEST_F(Terms, NoTableSendsTheDefaultRecord) { expect_records(nullptr, {{1, 0, 9, 0}}); }
 
 TEST_F(Terms, ArrayAndLinkedChainsSendEveryEntry) {
-    DV_TPT arr[3] = {{IO_CONT, 1, 2, 3, 4, 0x7777, nullptr}, {IO_CONT, 5, 6, 7, 8, 0, nullptr}, {IO_EOT, 9, 10, 11, 12, 0, nullptr}};
+    DV_TPT arr[3] = {
+        {IO_CONT, 1, 2, 3, 4, 0x7777, nullptr}, {IO_CONT, 5, 6, 7, 8, 0, nullptr}, {IO_EOT, 9, 10, 11, 12, 0, nullptr}};
     expect_records(arr, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}});
     DV_TPT c{IO_EOT, 9, 10, 11, 12, 0, nullptr}, b{IO_LINK, 5, 6, 7, 8, 0, &c}, a{IO_LINK, 1, 2, 3, 4, 0, &b};
     expect_records(&a, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}});
@@ -219,8 +227,15 @@ TEST_F(Terms, OnlyTheFirst21EntriesAreSent) {
     std::vector<DV_TPT> t(25);
     std::vector<std::array<uint16_t, 4>> want;
     for (uint16_t i = 0; i < 25; ++i) {
-        t[i] = DV_TPT{static_cast<unsigned short>(i == 24 ? IO_EOT : IO_CONT), static_cast<unsigned short>(i + 1), i, 0, 0, 0, nullptr};
-        if (i < 21) want.push_back({static_cast<uint16_t>(i + 1), i, 0, 0});
+        t[i] = DV_TPT{static_cast<unsigned short>(i == 24 ? IO_EOT : IO_CONT),
+                      static_cast<unsigned short>(i + 1),
+                      i,
+                      0,
+                      0,
+                      0,
+                      nullptr};
+        if (i < 21)
+            want.push_back({static_cast<uint16_t>(i + 1), i, 0, 0});
     }
     expect_records(t.data(), want);
 }
@@ -262,7 +277,8 @@ TEST_F(BoardParm, ExtraClassMessages) {
         void *valp;
         Shape shape;
     } cases[] = {
-        {"word", base | PRM_WORD, &word, board_shape({{164, 64}, {165, 0x33}, {168, 2}, {169, 1}, {170, 5}}, std::nullopt)},
+        {"word", base | PRM_WORD, &word,
+         board_shape({{164, 64}, {165, 0x33}, {168, 2}, {169, 1}, {170, 5}}, std::nullopt)},
         {"buffer", base | PRM_BUFFER | (3u << 16), buf,
          board_shape({{164, 64}, {165, 0x33}, {167, 3}, {170, 5}}, Bytes{7, 8, 9})},
         // Length 0: byte 167 is 0 and nothing follows (the shared framing

@@ -32,7 +32,8 @@ TEST_F(Retry, TwoFailedWritesAreRetriedEvery100ms) {
     EXPECT_EQ(fut.get(), 0);
     bool traced = false;
     for (int i = 0; i < TlgTestLineCount(); ++i)
-        if (std::string(TlgTestLine(i)).find("(putmsg() == -1) 2 errors") != std::string::npos) traced = true;
+        if (std::string(TlgTestLine(i)).find("(putmsg() == -1) 2 errors") != std::string::npos)
+            traced = true;
     EXPECT_TRUE(traced);
     TlgTestCapture(0);
 }

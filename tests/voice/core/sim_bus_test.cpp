@@ -25,8 +25,10 @@ protected:
         ASSERT_GT(b, 0);
     }
     void TearDown() override {
-        if (b > 0) vc_close(b);
-        if (a > 0) vc_close(a);
+        if (b > 0)
+            vc_close(b);
+        if (a > 0)
+            vc_close(a);
         Sim::TearDown();
     }
     int xmit(int dev) {
@@ -109,7 +111,8 @@ Ev next_event_of(int dev, long timeout_ms = 2000) {
             e.cst_data = c->cst_data;
         }
         _kq_remevt();
-        if (d == dev) return e;
+        if (d == dev)
+            return e;
     }
     return Ev{};
 }
@@ -164,11 +167,12 @@ TEST_F(SimBus, AToneOnTheLineFromTheControlNode) {
     ASSERT_EQ(vc_addtone(b, 'y', 1), 0);
     ASSERT_EQ(vc_listen(b, &ag), 0);
     EXPECT_EQ(kvsim::control("tone vcxxB1C1 425 0 50"), "ok");
-    std::set<long> toned;   // devices that reported the tone on
+    std::set<long> toned;  // devices that reported the tone on
     while (toned.size() < 2 && kq_waitevt(2000) != -1) {
         if (kq_getevttype() == VCEV_CST && kq_getevtlen() >= 4) {
             const VC_CST *c = static_cast<const VC_CST *>(kq_getevtdatap());
-            if (c->cst_event == DE_TONEON && c->cst_data == 301) toned.insert(kq_getevtdev());
+            if (c->cst_event == DE_TONEON && c->cst_data == 301)
+                toned.insert(kq_getevtdev());
         }
         _kq_remevt();
     }
@@ -179,7 +183,8 @@ TEST_F(SimBus, AToneOnTheLineFromTheControlNode) {
                    {"tone vcxxB1C1 x", "error: usage tone CHANNEL HZ1 [HZ2] [MS]"},
                    {"tone vcxxB1C1 0", "error: out of range"},
                    {"tone vcxxB1C1 425 0 -5", "error: out of range"}};
-    for (const auto &c : refused) EXPECT_EQ(kvsim::control(c.command), c.answer) << c.command;
+    for (const auto &c : refused)
+        EXPECT_EQ(kvsim::control(c.command), c.answer) << c.command;
 }
 
 }  // namespace

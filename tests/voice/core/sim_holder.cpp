@@ -13,7 +13,8 @@ int main(int argc, char **argv) {
     std::printf("%c\n", ok ? 'y' : 'n');
     std::fflush(stdout);
     char line[16];
-    if (!std::fgets(line, sizeof line, stdin)) line[0] = 0;
+    if (!std::fgets(line, sizeof line, stdin))
+        line[0] = 0;
     if (ch > 0) {
         _vc_setidlestate(ch, CS_IDLE);
         vc_close(ch);

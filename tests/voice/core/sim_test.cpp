@@ -86,7 +86,8 @@ TEST_F(Sim, LastCloseClosesTheStreamAndTheNextOpenRecreatesIt) {
     EXPECT_EQ(vc_close(ch2), 0);
     EXPECT_EQ(vc_gblctl.vc_opencnt, 0);
     EXPECT_EQ(vc_gblctl.vc_strfd, -1);
-    for (const VC_HANDLE &e : vc_handle) ASSERT_EQ(e.vc_flags, 0u);
+    for (const VC_HANDLE &e : vc_handle)
+        ASSERT_EQ(e.vc_flags, 0u);
     int again = vc_open("vcxxB1C2", 0);
     ASSERT_GT(again, 0);
     EXPECT_EQ(vc_handle[6].vc_ddd, again);
@@ -186,7 +187,8 @@ TEST_F(SimVoiceCatalogue, EveryDeviceOpens) {
             EXPECT_EQ(vc_comtest(ch), 0);
             chans.push_back(ch);
         }
-        for (int ch : chans) EXPECT_EQ(vc_close(ch), 0);
+        for (int ch : chans)
+            EXPECT_EQ(vc_close(ch), 0);
         EXPECT_EQ(vc_close(bd), 0);
     }
     EXPECT_EQ(vc_gblctl.vc_opencnt, 0);

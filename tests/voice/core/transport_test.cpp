@@ -48,10 +48,12 @@ TEST_F(Transport, RefusedComtestCarriesTheConvertedDriverCode) {
 TEST_F(Transport, LineStatusIsStoredThroughTheCallersWord) {
     unsigned int lstat = 0xDEAD;
     Shape s = kLinestat;
-    s.data = Bytes(8, 0);   // the user-data buffer as it stands (zeroed at open)
-    int r = exchange([&] { return vc_getlstat(ch, &lstat); }, s, "line status", [](const kvfake::Message &m) {
-        return std::vector<kvfake::Out>{kvfake::reply(m, MC_LINESTAT, {}, Bytes{0, 0x0C, 0, 0, 0, 0, 0, 0})};
-    });
+    s.data = Bytes(8, 0);  // the user-data buffer as it stands (zeroed at open)
+    int r = exchange(
+        [&] { return vc_getlstat(ch, &lstat); }, s, "line status",
+        [](const kvfake::Message &m) {
+            return std::vector<kvfake::Out>{kvfake::reply(m, MC_LINESTAT, {}, Bytes{0, 0x0C, 0, 0, 0, 0, 0, 0})};
+        });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(lstat, 0x0Cu);
     EXPECT_EQ(ATDV_LASTERR(ch), 0);
@@ -62,9 +64,10 @@ TEST_F(Transport, LineStatusOfTheWrongLengthFails) {
     unsigned int lstat = 7;
     Shape s = kLinestat;
     s.data = Bytes(8, 0);
-    int r = exchange([&] { return vc_getlstat(ch, &lstat); }, s, "line status", [](const kvfake::Message &m) {
-        return std::vector<kvfake::Out>{kvfake::reply(m, MC_LINESTAT, {}, Bytes{0, 0x0C, 0, 0})};
-    });
+    int r = exchange([&] { return vc_getlstat(ch, &lstat); }, s, "line status",
+                     [](const kvfake::Message &m) {
+                         return std::vector<kvfake::Out>{kvfake::reply(m, MC_LINESTAT, {}, Bytes{0, 0x0C, 0, 0})};
+                     });
     EXPECT_EQ(r, -1);
     EXPECT_EQ(lstat, 7u);
     EXPECT_EQ(ATDV_LASTERR(ch), EVC_SYSTEM);
@@ -149,11 +152,12 @@ TEST_F(Transport, WinkRefusedByTheFirmwareGivesTheChannelBack) {
 TEST_F(Transport, StateQueryLeavesChannelErrorEventsToTheirOwner) {
     struct Case {
         const char *what;
-        uint8_t kv_cmd;   // of an error reply (type 7): 0 posts 137, 5 posts 238
+        uint8_t kv_cmd;  // of an error reply (type 7): 0 posts 137, 5 posts 238
         long event;
         int result;
     };
-    for (const Case &c : {Case{"channel error event", 0, VCEV_ERROR, 0}, Case{"board error event", 5, VCEV_BDERROR, -1}}) {
+    for (const Case &c :
+         {Case{"channel error event", 0, VCEV_ERROR, 0}, Case{"board error event", 5, VCEV_BDERROR, -1}}) {
         SCOPED_TRACE(c.what);
         unsigned short prev = 0;
         auto fut = std::async(std::launch::async, [&] { return _vc_state(ch, CS_IDLE, CS_IDLE, &prev); });
@@ -194,11 +198,12 @@ TEST_F(Transport, WinkOnABoardIsAParameterError) {
 TEST_F(Transport, RingCountIsSentOnlyWhenItChanges) {
     Bytes want{0, 1, 1, 0, 4, 0, 0, 0};
     Shape s{MT_DRVCMD, MC_RINGCNT, 1, 1, {{0x20, 0x2008, 0}}, {}, want};
-    int r = exchange([&] { return vc_set_ringcnt(ch, 4); }, s, "ring count", [](const kvfake::Message &m) {
-        Bytes d(8, 0);
-        kvsim::put_u16le(d, 4, 4);
-        return std::vector<kvfake::Out>{kvfake::reply(m, MC_RINGCNT, {}, d)};
-    });
+    int r = exchange([&] { return vc_set_ringcnt(ch, 4); }, s, "ring count",
+                     [](const kvfake::Message &m) {
+                         Bytes d(8, 0);
+                         kvsim::put_u16le(d, 4, 4);
+                         return std::vector<kvfake::Out>{kvfake::reply(m, MC_RINGCNT, {}, d)};
+                     });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(attr()->ringcnt, 4);
     EXPECT_EQ(vc_set_ringcnt(ch, 4), 0);
@@ -256,8 +261,10 @@ TEST_F(Transport, StreamThatCannotBeWrittenFailsWithoutWaiting) {
 }
 
 TEST_F(Transport, UnregisteredDescriptorIsEinval) {
-    for (auto call : {std::function<int()>([] { return vc_comtest(999); }),
-                      std::function<int()>([] { unsigned v; return vc_getlstat(999, &v); }),
+    for (auto call : {std::function<int()>([] { return vc_comtest(999); }), std::function<int()>([] {
+                          unsigned v;
+                          return vc_getlstat(999, &v);
+                      }),
                       std::function<int()>([] { return vc_set_ringcnt(999, 3); })}) {
         errno = 0;
         EXPECT_EQ(call(), -1);

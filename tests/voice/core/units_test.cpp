@@ -17,29 +17,33 @@ struct Conv {
 };
 
 TEST(ErrorConversion, DriverCodes) {
-    const Conv rows[] = {{1, 6},  {3, 6},  {4, 6},  {5, 6},  {6, 6},  {7, 6},  {9, 6},  {10, 6}, {19, 6},
-                         {20, 6}, {22, 6}, {23, 6}, {2, 3},  {26, 3}, {8, 2},  {17, 9}, {21, 9}, {24, 9},
-                         {25, 9}, {18, 7}, {0, 7},  {99, 7}, {11, 7}, {-1, 7}};
-    for (const Conv &r : rows) EXPECT_EQ(vc_conv_err(r.in), r.out) << r.in;
+    const Conv rows[] = {{1, 6},  {3, 6},  {4, 6},  {5, 6},  {6, 6}, {7, 6},  {9, 6},  {10, 6},
+                         {19, 6}, {20, 6}, {22, 6}, {23, 6}, {2, 3}, {26, 3}, {8, 2},  {17, 9},
+                         {21, 9}, {24, 9}, {25, 9}, {18, 7}, {0, 7}, {99, 7}, {11, 7}, {-1, 7}};
+    for (const Conv &r : rows)
+        EXPECT_EQ(vc_conv_err(r.in), r.out) << r.in;
 }
 
 TEST(ErrorConversion, CallStatusCodes) {
-    const Conv rows[] = {{2, DE_RINGS}, {3, DE_LCOFF}, {4, DE_SILOFF}, {5, DE_SILON}, {13, DE_LCON},
-                         {14, DE_WINK}, {15, DE_RNGOFF}, {19, DE_VAD}, {32, DE_LCREV}, {1, -1}, {0, -1}, {33, -1}};
-    for (const Conv &r : rows) EXPECT_EQ(vc_conv_evt(r.in), r.out) << r.in;
+    const Conv rows[] = {{2, DE_RINGS},   {3, DE_LCOFF}, {4, DE_SILOFF}, {5, DE_SILON}, {13, DE_LCON}, {14, DE_WINK},
+                         {15, DE_RNGOFF}, {19, DE_VAD},  {32, DE_LCREV}, {1, -1},       {0, -1},       {33, -1}};
+    for (const Conv &r : rows)
+        EXPECT_EQ(vc_conv_evt(r.in), r.out) << r.in;
 }
 
 TEST(ErrorConversion, ToneStatus) {
     const Conv rows[] = {{1, 67},  {2, 68},  {16, 9},  {32, 9},  {17, 6},  {19, 6},  {18, 69}, {20, 70}, {21, 71},
-                         {22, 72}, {23, 65}, {24, 66}, {25, 73}, {33, 79}, {34, 80}, {35, 81}, {0, 6},  {99, 6}};
-    for (const Conv &r : rows) EXPECT_EQ(_vc_gtderr(r.in), r.out) << r.in;
+                         {22, 72}, {23, 65}, {24, 66}, {25, 73}, {33, 79}, {34, 80}, {35, 81}, {0, 6},   {99, 6}};
+    for (const Conv &r : rows)
+        EXPECT_EQ(_vc_gtderr(r.in), r.out) << r.in;
 }
 
 TEST(ErrorConversion, SpeedAndVolumeStatus) {
     struct Row {
         int sub, status, out;
     } rows[] = {{26, 1, 74}, {25, 1, 75}, {27, 2, 76}, {28, 3, 77}, {25, 4, 78}, {26, 11, 147}, {25, 0, 6}, {25, 9, 6}};
-    for (const Row &r : rows) EXPECT_EQ(_vc_spdvolerr(r.sub, r.status), r.out) << r.sub << "/" << r.status;
+    for (const Row &r : rows)
+        EXPECT_EQ(_vc_spdvolerr(r.sub, r.status), r.out) << r.sub << "/" << r.status;
 }
 
 TEST(ErrorConversion, SwitchingAndResourceReplies) {
@@ -48,10 +52,10 @@ TEST(ErrorConversion, SwitchingAndResourceReplies) {
         unsigned short bcnt;
         int out;
     } rows[] = {
-        {3, 0, 7, 0, 89}, {4, 0, 7, 1, 96}, {3, 0, 7, 2, 2},  {3, 0, 16, 0, 0}, {3, 81, 16, 0, 97},
-        {80, 0, 2, 0, 0}, {80, 13, 2, 0, 19}, {80, 14, 2, 0, 21}, {80, 17, 2, 0, 20}, {80, 0, 3, 0, 0},
-        {80, 14, 3, 0, 21}, {80, 17, 3, 0, 20}, {80, 5, 7, 0, 16}, {80, 6, 7, 0, 17}, {80, 14, 7, 0, 18},
-        {80, 25, 3, 0, 2}, {9, 0, 0, 0, 2},   {1, 0, 0, 0, 2},
+        {3, 0, 7, 0, 89},   {4, 0, 7, 1, 96},   {3, 0, 7, 2, 2},    {3, 0, 16, 0, 0},   {3, 81, 16, 0, 97},
+        {80, 0, 2, 0, 0},   {80, 13, 2, 0, 19}, {80, 14, 2, 0, 21}, {80, 17, 2, 0, 20}, {80, 0, 3, 0, 0},
+        {80, 14, 3, 0, 21}, {80, 17, 3, 0, 20}, {80, 5, 7, 0, 16},  {80, 6, 7, 0, 17},  {80, 14, 7, 0, 18},
+        {80, 25, 3, 0, 2},  {9, 0, 0, 0, 2},    {1, 0, 0, 0, 2},
     };
     for (const Row &r : rows) {
         unsigned char reply[32] = {};
@@ -69,7 +73,7 @@ TEST(ErrorConversion, ErrorEventOfAMessage) {
         unsigned char cmd, sub2;
         unsigned out;
     } rows[] = {
-        {1, 0, 0, 137},  {1, 5, 0, 238},  {1, 26, 0, 137}, {1, 27, 0, 238}, {5, 1, 9, 137}, {7, 9, 0, 238},
+        {1, 0, 0, 137},  {1, 5, 0, 238},  {1, 26, 0, 137}, {1, 27, 0, 238}, {5, 1, 9, 137},  {7, 9, 0, 238},
         {2, 1, 22, 137}, {6, 1, 22, 137}, {6, 1, 5, 238},  {2, 1, 0, 137},  {2, 1, 27, 137}, {2, 27, 0, 137},
         {6, 5, 0, 238},  {2, 17, 1, 238}, {6, 19, 0, 137}, {3, 0, 0, 137},
     };
@@ -110,9 +114,11 @@ TEST(TransferBuffers, ConcurrentFirstChoicesChooseOnce) {
         std::vector<std::thread> ts;
         for (int i = 0; i < 8; ++i)
             ts.emplace_back([&won, i] {
-                if (_vc_setxferbufsz(i % 7) == 0) won++;
+                if (_vc_setxferbufsz(i % 7) == 0)
+                    won++;
             });
-        for (auto &t : ts) t.join();
+        for (auto &t : ts)
+            t.join();
         EXPECT_EQ(won.load(), 1);
         EXPECT_EQ(_vc_max_udata_sz, _vc_xfrbuf_data[_vc_bulkprm_dflt][0]);
     });
@@ -132,9 +138,12 @@ TEST(TransferBuffers, BulkWordsOfEveryRow) {
     for (int row = 0; row < 7; ++row) {
         unsigned w[8];
         _vc_cp_blkprms(w, row);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(w[i], want[row][i]) << row << "/" << i;
-        for (int i = 5; i < 8; ++i) EXPECT_EQ(w[i], 0u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(_vc_xfrbuf_data[row][i], sizes[row]);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(w[i], want[row][i]) << row << "/" << i;
+        for (int i = 5; i < 8; ++i)
+            EXPECT_EQ(w[i], 0u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(_vc_xfrbuf_data[row][i], sizes[row]);
     }
 }
 

@@ -42,7 +42,7 @@ TEST_F(Idle, IdleAndStoppedChannelsReturnAtOnce) {
 TEST_F(Idle, PlayIsStoppedAndItsCompletionAwaited) {
     auto fut = std::async(std::launch::async, [&] { return vc_idlech(ch); });
     state(CS_PLAY);
-    state(CS_PLAY);   // vc_stopch's own look
+    state(CS_PLAY);  // vc_stopch's own look
     stop_sent();
     _kq_putevt(ch, VCEV_PLAY, 0, nullptr, 0);
     state(CS_IDLE);

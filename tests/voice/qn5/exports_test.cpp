@@ -17,7 +17,7 @@ enum Kind { DEV, NOCL, NOARG, AI, NONE };
 
 struct Entry {
     int index;
-    const char *name;       // the symbol looked up in the second-generation library
+    const char *name;  // the symbol looked up in the second-generation library
     const char *forwarder;  // "-" when the entry has none
     Kind kind;
 };
@@ -34,8 +34,7 @@ std::string ai_call(const std::string &name) { return name.substr(name.find("ai_
 struct Libraries : ::testing::Test {
     void *standin = nullptr;
     void *vcxx = nullptr;
-    void SetUp() override
-    {
+    void SetUp() override {
         standin = dlopen(VCQN5_FULL_DIR "/libvcxqn5.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(standin, nullptr) << dlerror();
         Dl_info info{};
@@ -43,8 +42,7 @@ struct Libraries : ::testing::Test {
         vcxx = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(vcxx, nullptr) << dlerror();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (vcxx)
             dlclose(vcxx);
         if (standin)
@@ -52,8 +50,7 @@ struct Libraries : ::testing::Test {
     }
 };
 
-TEST_F(Libraries, EveryStandinEntryHasAnExportedCaller)
-{
+TEST_F(Libraries, EveryStandinEntryHasAnExportedCaller) {
     ASSERT_EQ(sizeof kEntries / sizeof kEntries[0], static_cast<size_t>(QN5_NUM_ENTRIES));
     for (const Entry &e : kEntries) {
         SCOPED_TRACE(e.name);

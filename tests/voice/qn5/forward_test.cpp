@@ -38,24 +38,21 @@ struct Loaded {
     void *h = nullptr;
     qn5_journal j{};
     int (*lasterr)(int) = nullptr;
-    Loaded()
-    {
+    Loaded() {
         h = dlopen("libvcxqn5.so", RTLD_NOW | RTLD_NOLOAD);
         if (h != nullptr) {
             qn5_journal_bind(h, &j);
             lasterr = reinterpret_cast<int (*)(int)>(dlsym(h, "qn5si_lasterr"));
         }
     }
-    std::string entry(int i) const
-    {
+    std::string entry(int i) const {
         const char *e = j.entry ? j.entry(i) : nullptr;
         return e ? e : "";
     }
 };
 
 // Opens a second-generation device; the first call loads and binds.
-int open_qn5(const char *name)
-{
+int open_qn5(const char *name) {
     int dev = vc_open(name, 0);
     EXPECT_GT(dev, 0) << name;
     EXPECT_EQ(_vc_isqn5(dev), 1) << name;
@@ -65,9 +62,7 @@ int open_qn5(const char *name)
 // ---- argument values: distinct per entry and position ----
 char g_text[8][16] = {"QN5arg0", "QN5arg1", "QN5arg2", "QN5arg3", "QN5arg4", "QN5arg5", "QN5arg6", "QN5arg7"};
 
-template <typename T>
-T argval(int index, int pos)
-{
+template <typename T> T argval(int index, int pos) {
     if constexpr (std::is_same_v<T, VC_UIO>) {
         VC_UIO u;
         u.u_read = reinterpret_cast<int (*)(int, char *, unsigned)>(std::uintptr_t{0x7100} + index);
@@ -87,8 +82,7 @@ T argval(int index, int pos)
 }
 
 template <int Index, typename R, typename... A, std::size_t... I>
-void check_one(const char *name, R (*fwd)(A...), const Loaded &l, std::index_sequence<I...>)
-{
+void check_one(const char *name, R (*fwd)(A...), const Loaded &l, std::index_sequence<I...>) {
     std::tuple<A...> args{argval<A>(Index, static_cast<int>(I))...};
     const std::string expected = std::string(name) + "(" + std::apply(qn5si::args<A...>, args) + ")";
     l.j.reset();
@@ -104,7 +98,7 @@ void check_one(const char *name, R (*fwd)(A...), const Loaded &l, std::index_seq
         R r = std::apply(fwd, args);
         if constexpr (Index == vc_set_lasterr_ID) {
             EXPECT_EQ(r, 0) << name;
-        } else if constexpr (Index != vc_open_ID) {   // the stand-in's open answers a new descriptor
+        } else if constexpr (Index != vc_open_ID) {  // the stand-in's open answers a new descriptor
             EXPECT_EQ(static_cast<long>(r), want) << name;
         }
     }
@@ -112,9 +106,7 @@ void check_one(const char *name, R (*fwd)(A...), const Loaded &l, std::index_seq
     EXPECT_EQ(l.entry(0), expected);
 }
 
-template <int Index, typename R, typename... A>
-void check(const char *name, R (*fwd)(A...), const Loaded &l)
-{
+template <int Index, typename R, typename... A> void check(const char *name, R (*fwd)(A...), const Loaded &l) {
     check_one<Index>(name, fwd, l, std::index_sequence_for<A...>{});
 }
 
@@ -139,8 +131,7 @@ const FwdCase kForwarders[] = {
 // Indexes of the entries that nothing calls (bound but without forwarder).
 const int kUnused[] = {42, 44, 45, 69, 73, 79, 82, 85, 110, 111, 124, 129, 133, 151};
 
-void expect_bound_as_exported(const Loaded &l, int expected_defaults)
-{
+void expect_bound_as_exported(const Loaded &l, int expected_defaults) {
     int defaults = 0;
     for (int i = 0; i < QN5_NUM_ENTRIES; ++i) {
         void *sym = dlsym(l.h, Qn5VcxFunc[i].name);
@@ -154,8 +145,7 @@ void expect_bound_as_exported(const Loaded &l, int expected_defaults)
     EXPECT_EQ(defaults, expected_defaults);
 }
 
-TEST(QN5Table, NamesInIndexOrderAndDefaultsBeforeBinding)
-{
+TEST(QN5Table, NamesInIndexOrderAndDefaultsBeforeBinding) {
     EXPECT_STREQ(Qn5VcxFunc[ATVC_ANSRSIZ_ID].name, "ATVC_ANSRSIZ");
     EXPECT_STREQ(Qn5VcxFunc[vc_dial_ID].name, "vc_dial");
     EXPECT_STREQ(Qn5VcxFunc[vc_set_lasterr_ID].name, "vc_set_lasterr");
@@ -168,8 +158,7 @@ TEST(QN5Table, NamesInIndexOrderAndDefaultsBeforeBinding)
     EXPECT_FALSE(_vc_qn5_isdefault(QN5_NUM_ENTRIES));
 }
 
-TEST(QN5Unbound, DefaultsAnswerFailureAndRecordNothing)
-{
+TEST(QN5Unbound, DefaultsAnswerFailureAndRecordNothing) {
     // No library in this process: the defaults answer, the set-error default
     // does nothing, so nothing can recurse.
     EXPECT_EQ(QN5_vc_dial(5, nullptr, nullptr, 0), -1);
@@ -180,11 +169,10 @@ TEST(QN5Unbound, DefaultsAnswerFailureAndRecordNothing)
     EXPECT_EQ(QN5_vc_QueryDevice("QN5B1C1"), -1);
     EXPECT_EQ(QN5_VantrelInit(), -1);
     EXPECT_EQ(QN5_vc_get_tngencad(3), nullptr);
-    QN5_vc_clrcap(nullptr);   // void entries answer nothing and touch nothing
+    QN5_vc_clrcap(nullptr);  // void entries answer nothing and touch nothing
 }
 
-TEST(QN5Full, EveryForwarderPassesArgumentsAndResultUnchanged)
-{
+TEST(QN5Full, EveryForwarderPassesArgumentsAndResultUnchanged) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     const int dev = open_qn5("QN5B1C1");
     Loaded l;
@@ -203,8 +191,7 @@ TEST(QN5Full, EveryForwarderPassesArgumentsAndResultUnchanged)
     EXPECT_EQ(l.j.calls("vc_close"), 1);
 }
 
-TEST(QN5Full, DevicesAreRecognisedAndInitToneManagersRunsOnce)
-{
+TEST(QN5Full, DevicesAreRecognisedAndInitToneManagersRunsOnce) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     const int a = open_qn5("QN5B1C1");
     Loaded l;
@@ -257,22 +244,21 @@ struct PublicGetter {
 };
 
 const PublicGetter kPublicGetters[] = {
-    {"ATVC_ANSRSIZ", ATVC_ANSRSIZ}, {"ATVC_BDTYPE", ATVC_BDTYPE}, {"ATVC_BUFDIGS", ATVC_BUFDIGS},
-    {"ATVC_CHNUM", ATVC_CHNUM}, {"ATVC_CONNTYPE", ATVC_CONNTYPE}, {"ATVC_CPERROR", ATVC_CPERROR},
-    {"ATVC_CPTERM", ATVC_CPTERM}, {"ATVC_CRTNID", ATVC_CRTNID}, {"ATVC_DBMASK", ATVC_DBMASK},
-    {"ATVC_DEVTYPE", ATVC_DEVTYPE}, {"ATVC_DIGBUFMODE", ATVC_DIGBUFMODE}, {"ATVC_DTNFAIL", ATVC_DTNFAIL},
-    {"ATVC_EVTCNT", ATVC_EVTCNT}, {"ATVC_FRQDUR2", ATVC_FRQDUR2}, {"ATVC_FRQDUR3", ATVC_FRQDUR3},
-    {"ATVC_FRQDUR", ATVC_FRQDUR}, {"ATVC_FRQHZ2", ATVC_FRQHZ2}, {"ATVC_FRQHZ3", ATVC_FRQHZ3},
-    {"ATVC_FRQHZ", ATVC_FRQHZ}, {"ATVC_FRQOUT", ATVC_FRQOUT}, {"ATVC_FWVER", ATVC_FWVER},
-    {"ATVC_HOOKST", ATVC_HOOKST}, {"ATVC_LINEST", ATVC_LINEST}, {"ATVC_LONGLOW", ATVC_LONGLOW},
-    {"ATVC_NUMCHAN", ATVC_NUMCHAN}, {"ATVC_PHYADDR", ATVC_PHYADDR}, {"ATVC_PRODUCT", ATVC_PRODUCT},
-    {"ATVC_RINGCNT", ATVC_RINGCNT}, {"ATVC_SHORTLOW", ATVC_SHORTLOW}, {"ATVC_SIZEHI", ATVC_SIZEHI},
-    {"ATVC_STATE", ATVC_STATE}, {"ATVC_TERMMSK", ATVC_TERMMSK}, {"ATVC_TONEID", ATVC_TONEID},
+    {"ATVC_ANSRSIZ", ATVC_ANSRSIZ}, {"ATVC_BDTYPE", ATVC_BDTYPE},           {"ATVC_BUFDIGS", ATVC_BUFDIGS},
+    {"ATVC_CHNUM", ATVC_CHNUM},     {"ATVC_CONNTYPE", ATVC_CONNTYPE},       {"ATVC_CPERROR", ATVC_CPERROR},
+    {"ATVC_CPTERM", ATVC_CPTERM},   {"ATVC_CRTNID", ATVC_CRTNID},           {"ATVC_DBMASK", ATVC_DBMASK},
+    {"ATVC_DEVTYPE", ATVC_DEVTYPE}, {"ATVC_DIGBUFMODE", ATVC_DIGBUFMODE},   {"ATVC_DTNFAIL", ATVC_DTNFAIL},
+    {"ATVC_EVTCNT", ATVC_EVTCNT},   {"ATVC_FRQDUR2", ATVC_FRQDUR2},         {"ATVC_FRQDUR3", ATVC_FRQDUR3},
+    {"ATVC_FRQDUR", ATVC_FRQDUR},   {"ATVC_FRQHZ2", ATVC_FRQHZ2},           {"ATVC_FRQHZ3", ATVC_FRQHZ3},
+    {"ATVC_FRQHZ", ATVC_FRQHZ},     {"ATVC_FRQOUT", ATVC_FRQOUT},           {"ATVC_FWVER", ATVC_FWVER},
+    {"ATVC_HOOKST", ATVC_HOOKST},   {"ATVC_LINEST", ATVC_LINEST},           {"ATVC_LONGLOW", ATVC_LONGLOW},
+    {"ATVC_NUMCHAN", ATVC_NUMCHAN}, {"ATVC_PHYADDR", ATVC_PHYADDR},         {"ATVC_PRODUCT", ATVC_PRODUCT},
+    {"ATVC_RINGCNT", ATVC_RINGCNT}, {"ATVC_SHORTLOW", ATVC_SHORTLOW},       {"ATVC_SIZEHI", ATVC_SIZEHI},
+    {"ATVC_STATE", ATVC_STATE},     {"ATVC_TERMMSK", ATVC_TERMMSK},         {"ATVC_TONEID", ATVC_TONEID},
     {"ATVC_TRCOUNT", ATVC_TRCOUNT}, {"ATVC_XFERBUFSIZE", ATVC_XFERBUFSIZE},
 };
 
-TEST(QN5Full, EveryPublicGetterReachesItsOwnEntry)
-{
+TEST(QN5Full, EveryPublicGetterReachesItsOwnEntry) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     const int dev = open_qn5("QN5B1C1");
     Loaded l;
@@ -300,8 +286,7 @@ TEST(QN5Full, EveryPublicGetterReachesItsOwnEntry)
     EXPECT_EQ(vc_close(dev), 0);
 }
 
-TEST(QN5Full, ForwardersTraceEntryArgumentsAndResult)
-{
+TEST(QN5Full, ForwardersTraceEntryArgumentsAndResult) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL", "KVRN_TRACE"});
     const int dev = open_qn5("QN5B1C1");
     Loaded l;
@@ -327,8 +312,7 @@ TEST(QN5Full, ForwardersTraceEntryArgumentsAndResult)
     EXPECT_NE(lines[0].find("|" + std::to_string(dev) + "|"), std::string::npos) << lines[0];
 }
 
-TEST(QN5Full, CompanionCspLibraryIsLoadedBesideIt)
-{
+TEST(QN5Full, CompanionCspLibraryIsLoadedBesideIt) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     open_qn5("QN5B1C1");
     ASSERT_NE(QN5CSPLibHandle, nullptr);
@@ -344,8 +328,7 @@ TEST(QN5Full, CompanionCspLibraryIsLoadedBesideIt)
     EXPECT_STREQ(cj.entry(0), "ec_rearm(7)");
 }
 
-TEST(QN5Partial, MissingNamesAnswerNotImplemented)
-{
+TEST(QN5Partial, MissingNamesAnswerNotImplemented) {
     KVRN_REEXEC_WITH_ENV({kPartial, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     const int dev = open_qn5("QN5B1C1");
     Loaded l;
@@ -370,8 +353,7 @@ TEST(QN5Partial, MissingNamesAnswerNotImplemented)
     EXPECT_EQ(ai_close(dev), 4);
 }
 
-TEST(QN5Bare, WithoutSetLastErrorNothingIsRecorded)
-{
+TEST(QN5Bare, WithoutSetLastErrorNothingIsRecorded) {
     KVRN_REEXEC_WITH_ENV({kBare, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     const int dev = open_qn5("QN5B1C1");
     Loaded l;
@@ -391,14 +373,13 @@ TEST(QN5Bare, WithoutSetLastErrorNothingIsRecorded)
     EXPECT_EQ(ai_open(qn5name), 12);
 }
 
-TEST(QN5Absent, EveryDeviceTakesTheDriverPathAndLoadingIsNotRetried)
-{
+TEST(QN5Absent, EveryDeviceTakesTheDriverPathAndLoadingIsNotRetried) {
     if (!kvrn::test::in_reexec_child()) {
         char tmpl[] = "/tmp/vcqn5-nolib-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
-        auto r = kvrn::test::reexec_current_test(
-            {std::string("LD_LIBRARY_PATH=") + tmpl, std::string("VCQN5_LIBDIR=") + tmpl, "KVRN_DEVROOT",
-             "KVRN_QN5_JOURNAL"});
+        auto r =
+            kvrn::test::reexec_current_test({std::string("LD_LIBRARY_PATH=") + tmpl,
+                                             std::string("VCQN5_LIBDIR=") + tmpl, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
         std::error_code ec;
         fs::remove_all(tmpl, ec);
         EXPECT_TRUE(r.passed) << r.describe();
@@ -408,7 +389,7 @@ TEST(QN5Absent, EveryDeviceTakesTheDriverPathAndLoadingIsNotRetried)
     ASSERT_NE(dir, nullptr);
     errno = 0;
     EXPECT_EQ(vc_open("QN5B1C1", 0), -1);
-    EXPECT_EQ(errno, ENOENT);   // the driver node, not the library
+    EXPECT_EQ(errno, ENOENT);  // the driver node, not the library
     EXPECT_EQ(QN5VcxxLibHandle, nullptr);
     EXPECT_EQ(vc_settonelen(5), -1);
     char qn5name[] = "QN5B1C1";
@@ -429,8 +410,7 @@ TEST(QN5Absent, EveryDeviceTakesTheDriverPathAndLoadingIsNotRetried)
 // same name reach it and send nothing; the transmit-slot assign and release
 // calls, vc_getctexinfo and the resource calls take the driver path (absent
 // here), never the entry.
-TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath)
-{
+TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     const int dev = open_qn5("QN5B1C1");
     Loaded l;
@@ -469,7 +449,11 @@ TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath)
         {"vc_deltones", [&] { return vc_deltones(dev); }},
         {"vc_enbtone", [&] { return vc_enbtone(dev, 250, 3); }},
         {"vc_distone", [&] { return vc_distone(dev, 250, 3); }},
-        {"vc_playtone", [&] { TN_GEN t{}; return vc_playtone(dev, &t, nullptr, 0); }},
+        {"vc_playtone",
+         [&] {
+             TN_GEN t{};
+             return vc_playtone(dev, &t, nullptr, 0);
+         }},
         {"vc_playtoneEx", [&] { return vc_playtoneEx(dev, vc_get_tngencad(1), nullptr, 0); }},
         {"vc_initcallp", [&] { return vc_initcallp(dev); }},
     };
@@ -486,11 +470,16 @@ TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath)
     unsigned status = 0, total = 0, ndsp = 0;
     unsigned char usage[48];
     std::function<int()> driver_path[] = {
-        [&] { return vc_assignxmitslot(dev, &ts, 1); },    [&] { return vc_unassignxmitslot(dev, 1); },
-        [&] { return vc_assignxmitslotecr(dev, &ts, 1); }, [&] { return vc_unassignxmitslotecr(dev, 1); },
-        [&] { return ag_assignxmitslot(dev, &ts, 1); },    [&] { return ag_unassignxmitslot(dev, 1); },
-        [&] { return vc_getctexinfo(dev, &ex); },          [&] { return vc_assignresource(dev, 1); },
-        [&] { return vc_unassignresource(dev, 1); },       [&] { return vc_GetRscStatus(dev, 1, &status); },
+        [&] { return vc_assignxmitslot(dev, &ts, 1); },
+        [&] { return vc_unassignxmitslot(dev, 1); },
+        [&] { return vc_assignxmitslotecr(dev, &ts, 1); },
+        [&] { return vc_unassignxmitslotecr(dev, 1); },
+        [&] { return ag_assignxmitslot(dev, &ts, 1); },
+        [&] { return ag_unassignxmitslot(dev, 1); },
+        [&] { return vc_getctexinfo(dev, &ex); },
+        [&] { return vc_assignresource(dev, 1); },
+        [&] { return vc_unassignresource(dev, 1); },
+        [&] { return vc_GetRscStatus(dev, 1, &status); },
         [&] { return vc_getdsprs(dev, 1, usage, &total, &ndsp); },
     };
     l.j.reset();

@@ -35,8 +35,7 @@ const OnlyCase kOnly[] = {
     {"vc_setiostatus", [](int d) { return static_cast<long>(vc_setiostatus(d, 3)); }},
 };
 
-TEST(Qn5Only, FirstGenerationDevicesAnswerNotImplemented)
-{
+TEST(Qn5Only, FirstGenerationDevicesAnswerNotImplemented) {
     std::filesystem::remove(g_file);
     for (const OnlyCase &c : kOnly) {
         SCOPED_TRACE(c.name);
@@ -55,8 +54,7 @@ TEST(Qn5Only, FirstGenerationDevicesAnswerNotImplemented)
     }
 }
 
-TEST(Qn5Only, TaggedDevicesForwardTheirArguments)
-{
+TEST(Qn5Only, TaggedDevicesForwardTheirArguments) {
     KVRN_REEXEC_WITH_ENV({"LD_LIBRARY_PATH=" VCQN5_FULL_DIR, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     const int dev = vc_open("QN5B1C1", 0);
     ASSERT_GT(dev, 0);
@@ -77,8 +75,7 @@ TEST(Qn5Only, TaggedDevicesForwardTheirArguments)
     std::snprintf(buf, sizeof buf, "%p", static_cast<void *>(g_buf));
     char fbuf[32];
     std::snprintf(fbuf, sizeof fbuf, "%p", static_cast<void *>(g_file));
-    EXPECT_EQ(std::string(j.entry(0)),
-              "vc_readsram(" + std::to_string(dev) + "," + buf + ",64,16," + fbuf + ")");
+    EXPECT_EQ(std::string(j.entry(0)), "vc_readsram(" + std::to_string(dev) + "," + buf + ",64,16," + fbuf + ")");
     j.set_result("vc_settonelen", 0);
     EXPECT_EQ(vc_settonelen(5), 0);
     EXPECT_EQ(std::string(j.entry(1)), "vc_settonelen(5)");

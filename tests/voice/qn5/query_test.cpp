@@ -32,10 +32,9 @@ struct StreamDevice {
     int fd = -1;
     int sid = -1;
 
-    StreamDevice()
-    {
+    StreamDevice() {
         if (_vc_max_databuf_sz == 0) {
-            EXPECT_EQ(_vc_setxferbufsz(2), 0);   // as the first open chooses it
+            EXPECT_EQ(_vc_setxferbufsz(2), 0);  // as the first open chooses it
         }
         fd = kv_open("/dev/kvln", O_RDWR);
         EXPECT_GE(fd, 0);
@@ -49,8 +48,7 @@ struct StreamDevice {
         d.attr.bdtype = 0x1100;
         d.attr.kx8sram[VC_KX8_PRODUCT] = 0x10;
     }
-    ~StreamDevice()
-    {
+    ~StreamDevice() {
         _kq_streamdereg(sid);
         kv_close(fd);
         vc_gblctl = saved_gbl;
@@ -60,8 +58,7 @@ struct StreamDevice {
     std::optional<kvfake::Message> take() { return drv.expect_message(2000ms); }
 };
 
-kvfake::Bytes reply_area(unsigned cmd, unsigned lstat, unsigned data, unsigned bcnt, unsigned sub)
-{
+kvfake::Bytes reply_area(unsigned cmd, unsigned lstat, unsigned data, unsigned bcnt, unsigned sub) {
     kvfake::Bytes r(32, 0);
     r[0] = static_cast<uint8_t>(cmd);
     r[1] = static_cast<uint8_t>(lstat);
@@ -76,8 +73,7 @@ kvfake::Bytes reply_area(unsigned cmd, unsigned lstat, unsigned data, unsigned b
 // Calls getter on another thread, answers its one command with answer, and
 // returns what the getter returned.
 template <typename Answer>
-long ask(StreamDevice &s, long (*getter)(int), Answer answer, std::optional<kvfake::Message> *seen = nullptr)
-{
+long ask(StreamDevice &s, long (*getter)(int), Answer answer, std::optional<kvfake::Message> *seen = nullptr) {
     long result = -99;
     std::thread t([&] { result = getter(s.d.dev); });
     auto m = s.take();
@@ -91,15 +87,17 @@ long ask(StreamDevice &s, long (*getter)(int), Answer answer, std::optional<kvfa
     return result;
 }
 
-TEST(DriverGetters, RingCountQueryAndItsRefusal)
-{
+TEST(DriverGetters, RingCountQueryAndItsRefusal) {
     StreamDevice s;
     s.d.attr.ringcnt = 2;
     std::optional<kvfake::Message> m;
-    long r = ask(s, ATVC_RINGCNT, [](const kvfake::Message &q) {
-        kvfake::Bytes data = {0, 0, 1, 0, 5, 0, 0, 0};
-        return std::vector<kvfake::Out>{kvfake::reply(q, MC_RINGCNT, {}, data)};
-    }, &m);
+    long r = ask(
+        s, ATVC_RINGCNT,
+        [](const kvfake::Message &q) {
+            kvfake::Bytes data = {0, 0, 1, 0, 5, 0, 0, 0};
+            return std::vector<kvfake::Out>{kvfake::reply(q, MC_RINGCNT, {}, data)};
+        },
+        &m);
     EXPECT_EQ(r, 5);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->handle(), kHandle);
@@ -114,9 +112,8 @@ TEST(DriverGetters, RingCountQueryAndItsRefusal)
     EXPECT_EQ(*m->data, (kvfake::Bytes{0, 0, 1, 0, 0, 0, 0, 0}));
 
     // The driver refuses: the getter fails instead of answering the old count.
-    r = ask(s, ATVC_RINGCNT, [](const kvfake::Message &q) {
-        return std::vector<kvfake::Out>{kvfake::error_reply(q, 5)};
-    });
+    r = ask(s, ATVC_RINGCNT,
+            [](const kvfake::Message &q) { return std::vector<kvfake::Out>{kvfake::error_reply(q, 5)}; });
     EXPECT_EQ(r, -1);
     EXPECT_EQ(s.d.attr.ringcnt, 5);
     // The refusal also puts the channel back to idle.
@@ -125,13 +122,15 @@ TEST(DriverGetters, RingCountQueryAndItsRefusal)
     EXPECT_EQ(idle->ident(), MC_IDLESTATE);
 }
 
-TEST(DriverGetters, DigitCountAsksTheFirmwareAndClearsTheLastError)
-{
+TEST(DriverGetters, DigitCountAsksTheFirmwareAndClearsTheLastError) {
     StreamDevice s;
     std::optional<kvfake::Message> m;
-    long r = ask(s, ATVC_BUFDIGS, [](const kvfake::Message &q) {
-        return std::vector<kvfake::Out>{kvfake::reply(q, MC_CHCMD, reply_area(KV_RPTBUF, 0, 0, 4, 0))};
-    }, &m);
+    long r = ask(
+        s, ATVC_BUFDIGS,
+        [](const kvfake::Message &q) {
+            return std::vector<kvfake::Out>{kvfake::reply(q, MC_CHCMD, reply_area(KV_RPTBUF, 0, 0, 4, 0))};
+        },
+        &m);
     EXPECT_EQ(r, 4);
     EXPECT_EQ(s.d.attr.lasterr, 0u);
     ASSERT_TRUE(m);
@@ -147,14 +146,17 @@ TEST(DriverGetters, DigitCountAsksTheFirmwareAndClearsTheLastError)
     std::this_thread::sleep_for(20ms);
 }
 
-TEST(DriverGetters, ToneIdReadsTheBoardAnswer)
-{
+TEST(DriverGetters, ToneIdReadsTheBoardAnswer) {
     StreamDevice s;
     s.d.attr.kx8sram[VC_KX8_PRODUCT] = 0x80;
     std::optional<kvfake::Message> m;
-    long r = ask(s, ATVC_TONEID, [](const kvfake::Message &q) {
-        return std::vector<kvfake::Out>{kvfake::reply(q, MC_BDMSG, reply_area(1, 0, 253, 0, 23), std::nullopt, 0x107)};
-    }, &m);
+    long r = ask(
+        s, ATVC_TONEID,
+        [](const kvfake::Message &q) {
+            return std::vector<kvfake::Out>{
+                kvfake::reply(q, MC_BDMSG, reply_area(1, 0, 253, 0, 23), std::nullopt, 0x107)};
+        },
+        &m);
     EXPECT_EQ(r, 253);
     EXPECT_EQ(s.d.attr.lasterr, 0u);
     ASSERT_TRUE(m);
@@ -181,8 +183,7 @@ const RefusalCase kRefusals[] = {
      EVC_BADPROD},
 };
 
-TEST(DriverGetters, RefusedBeforeAnythingIsSent)
-{
+TEST(DriverGetters, RefusedBeforeAnythingIsSent) {
     for (const RefusalCase &c : kRefusals) {
         SCOPED_TRACE(c.name);
         StreamDevice s;
@@ -201,8 +202,7 @@ struct LineCase {
 
 const LineCase kLines[] = {{0x08, 0x08, KV_ONHOOK}, {0x00, 0x00, KV_OFFHOOK}, {0xF7, 0xF7, KV_OFFHOOK}};
 
-TEST(DriverGetters, LineAndHookStatus)
-{
+TEST(DriverGetters, LineAndHookStatus) {
     for (const LineCase &c : kLines) {
         SCOPED_TRACE(c.status);
         StreamDevice s;
@@ -215,14 +215,16 @@ TEST(DriverGetters, LineAndHookStatus)
     }
 }
 
-TEST(DriverGetters, StateOfTheChannel)
-{
+TEST(DriverGetters, StateOfTheChannel) {
     StreamDevice s;
     std::optional<kvfake::Message> m;
-    long r = ask(s, ATVC_STATE, [](const kvfake::Message &q) {
-        kvfake::Bytes data = {0, 0, 0, 0, CS_PLAY, 0, 0, 0};
-        return std::vector<kvfake::Out>{kvfake::reply(q, MC_STATE, {}, data)};
-    }, &m);
+    long r = ask(
+        s, ATVC_STATE,
+        [](const kvfake::Message &q) {
+            kvfake::Bytes data = {0, 0, 0, 0, CS_PLAY, 0, 0, 0};
+            return std::vector<kvfake::Out>{kvfake::reply(q, MC_STATE, {}, data)};
+        },
+        &m);
     EXPECT_EQ(r, CS_PLAY);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->ident(), MC_STATE);
@@ -233,19 +235,18 @@ TEST(DriverGetters, StateOfTheChannel)
 namespace {
 
 // A board's 968-byte information block with the fields the record takes.
-kvfake::Bytes board_info(unsigned subdevs)
-{
+kvfake::Bytes board_info(unsigned subdevs) {
     kvfake::Bytes b(VC_DEVINFO_SZ, 0);
     auto put32 = [&](size_t off, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             b[off + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     std::memcpy(&b[4], "vcxxB3", 6);
-    put32(72, 0x00123456);      // physical address
-    put32(80, 0x1001);          // type word: a board, bit 0x01 set
-    put32(84, 0x0304);          // firmware version
+    put32(72, 0x00123456);  // physical address
+    put32(80, 0x1001);  // type word: a board, bit 0x01 set
+    put32(84, 0x0304);  // firmware version
     b[88] = static_cast<uint8_t>(subdevs);
-    b[90] = 5;                  // interrupt
+    b[90] = 5;  // interrupt
     for (unsigned i = 0; i < subdevs && 124 + 32 * i + 32 <= 476; ++i) {
         std::string n = "vcxxB3C" + std::to_string(i + 1);
         std::memcpy(&b[124 + 32 * i], n.data(), n.size());
@@ -261,8 +262,7 @@ struct StdatrCase {
     unsigned names;
 };
 
-TEST(SetStdAttr, BoardRecordFromTheInformationBlock)
-{
+TEST(SetStdAttr, BoardRecordFromTheInformationBlock) {
     for (const StdatrCase c : {StdatrCase{4, 4}, StdatrCase{0, 0}, StdatrCase{13, 11}}) {
         SCOPED_TRACE(c.subdevs);
         StreamDevice s;
@@ -270,8 +270,9 @@ TEST(SetStdAttr, BoardRecordFromTheInformationBlock)
         s.d.attr.bdtype = 0;
         s.d.attr.lasterr = 77;
         const kvfake::Bytes info = board_info(c.subdevs);
-        s.drv.on_message({.ident = MC_DEVINFO},
-                         [&](const kvfake::Message &q) { return std::vector<kvfake::Out>{kvfake::reply(q, MC_DEVINFO, {}, info)}; });
+        s.drv.on_message({.ident = MC_DEVINFO}, [&](const kvfake::Message &q) {
+            return std::vector<kvfake::Out>{kvfake::reply(q, MC_DEVINFO, {}, info)};
+        });
         // The daughterboard query is refused: the mask reads -1.
         s.drv.on_message({.kv_cmd = FLN_ID},
                          [](const kvfake::Message &q) { return std::vector<kvfake::Out>{kvfake::error_reply(q, 5)}; });
@@ -310,8 +311,7 @@ TEST(SetStdAttr, BoardRecordFromTheInformationBlock)
     }
 }
 
-TEST(SetStdAttr, UnreadableInformationLeavesTheRecordAsItWas)
-{
+TEST(SetStdAttr, UnreadableInformationLeavesTheRecordAsItWas) {
     StreamDevice s;
     s.d.attr.lasterr = 77;
     s.d.attr.devtype = 0;
@@ -329,14 +329,13 @@ TEST(SetStdAttr, UnreadableInformationLeavesTheRecordAsItWas)
 
 namespace {
 
-kvfake::Bytes channel_info()
-{
+kvfake::Bytes channel_info() {
     kvfake::Bytes b(VC_DEVINFO_SZ, 0);
     std::memcpy(&b[4], "vcxxB3C2", 8);
     std::memcpy(&b[36], "vcxxB3", 6);
-    b[68] = 2;                  // channel number
+    b[68] = 2;  // channel number
     b[80] = 0x00;
-    b[81] = 0x11;               // type word 0x1100: a channel
+    b[81] = 0x11;  // type word 0x1100: a channel
     b[485] = 0x90;
     return b;
 }
@@ -347,10 +346,9 @@ struct ChannelCase {
     long dbmask;
 };
 
-TEST(SetStdAttr, ChannelRecordAndItsBoardsDaughterboardBits)
-{
-    for (const ChannelCase c : {ChannelCase{"board opens, its query is refused", true, -1},
-                                ChannelCase{"board does not open", false, 0}}) {
+TEST(SetStdAttr, ChannelRecordAndItsBoardsDaughterboardBits) {
+    for (const ChannelCase c :
+         {ChannelCase{"board opens, its query is refused", true, -1}, ChannelCase{"board does not open", false, 0}}) {
         SCOPED_TRACE(c.name);
         StreamDevice s;
         // The hand-made channel counts as the one open device, so the nested

@@ -18,8 +18,7 @@ struct LockTest : ::testing::Test {
     void TearDown() override { DeleteCriticalSection(&cs); }
 };
 
-TEST_F(LockTest, OwnerReentersAndOthersWaitForTheLastLeave)
-{
+TEST_F(LockTest, OwnerReentersAndOthersWaitForTheLastLeave) {
     EnterCriticalSection(&cs);
     EnterCriticalSection(&cs);
     EnterCriticalSection(&cs);
@@ -42,8 +41,7 @@ TEST_F(LockTest, OwnerReentersAndOthersWaitForTheLastLeave)
     EXPECT_EQ(cs.count, 0u);
 }
 
-TEST_F(LockTest, LeaveByAnotherThreadChangesNothing)
-{
+TEST_F(LockTest, LeaveByAnotherThreadChangesNothing) {
     EnterCriticalSection(&cs);
     std::thread([&] { LeaveCriticalSection(&cs); }).join();
     EXPECT_EQ(cs.count, 1u);
@@ -52,8 +50,7 @@ TEST_F(LockTest, LeaveByAnotherThreadChangesNothing)
     EXPECT_EQ(cs.count, 0u);
 }
 
-TEST_F(LockTest, LeaveOnAFreeLockChangesNothing)
-{
+TEST_F(LockTest, LeaveOnAFreeLockChangesNothing) {
     LeaveCriticalSection(&cs);
     EXPECT_EQ(cs.count, 0u);
     EnterCriticalSection(&cs);
@@ -61,8 +58,7 @@ TEST_F(LockTest, LeaveOnAFreeLockChangesNothing)
     LeaveCriticalSection(&cs);
 }
 
-TEST_F(LockTest, ManyThreadsAreMutuallyExclusive)
-{
+TEST_F(LockTest, ManyThreadsAreMutuallyExclusive) {
     int inside = 0;
     int worst = 0;
     std::vector<std::thread> ts;
@@ -85,8 +81,7 @@ TEST_F(LockTest, ManyThreadsAreMutuallyExclusive)
     EXPECT_EQ(cs.count, 0u);
 }
 
-TEST(LockNull, EnterWithNullPrintsAndTakesNothing)
-{
+TEST(LockNull, EnterWithNullPrintsAndTakesNothing) {
     ::testing::internal::CaptureStdout();
     EnterCriticalSection(nullptr);
     LeaveCriticalSection(nullptr);

@@ -97,10 +97,13 @@ TEST_F(ToneGen, ABoardRefusalGivesTheChannelBack) {
         auto h = drv.history();
         bool after_play = false;
         for (auto &x : h) {
-            if (x.ident() == MC_BDMSG && x.kv_cmd() == 1) after_play = true;
-            else if (after_play && x.ident() == MC_IDLESTATE) given_back = true;
+            if (x.ident() == MC_BDMSG && x.kv_cmd() == 1)
+                after_play = true;
+            else if (after_play && x.ident() == MC_IDLESTATE)
+                given_back = true;
         }
-        if (!given_back) std::this_thread::sleep_for(10ms);
+        if (!given_back)
+            std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(given_back) << "the channel is given back";
 }
@@ -117,12 +120,19 @@ TEST_F(ToneGen, BusyChannelAndToneDefinitionLeaveErrorcode) {
     EXPECT_EQ(ATDV_LASTERR(ch), EVC_BUSY);
     EXPECT_EQ(attr()->errorcode, unsigned(EVC_BADTPT));
     EXPECT_FALSE(drv.next_message(50ms)) << "nothing more is sent";
-    Shape def{MT_FWCMD, MC_BDMSG, 1, 2, {{0x20, 0x107, 0}, {0x20, 0x118, 0}}, {{164, 1}, {165, 9}, {170, 22}},
+    Shape def{MT_FWCMD,
+              MC_BDMSG,
+              1,
+              2,
+              {{0x20, 0x107, 0}, {0x20, 0x118, 0}},
+              {{164, 1}, {165, 9}, {170, 22}},
               words({0, 440, 0, -10, 0, 50})};
     def.protocol = 1;
-    EXPECT_EQ(exchange(drv, [&] { return vc_settone(ch, 9, &t); }, def, "settone",
-                       [](const kvfake::Message &m) { return Outs{kvfake::reply(m, 0, area(1, 0, 0, 0, 24))}; }),
-              -1) << "the waiting transfer error completes the definition";
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_settone(ch, 9, &t); }, def, "settone",
+                  [](const kvfake::Message &m) { return Outs{kvfake::reply(m, 0, area(1, 0, 0, 0, 24))}; }),
+              -1)
+        << "the waiting transfer error completes the definition";
     attr()->errorcode = 0;
     EXPECT_EQ(vc_playtone(ch, nullptr, nullptr, 0), -1);
     EXPECT_EQ(ATDV_LASTERR(ch), EVC_BADPARM);
@@ -135,11 +145,16 @@ TEST_F(ToneGen, CadenceChecks) {
         return c;
     };
     TN_GENCAD cases[] = {
-        bad([](TN_GENCAD &c) { c.numsegs = 5; }),        bad([](TN_GENCAD &c) { c.numsegs = 0; }),
-        bad([](TN_GENCAD &c) { c.cycles = 0; }),         bad([](TN_GENCAD &c) { c.tone[0].tg_freq1 = 199; }),
-        bad([](TN_GENCAD &c) { c.tone[0].tg_freq1 = 3001; }), bad([](TN_GENCAD &c) { c.tone[0].tg_freq2 = 100; }),
-        bad([](TN_GENCAD &c) { c.tone[0].tg_ampl1 = 1; }),    bad([](TN_GENCAD &c) { c.tone[0].tg_ampl2 = -41; }),
-        bad([](TN_GENCAD &c) { c.tone[0].tg_dur = 0; }),      bad([](TN_GENCAD &c) { c.tone[0].tg_dur = -2; }),
+        bad([](TN_GENCAD &c) { c.numsegs = 5; }),
+        bad([](TN_GENCAD &c) { c.numsegs = 0; }),
+        bad([](TN_GENCAD &c) { c.cycles = 0; }),
+        bad([](TN_GENCAD &c) { c.tone[0].tg_freq1 = 199; }),
+        bad([](TN_GENCAD &c) { c.tone[0].tg_freq1 = 3001; }),
+        bad([](TN_GENCAD &c) { c.tone[0].tg_freq2 = 100; }),
+        bad([](TN_GENCAD &c) { c.tone[0].tg_ampl1 = 1; }),
+        bad([](TN_GENCAD &c) { c.tone[0].tg_ampl2 = -41; }),
+        bad([](TN_GENCAD &c) { c.tone[0].tg_dur = 0; }),
+        bad([](TN_GENCAD &c) { c.tone[0].tg_dur = -2; }),
     };
     for (auto &c : cases) {
         EXPECT_EQ(vc_playtoneEx(ch, &c, nullptr, 0), -1);

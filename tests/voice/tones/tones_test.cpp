@@ -61,7 +61,8 @@ TEST(ToneBuilders, Windows) {
               (std::vector<unsigned>{253, 500, 50, 0, 0, 55, 40, 55, 40, 4}));
     // A mode other than 2 or 4 leaves the working template alone.
     TN_TMPLT before = current;
-    for (int mode : {0, 1, 3}) EXPECT_EQ(vc_blddt(9, 1, 1, 1, 1, mode), -1);
+    for (int mode : {0, 1, 3})
+        EXPECT_EQ(vc_blddt(9, 1, 1, 1, 1, mode), -1);
     EXPECT_EQ(bytes_of(&current, sizeof current), bytes_of(&before, sizeof before));
 }
 
@@ -86,7 +87,7 @@ Shape tone_shape(uint8_t sub, std::vector<std::pair<int, uint8_t>> bytes, std::o
                  uint32_t handle = kChan) {
     bytes.push_back({164, 1});
     bytes.push_back({170, sub});
-    Shape s{MT_FWCMD, MC_BDMSG, 1, 2, {{0x20, 0x107, 0}, {0x20, static_cast<uint16_t>(0x100 + sub), 0}},
+    Shape s{MT_FWCMD,         MC_BDMSG,       1, 2, {{0x20, 0x107, 0}, {0x20, static_cast<uint16_t>(0x100 + sub), 0}},
             std::move(bytes), std::move(data)};
     s.protocol = 1;
     s.handle = handle;
@@ -94,7 +95,8 @@ Shape tone_shape(uint8_t sub, std::vector<std::pair<int, uint8_t>> bytes, std::o
 }
 
 Answer tone_answer(uint8_t lstat = 0, std::optional<Bytes> data = std::nullopt) {
-    return [=](const kvfake::Message &m) { return Outs{kvfake::reply(m, 0, area(1, lstat, 0, 0, m.cmd_byte(6)), data)}; };
+    return
+        [=](const kvfake::Message &m) { return Outs{kvfake::reply(m, 0, area(1, lstat, 0, 0, m.cmd_byte(6)), data)}; };
 }
 
 class Templates : public ChannelFake {};
@@ -102,19 +104,20 @@ class Templates : public ChannelFake {};
 TEST_F(Templates, DownloadDeleteAndEvents) {
     TN_TMPLT t;
     vc_buildtone(300, 0, &t, 1000, 0);
-    EXPECT_EQ(exchange(drv, [&] { return vc_creatone(ch, &t); }, tone_shape(16, {}, bytes_of(&t, 36)), "create",
-                       tone_answer()),
-              0);
+    EXPECT_EQ(
+        exchange(
+            drv, [&] { return vc_creatone(ch, &t); }, tone_shape(16, {}, bytes_of(&t, 36)), "create", tone_answer()),
+        0);
     EXPECT_EQ(ATDV_LASTERR(ch), 0);
-    EXPECT_EQ(exchange(drv, [&] { return vc_deltones(ch); }, tone_shape(17, {}, std::nullopt), "delete",
-                       tone_answer()),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_deltones(ch); }, tone_shape(17, {}, std::nullopt), "delete", tone_answer()),
               0);
     struct Case {
         bool enable;
         int toneid, mask;
         uint8_t flags;
-    } cases[] = {{true, 300, 1, 0x11}, {true, 300, 2, 0x44}, {true, 300, 3, 0x55}, {true, 300, 0, 0},
-                 {false, 300, 3, 0xAA}, {false, -1, 1, 0x22}};
+    } cases[] = {{true, 300, 1, 0x11}, {true, 300, 2, 0x44},  {true, 300, 3, 0x55},
+                 {true, 300, 0, 0},    {false, 300, 3, 0xAA}, {false, -1, 1, 0x22}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.flags);
         uint16_t id = static_cast<uint16_t>(c.toneid);
@@ -139,8 +142,9 @@ TEST_F(Templates, AFailedDownloadEnablesNothing) {
     TN_TMPLT want = current;
     want.tn_ascii = 'x';
     want.tn_digtype = 3;
-    EXPECT_EQ(exchange(drv, [&] { return vc_addtone(ch, 'x', 3); }, tone_shape(16, {}, bytes_of(&want, 36)), "create",
-                       tone_answer(1)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_addtone(ch, 'x', 3); }, tone_shape(16, {}, bytes_of(&want, 36)), "create",
+                  tone_answer(1)),
               -1);
     EXPECT_FALSE(drv.next_message(50ms));
 }
@@ -149,7 +153,7 @@ TEST_F(Templates, AFailedDownloadEnablesNothing) {
 // built with the set's qualification value; a refused create is skipped.
 TEST_F(Templates, CallProgressSetIsDownloadedToneByTone) {
     struct Case {
-        int refused_id;   // 0: none
+        int refused_id;  // 0: none
         int result;
     } cases[] = {{0, 0}, {253, -1}};
     const int order[] = {250, 251, 252, 253, 255, 254, 256, 258, 259};
@@ -167,19 +171,21 @@ TEST_F(Templates, CallProgressSetIsDownloadedToneByTone) {
         EXPECT_EQ(_vc_qualval, q);
         EXPECT_EQ(_vc_pqualval, p);
         auto h = drv.history();
-        std::vector<std::pair<int, int>> seen, want;   // (sub, tone id)
+        std::vector<std::pair<int, int>> seen, want;  // (sub, tone id)
         for (size_t i = before; i < h.size(); ++i)
-            seen.push_back({h[i].cmd_byte(6), h[i].cmd_byte(6) == 16 && h[i].data ? kvsim::get_u16le(*h[i].data, 14)
-                                                                                 : kvsim::get_u16le(*h[i].ctl, 165)});
+            seen.push_back({h[i].cmd_byte(6),
+                            h[i].cmd_byte(6) == 16 && h[i].data ? kvsim::get_u16le(*h[i].data, 14)
+                                                                : kvsim::get_u16le(*h[i].ctl, 165)});
         for (int id : order) {
             want.push_back({16, id});
-            if (id != c.refused_id) want.push_back({18, id});
+            if (id != c.refused_id)
+                want.push_back({18, id});
         }
         EXPECT_EQ(seen, want);
         ASSERT_GT(h.size(), before);
-        const Bytes dial = cat(Bytes{0x01, 0x00, 0x13, 0x01, 0x0D, 0x02, 0x13, 0x01, 0x0D, 0x02, 0x0A, 0x00, 0x0A,
-                                     0x00, 0xFA, 0x00},
-                               Bytes(20, 0));
+        const Bytes dial =
+            cat(Bytes{0x01, 0x00, 0x13, 0x01, 0x0D, 0x02, 0x13, 0x01, 0x0D, 0x02, 0x0A, 0x00, 0x0A, 0x00, 0xFA, 0x00},
+                Bytes(20, 0));
         EXPECT_EQ(h[before].data, dial) << "the dial tone's template";
     }
 }
@@ -202,22 +208,27 @@ class Qual : public BoardFake {};
 
 TEST_F(Qual, QualificationTemplatesReadAndWritten) {
     Bytes tmpl(32);
-    for (size_t i = 0; i < tmpl.size(); ++i) tmpl[i] = static_cast<uint8_t>(i + 0x40);
+    for (size_t i = 0; i < tmpl.size(); ++i)
+        tmpl[i] = static_cast<uint8_t>(i + 0x40);
     TN_QLT q{};
-    EXPECT_EQ(exchange(drv, [&] { return vc_getqualtmplate(bd, 5, &q); }, tone_shape(20, {{165, 5}}, std::nullopt, kBoard),
-                       "read", tone_answer(0, tmpl)),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_getqualtmplate(bd, 5, &q); }, tone_shape(20, {{165, 5}}, std::nullopt, kBoard),
+                  "read", tone_answer(0, tmpl)),
               0);
     EXPECT_EQ(bytes_of(&q, 32), tmpl);
-    EXPECT_EQ(exchange(drv, [&] { return vc_setqualtmplate(bd, 5, &q); }, tone_shape(19, {{165, 5}}, tmpl, kBoard),
-                       "write", tone_answer()),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_setqualtmplate(bd, 5, &q); }, tone_shape(19, {{165, 5}}, tmpl, kBoard), "write",
+                  tone_answer()),
               0);
     // An extended write sends size bytes, never more than the record holds.
-    EXPECT_EQ(exchange(drv, [&] { return vc_setextqualtmplate(bd, 5, 8, &q); },
-                       tone_shape(19, {{165, 5}, {167, 8}}, Bytes(tmpl.begin(), tmpl.begin() + 8), kBoard), "ext",
-                       tone_answer()),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_setextqualtmplate(bd, 5, 8, &q); },
+                  tone_shape(19, {{165, 5}, {167, 8}}, Bytes(tmpl.begin(), tmpl.begin() + 8), kBoard), "ext",
+                  tone_answer()),
               0);
-    EXPECT_EQ(exchange(drv, [&] { return vc_setextqualtmplate(bd, 5, 200, &q); },
-                       tone_shape(19, {{165, 5}, {167, 200}}, tmpl, kBoard), "ext oversized", tone_answer()),
+    EXPECT_EQ(exchange(
+                  drv, [&] { return vc_setextqualtmplate(bd, 5, 200, &q); },
+                  tone_shape(19, {{165, 5}, {167, 200}}, tmpl, kBoard), "ext oversized", tone_answer()),
               0);
 }
 

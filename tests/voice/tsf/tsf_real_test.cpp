@@ -28,13 +28,8 @@ namespace fs = std::filesystem;
 // The real library's entries, bound by path in the parent to write the file.
 struct Bank {
     void *h = dlopen(TONEBANK_REAL_DIR "/libtonebank.so", RTLD_NOW | RTLD_LOCAL);
-    template <class F>
-    F fn(const char *name)
-    {
-        return reinterpret_cast<F>(h ? dlsym(h, name) : nullptr);
-    }
-    ~Bank()
-    {
+    template <class F> F fn(const char *name) { return reinterpret_cast<F>(h ? dlsym(h, name) : nullptr); }
+    ~Bank() {
         if (h)
             dlclose(h);
     }
@@ -42,8 +37,7 @@ struct Bank {
 
 // Writes the example file: one PBX set marked for the build whose dial tone
 // is 350/50 and 440/50, on 120/20, off 300/50, consolidated and saved.
-void write_tone_set_file(const std::string &path)
-{
+void write_tone_set_file(const std::string &path) {
     Bank b;
     ASSERT_NE(b.h, nullptr) << dlerror();
     ASSERT_EQ(b.fn<int (*)()>("tsf_InitApp")(), 0);
@@ -65,8 +59,7 @@ void write_tone_set_file(const std::string &path)
     b.fn<int (*)()>("tsf_ExitApp")();
 }
 
-TEST(ToneSetReal, FirstApplicationRetunesFromTheRealLibrary)
-{
+TEST(ToneSetReal, FirstApplicationRetunesFromTheRealLibrary) {
     if (!::kvrn::test::in_reexec_child()) {
         kvrn::test::TempRoot root("vcqn5-tsf");
         const std::string tmp = root.path("tmp");

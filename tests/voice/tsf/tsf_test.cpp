@@ -30,28 +30,24 @@ const std::string kTonebank = "LD_LIBRARY_PATH=" VCQN5_TONEBANK_DIR;
 // A temporary folder for the stand-in's directive file and journal.
 struct TempDir {
     fs::path path;
-    TempDir()
-    {
+    TempDir() {
         char tmpl[] = "/tmp/vcqn5-tsf-XXXXXX";
         path = mkdtemp(tmpl) ? tmpl : "";
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
 };
 
 // Writes the directives for the stand-in and points it at them.
-void directives(const fs::path &dir, const std::string &text)
-{
+void directives(const fs::path &dir, const std::string &text) {
     const fs::path f = dir / "tsf.txt";
     std::ofstream(f) << text;
     setenv("KVRN_TSF_STANDIN", f.c_str(), 1);
 }
 
-int journal_calls(const char *journal, const char *name)
-{
+int journal_calls(const char *journal, const char *name) {
     std::ifstream in(journal);
     std::string line;
     int n = 0;
@@ -63,16 +59,16 @@ int journal_calls(const char *journal, const char *name)
 
 // Runs the rest of the test in a process of its own that can load the
 // stand-in, with a fresh journal file named in VCQN5_JOURNAL.
-#define VCQN5_TSF_PROCESS()                                                                          \
-    do {                                                                                             \
-        if (!::kvrn::test::in_reexec_child()) {                                                      \
-            TempDir jdir;                                                                            \
-            const std::string j = (jdir.path / "journal").string();                                  \
-            auto child = ::kvrn::test::reexec_current_test(                                          \
-                {kTonebank, "KVRN_TSF_STANDIN", "KVRN_QN5_JOURNAL=" + j, "VCQN5_JOURNAL=" + j});     \
-            EXPECT_TRUE(child.passed) << child.describe();                                           \
-            return;                                                                                  \
-        }                                                                                            \
+#define VCQN5_TSF_PROCESS()                                                                                            \
+    do {                                                                                                               \
+        if (!::kvrn::test::in_reexec_child()) {                                                                        \
+            TempDir jdir;                                                                                              \
+            const std::string j = (jdir.path / "journal").string();                                                    \
+            auto child = ::kvrn::test::reexec_current_test(                                                            \
+                {kTonebank, "KVRN_TSF_STANDIN", "KVRN_QN5_JOURNAL=" + j, "VCQN5_JOURNAL=" + j});                       \
+            EXPECT_TRUE(child.passed) << child.describe();                                                             \
+            return;                                                                                                    \
+        }                                                                                                              \
     } while (0)
 
 struct MapCase {
@@ -81,12 +77,11 @@ struct MapCase {
 };
 
 const MapCase kMap[] = {
-    {0, 0}, {5, 145}, {10, 145}, {14, 145}, {12, 144}, {13, 146}, {15, 146}, {16, 147},
-    {1, 1}, {3, 1}, {11, 1}, {17, 1}, {-1, 1},
+    {0, 0},    {5, 145}, {10, 145}, {14, 145}, {12, 144}, {13, 146}, {15, 146},
+    {16, 147}, {1, 1},   {3, 1},    {11, 1},   {17, 1},   {-1, 1},
 };
 
-TEST(ToneSet, EveryResultMapsToItsStatus)
-{
+TEST(ToneSet, EveryResultMapsToItsStatus) {
     VCQN5_TSF_PROCESS();
     TempDir t;
     for (const MapCase &c : kMap) {
@@ -105,8 +100,7 @@ TEST(ToneSet, EveryResultMapsToItsStatus)
     }
 }
 
-TEST(ToneSet, SwitchedOffKeepsWhatTheLibraryWrote)
-{
+TEST(ToneSet, SwitchedOffKeepsWhatTheLibraryWrote) {
     VCQN5_TSF_PROCESS();
     TempDir t;
     const CP_TONEDEF before = Tones[4];
@@ -117,8 +111,7 @@ TEST(ToneSet, SwitchedOffKeepsWhatTheLibraryWrote)
     EXPECT_EQ(std::memcmp(&Tones[4], &before, sizeof before), 0) << "a failed application retunes nothing";
 }
 
-TEST(ToneSet, SuccessRetunesTonesOncePerProcess)
-{
+TEST(ToneSet, SuccessRetunesTonesOncePerProcess) {
     VCQN5_TSF_PROCESS();
     const char *journal = getenv("VCQN5_JOURNAL");
     ASSERT_NE(journal, nullptr);
@@ -153,8 +146,7 @@ TEST(ToneSet, SuccessRetunesTonesOncePerProcess)
     EXPECT_EQ(journal_calls(journal, "tsf_GetTSF"), 2);
 }
 
-TEST(ToneSet, RacingThreadsWaitForTheOneApplication)
-{
+TEST(ToneSet, RacingThreadsWaitForTheOneApplication) {
     VCQN5_TSF_PROCESS();
     const char *journal = getenv("VCQN5_JOURNAL");
     TempDir t;
@@ -179,8 +171,7 @@ TEST(ToneSet, RacingThreadsWaitForTheOneApplication)
     EXPECT_EQ(journal_calls(journal, "tsf_GetTSF"), 1);
 }
 
-TEST(ToneSet, MissingLibraryLeavesBuiltInTonesAndIsNotRetried)
-{
+TEST(ToneSet, MissingLibraryLeavesBuiltInTonesAndIsNotRetried) {
     if (!::kvrn::test::in_reexec_child()) {
         // The real library is always found through libvcxx's run path; a
         // file of that name that cannot be loaded, found first, stands for
@@ -200,8 +191,7 @@ TEST(ToneSet, MissingLibraryLeavesBuiltInTonesAndIsNotRetried)
     EXPECT_EQ(std::memcmp(&Tones[0], &before, sizeof before), 0);
 }
 
-TEST(ToneSet, LibraryWithoutTheEntryIsUnloadedAndCountsAsFailed)
-{
+TEST(ToneSet, LibraryWithoutTheEntryIsUnloadedAndCountsAsFailed) {
     if (!::kvrn::test::in_reexec_child()) {
         // Another stand-in under the tone-set library's name: it loads, but
         // has no tsf_GetTSF.
@@ -224,9 +214,8 @@ TEST(ToneSet, LibraryWithoutTheEntryIsUnloadedAndCountsAsFailed)
 
 // ---- retuning rules, straight on vc_OverwriteTemplates ----
 
-TN_TMPLT tmpl(unsigned id, unsigned dflag, unsigned f1lo, unsigned f1hi, unsigned f2lo, unsigned f2hi,
-              unsigned onlo, unsigned onhi, unsigned offlo, unsigned offhi, unsigned rep)
-{
+TN_TMPLT tmpl(unsigned id, unsigned dflag, unsigned f1lo, unsigned f1hi, unsigned f2lo, unsigned f2hi, unsigned onlo,
+              unsigned onhi, unsigned offlo, unsigned offhi, unsigned rep) {
     TN_TMPLT t;
     std::memset(&t, 0, sizeof t);
     t.tn_id = static_cast<unsigned short>(id);
@@ -252,15 +241,22 @@ struct RetuneCase {
 
 const RetuneCase kRetune[] = {
     {"254 as in the rules", tmpl(254, 0, 300, 600, 0, 0, 100, 161, 0, 0, 0), 4, {450, 150, 0, 0, 130, 31, 0, 0, 0}},
-    {"deviations: frequency from the minimum, time from the maximum", tmpl(250, 1, 100, 201, 100, 201, 100, 201, 100, 201, 2), 0,
+    {"deviations: frequency from the minimum, time from the maximum",
+     tmpl(250, 1, 100, 201, 100, 201, 100, 201, 100, 201, 2),
+     0,
      {150, 50, 150, 50, 150, 51, 150, 51, 2}},
-    {"frequency 2 moves to 1 for a single tone", tmpl(252, 0, 1, 0, 400, 500, 0, 0, 0, 0, 0), 2, {450, 50, 0, 0, 0, 0, 0, 0, 0}},
+    {"frequency 2 moves to 1 for a single tone",
+     tmpl(252, 0, 1, 0, 400, 500, 0, 0, 0, 0, 0),
+     2,
+     {450, 50, 0, 0, 0, 0, 0, 0, 0}},
     {"a dual tone keeps frequency 2", tmpl(252, 1, 1, 0, 400, 500, 0, 0, 0, 0, 0), 2, {0, -1, 450, 50, 0, 0, 0, 0, 0}},
-    {"258 stores only its on time", tmpl(258, 0, 2000, 2300, 0, 0, 20, 30, 400, 600, 1), 8, {2150, 150, 0, 0, 25, 5, 0, 0, 1}},
+    {"258 stores only its on time",
+     tmpl(258, 0, 2000, 2300, 0, 0, 20, 30, 400, 600, 1),
+     8,
+     {2150, 150, 0, 0, 25, 5, 0, 0, 1}},
 };
 
-TEST(ToneSetRetune, TemplatesRetuneTheirRows)
-{
+TEST(ToneSetRetune, TemplatesRetuneTheirRows) {
     CP_TONEDEF saved[CP_NTONES];
     std::memcpy(saved, Tones, sizeof saved);
     for (const RetuneCase &c : kRetune) {
@@ -283,8 +279,7 @@ TEST(ToneSetRetune, TemplatesRetuneTheirRows)
     std::memcpy(Tones, saved, sizeof saved);
 }
 
-TEST(ToneSetRetune, IgnoredRecordsChangeNothing)
-{
+TEST(ToneSetRetune, IgnoredRecordsChangeNothing) {
     CP_TONEDEF saved[CP_NTONES];
     std::memcpy(saved, Tones, sizeof saved);
     TN_TMPLT ten[VC_TSF_NTEMPLATES];
@@ -297,8 +292,7 @@ TEST(ToneSetRetune, IgnoredRecordsChangeNothing)
     EXPECT_EQ(std::memcmp(Tones, saved, sizeof saved), 0);
 }
 
-TEST(ToneSetRetune, ChangeCallsRefuseOtherIds)
-{
+TEST(ToneSetRetune, ChangeCallsRefuseOtherIds) {
     EXPECT_EQ(vc_chgfreq(249, 1, 1, 1, 1), -2);
     EXPECT_EQ(vc_chgdur(260, 1, 1, 1, 1), -2);
     EXPECT_EQ(vc_chgrepcnt(0, 1), -2);

@@ -34,22 +34,21 @@ struct qn5_journal {
 
 /* Fills j from the stand-in behind handle. 0 on success; -1 when handle is
  * NULL or is not a stand-in (then j is zeroed). */
-static inline int qn5_journal_bind(void *handle, struct qn5_journal *j)
-{
+static inline int qn5_journal_bind(void *handle, struct qn5_journal *j) {
     struct qn5_journal none = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     if (j == NULL)
         return -1;
     *j = none;
     if (handle == NULL)
         return -1;
-#define QN5_BIND_(field, sym)                                                  \
-    do {                                                                       \
-        void *p_ = dlsym(handle, sym);                                         \
-        if (p_ == NULL) {                                                      \
-            *j = none;                                                         \
-            return -1;                                                         \
-        }                                                                      \
-        *(void **)(&j->field) = p_;                                            \
+#define QN5_BIND_(field, sym)                                                                                          \
+    do {                                                                                                               \
+        void *p_ = dlsym(handle, sym);                                                                                 \
+        if (p_ == NULL) {                                                                                              \
+            *j = none;                                                                                                 \
+            return -1;                                                                                                 \
+        }                                                                                                              \
+        *(void **)(&j->field) = p_;                                                                                    \
     } while (0)
     QN5_BIND_(count, "qn5_journal_count");
     QN5_BIND_(entry, "qn5_journal_entry");

@@ -25,14 +25,12 @@ struct Journal {
     std::deque<std::string> records;
 };
 
-Journal &journal()
-{
+Journal &journal() {
     static Journal *j = new Journal;  // never destroyed: entries may be called during exit
     return *j;
 }
 
-void append_to_file(const std::string &record)
-{
+void append_to_file(const std::string &record) {
     const char *path = std::getenv(QN5_JOURNAL_ENV);
     if (path == nullptr || *path == '\0')
         return;
@@ -57,8 +55,7 @@ void append_to_file(const std::string &record)
 
 }  // namespace
 
-void journal_append(std::string record)
-{
+void journal_append(std::string record) {
     // Newlines inside arguments would split the record in the file.
     for (char &c : record)
         if (c == '\n' || c == '\r')
@@ -75,14 +72,12 @@ void journal_append(std::string record)
 
 using qn5frame::journal;
 
-extern "C" int qn5_journal_count(void)
-{
+extern "C" int qn5_journal_count(void) {
     std::lock_guard<std::mutex> g(journal().lock);
     return static_cast<int>(journal().records.size());
 }
 
-extern "C" const char *qn5_journal_entry(int i)
-{
+extern "C" const char *qn5_journal_entry(int i) {
     std::lock_guard<std::mutex> g(journal().lock);
     auto &r = journal().records;
     if (i < 0 || static_cast<size_t>(i) >= r.size())
@@ -90,8 +85,7 @@ extern "C" const char *qn5_journal_entry(int i)
     return r[static_cast<size_t>(i)].c_str();
 }
 
-extern "C" int qn5_journal_calls(const char *name)
-{
+extern "C" int qn5_journal_calls(const char *name) {
     if (name == nullptr)
         return 0;
     std::string_view want(name);
@@ -103,8 +97,7 @@ extern "C" int qn5_journal_calls(const char *name)
     return n;
 }
 
-extern "C" void qn5_journal_clear(void)
-{
+extern "C" void qn5_journal_clear(void) {
     std::lock_guard<std::mutex> g(journal().lock);
     journal().records.clear();
 }

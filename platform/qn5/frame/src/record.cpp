@@ -7,8 +7,7 @@
 
 namespace {
 
-std::string format_record(const char *name, const char *fmt, va_list ap)
-{
+std::string format_record(const char *name, const char *fmt, va_list ap) {
     std::string rec = name ? name : "?";
     rec += '(';
     if (fmt != nullptr && *fmt != '\0') {
@@ -33,8 +32,7 @@ std::string format_record(const char *name, const char *fmt, va_list ap)
 
 }  // namespace
 
-extern "C" void qn5_vrecord(const char *name, const char *fmt, va_list ap)
-{
+extern "C" void qn5_vrecord(const char *name, const char *fmt, va_list ap) {
     try {
         qn5frame::journal_append(format_record(name, fmt, ap));
     } catch (...) {
@@ -42,16 +40,14 @@ extern "C" void qn5_vrecord(const char *name, const char *fmt, va_list ap)
     }
 }
 
-extern "C" void qn5_record(const char *name, const char *fmt, ...)
-{
+extern "C" void qn5_record(const char *name, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     qn5_vrecord(name, fmt, ap);
     va_end(ap);
 }
 
-extern "C" long qn5_call(const char *name, long dflt, const char *fmt, ...)
-{
+extern "C" long qn5_call(const char *name, long dflt, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     qn5_vrecord(name, fmt, ap);
@@ -59,8 +55,7 @@ extern "C" long qn5_call(const char *name, long dflt, const char *fmt, ...)
     return qn5_result(name, dflt);
 }
 
-extern "C" void *qn5_call_ptr(const char *name, void *dflt, const char *fmt, ...)
-{
+extern "C" void *qn5_call_ptr(const char *name, void *dflt, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     qn5_vrecord(name, fmt, ap);

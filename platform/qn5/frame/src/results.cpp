@@ -21,16 +21,14 @@ struct Results {
     std::map<std::string, Choice, std::less<>> by_name;
 };
 
-Results &results()
-{
+Results &results() {
     static Results *r = new Results;  // never destroyed: entries may be called during exit
     return *r;
 }
 
 }  // namespace
 
-extern "C" long qn5_result(const char *name, long dflt)
-{
+extern "C" long qn5_result(const char *name, long dflt) {
     if (name == nullptr)
         return dflt;
     std::lock_guard<std::mutex> g(results().lock);
@@ -38,8 +36,7 @@ extern "C" long qn5_result(const char *name, long dflt)
     return it != results().by_name.end() && it->second.has_value ? it->second.value : dflt;
 }
 
-extern "C" void *qn5_result_ptr(const char *name, void *dflt)
-{
+extern "C" void *qn5_result_ptr(const char *name, void *dflt) {
     if (name == nullptr)
         return dflt;
     std::lock_guard<std::mutex> g(results().lock);
@@ -47,8 +44,7 @@ extern "C" void *qn5_result_ptr(const char *name, void *dflt)
     return it != results().by_name.end() && it->second.has_ptr ? it->second.ptr : dflt;
 }
 
-extern "C" void qn5_set_result(const char *name, long value)
-{
+extern "C" void qn5_set_result(const char *name, long value) {
     if (name == nullptr)
         return;
     try {
@@ -61,8 +57,7 @@ extern "C" void qn5_set_result(const char *name, long value)
     }
 }
 
-extern "C" void qn5_set_result_ptr(const char *name, void *value)
-{
+extern "C" void qn5_set_result_ptr(const char *name, void *value) {
     if (name == nullptr)
         return;
     try {
@@ -75,14 +70,12 @@ extern "C" void qn5_set_result_ptr(const char *name, void *value)
     }
 }
 
-extern "C" void qn5_clear_results(void)
-{
+extern "C" void qn5_clear_results(void) {
     std::lock_guard<std::mutex> g(results().lock);
     results().by_name.clear();
 }
 
-extern "C" void qn5_reset(void)
-{
+extern "C" void qn5_reset(void) {
     qn5_journal_clear();
     qn5_clear_results();
 }

@@ -31,8 +31,8 @@ enum : uint8_t { kModeSharedMemory = 1, kModePortProtocol = 2 };
 
 // Offsets of the boot command area copy (32 bytes).
 namespace bootcmd {
-inline constexpr unsigned kMod = 3, kClk = 4, kNts = 5, kSig = 6, kEnc = 7, kIsd = 8, kFeatMask = 9,
-                          kDefMask = 13, kIrq = 17, kBid = 20, kWid = 21, kPid = 24, kSize = 32;
+inline constexpr unsigned kMod = 3, kClk = 4, kNts = 5, kSig = 6, kEnc = 7, kIsd = 8, kFeatMask = 9, kDefMask = 13,
+                          kIrq = 17, kBid = 20, kWid = 21, kPid = 24, kSize = 32;
 }
 
 using BoardReadFn = int (*)(BoardRecord *, FileBlock *);
@@ -76,11 +76,11 @@ struct BoardRecord {
     BoardReadFn read_fn;
     BoardSendFn send_fn;
     BoardCheckFn check_fn;
-    const void *product;          // ProductInfo of the board's product
-    NameListEntry *extra_names;   // names shown with the firmware
+    const void *product;  // ProductInfo of the board's product
+    NameListEntry *extra_names;  // names shown with the firmware
     NameListEntry *fwl_features;  // FWL features with their enable flag
-    NameListEntry *parm_features; // parameter features
-    NameListEntry *parm_files;    // parameter files
+    NameListEntry *parm_features;  // parameter features
+    NameListEntry *parm_files;  // parameter files
     FileBlock *file_block;
     const char *board_name;
     const char *id_name;
@@ -126,7 +126,7 @@ struct BoardRecord {
     uint16_t isdn_interface_id;
     char resource_name[20];
     uint32_t segment_address;  // the board's shared-memory segment
-    uint8_t irq_given;         // the board's own line or section gave its interrupt
+    uint8_t irq_given;  // the board's own line or section gave its interrupt
 };
 
 inline constexpr int kMaxBoards = 128;

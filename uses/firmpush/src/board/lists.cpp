@@ -10,21 +10,25 @@ int included = 0;
 int excluded = 0;
 
 int add(uint16_t *list, int &count, uint16_t id) {
-    if (count >= kMaxListedIds) return 1;
+    if (count >= kMaxListedIds)
+        return 1;
     list[count++] = id;
     return 0;
 }
 
 bool in(const uint16_t *list, int count, uint16_t id) {
     for (int i = 0; i < count; ++i)
-        if (list[i] == id) return true;
+        if (list[i] == id)
+            return true;
     return false;
 }
 
 void show(const char *title, const uint16_t *list, int count) {
-    if (count == 0) return;
+    if (count == 0)
+        return;
     Logger("%s", title);
-    for (int i = 0; i < count; ++i) Logger(" %x", list[i]);
+    for (int i = 0; i < count; ++i)
+        Logger(" %x", list[i]);
 }
 }  // namespace
 
@@ -32,8 +36,10 @@ int AddToIncludeList(uint16_t id) { return add(IncludedBoard, included, id); }
 int AddToExcludeList(uint16_t id) { return add(ExcludedBoard, excluded, id); }
 
 int BoardExcluded(uint16_t id) {
-    if (in(ExcludedBoard, excluded, id)) return -1;
-    if (included == 0) return 0;
+    if (in(ExcludedBoard, excluded, id))
+        return -1;
+    if (included == 0)
+        return 0;
     return in(IncludedBoard, included, id) ? 0 : -1;
 }
 

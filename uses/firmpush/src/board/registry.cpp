@@ -14,23 +14,23 @@ BoardRecord BoardData[kMaxBoards + 1];
 int NumBoards = 0;
 
 const TableEntry DevName[] = {
-    {0, "not set!"}, {1, "CorvelCard"}, {2, "MicroChannel"}, {3, "Kx8D"},  {4, "CCM"},
-    {5, "MC-CCM"},   {6, "SpanCCM"},    {7, "QLX"},          {8, "PCI"},   {9, "VME"},
-    {kTableEnd, "unknown!"},
+    {0, "not set!"}, {1, "CorvelCard"}, {2, "MicroChannel"},     {3, "Kx8D"},
+    {4, "CCM"},      {5, "MC-CCM"},     {6, "SpanCCM"},          {7, "QLX"},
+    {8, "PCI"},      {9, "VME"},        {kTableEnd, "unknown!"},
 };
 
 const TableEntry IdName[] = {
-    {0, "???"}, {1, "port"}, {2, "slot"}, {3, "addr"}, {4, "port"}, {6, "port"},
-    {7, "ID"},  {8, "PCI ID"}, {9, "slot"}, {kTableEnd, "type"},
+    {0, "???"},  {1, "port"}, {2, "slot"},   {3, "addr"}, {4, "port"},
+    {6, "port"}, {7, "ID"},   {8, "PCI ID"}, {9, "slot"}, {kTableEnd, "type"},
 };
 
 namespace {
 int BoardPtr = 0;  // the walks' cursor: index of the next record to look at
 
-template <class Pred>
-BoardRecord *walk_from(int start, Pred keep) {
+template <class Pred> BoardRecord *walk_from(int start, Pred keep) {
     for (BoardPtr = start; BoardData[BoardPtr].index != 0; ++BoardPtr) {
-        if (keep(BoardData[BoardPtr])) return &BoardData[BoardPtr++];
+        if (keep(BoardData[BoardPtr]))
+            return &BoardData[BoardPtr++];
     }
     return nullptr;
 }
@@ -58,7 +58,8 @@ void FreeBoardNameLists(BoardRecord *b) {
 }
 
 void InitializeBoardRecords() {
-    for (BoardRecord &b : BoardData) FreeBoardNameLists(&b);
+    for (BoardRecord &b : BoardData)
+        FreeBoardNameLists(&b);
     std::memset(BoardData, 0, sizeof BoardData);
     NumBoards = 0;
     BoardPtr = 0;
@@ -86,7 +87,8 @@ BoardRecord *AllocateNewBoard() {
 }
 
 void DeallocateBoard() {
-    if (NumBoards == 0) return;
+    if (NumBoards == 0)
+        return;
     --NumBoards;
     FreeBoardNameLists(&BoardData[NumBoards]);
     std::memset(&BoardData[NumBoards], 0, sizeof(BoardRecord));
@@ -96,15 +98,18 @@ int GetNumBoards() { return NumBoards; }
 
 BoardRecord *FindBoardRecord(uint16_t id) {
     for (int i = 0; BoardData[i].index != 0; ++i)
-        if (BoardData[i].board_id == id) return &BoardData[i];
+        if (BoardData[i].board_id == id)
+            return &BoardData[i];
     return nullptr;
 }
 
 BoardRecord *FindBoardByType(uint32_t type, uint16_t id, uint16_t bus, uint16_t slot) {
     for (int i = 0; BoardData[i].index != 0; ++i) {
         const BoardRecord &b = BoardData[i];
-        if (b.device_type != type || b.board_id != id) continue;
-        if (type == kDevPci && (b.slot != slot || b.pci_bus != bus)) continue;
+        if (b.device_type != type || b.board_id != id)
+            continue;
+        if (type == kDevPci && (b.slot != slot || b.pci_bus != bus))
+            continue;
         return &BoardData[i];
     }
     return nullptr;
@@ -136,19 +141,23 @@ void SetBoardType(BoardRecord *board, uint32_t type) {
 }
 
 void DisplayBoardRecord(const BoardRecord *b) {
-    if (!DebugEnabled(DBIT(3)) || !b || b->index == 0) return;
-    Logger("\nBoard %d: type = %s; dnldmode = %d; %s %x;", b->index, DevTypeName(b->device_type),
-           b->download_mode, b->id_name, b->board_id);
+    if (!DebugEnabled(DBIT(3)) || !b || b->index == 0)
+        return;
+    Logger("\nBoard %d: type = %s; dnldmode = %d; %s %x;", b->index, DevTypeName(b->device_type), b->download_mode,
+           b->id_name, b->board_id);
     if (b->download_mode == kModeSharedMemory && b->device_type != kDevFourChannel)
         Logger(" address %04lX0;", static_cast<unsigned long>(b->segment_address));
     Logger(" pass %d; irq %d\n", static_cast<int>(b->runtime_pass), b->interrupt);
     Logger("          flags = %08lX, FWL file: \"%s\"", static_cast<unsigned long>(b->flags), b->firmware_file);
-    if (b->isdn_protocol[0]) Logger("  ISDN: \"%s\"", b->isdn_protocol);
+    if (b->isdn_protocol[0])
+        Logger("  ISDN: \"%s\"", b->isdn_protocol);
     Logger("\n          feature selection mask = %08lX; feature default mask = %08lX\n",
            static_cast<unsigned long>(get_u32le(b->boot_command, bootcmd::kFeatMask)),
            static_cast<unsigned long>(get_u32le(b->boot_command, bootcmd::kDefMask)));
-    if (b->flags & 0x2) Logger("          This is an HP board\n");
-    if (b->bri_station_mask) Logger("          BRI Network Station Mask = %04X", b->bri_station_mask);
+    if (b->flags & 0x2)
+        Logger("          This is an HP board\n");
+    if (b->bri_station_mask)
+        Logger("          BRI Network Station Mask = %04X", b->bri_station_mask);
     Logger("\n");
 }
 

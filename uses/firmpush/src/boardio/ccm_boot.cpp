@@ -22,7 +22,8 @@ void acknowledge_reply(const BoardRecord *board) { outp(board->port + ccm::kTake
 // A reply that is neither the one asked for nor an error report.
 void show_odd_reply(const BoardRecord *board, const char *what, uint16_t n) {
     Logger("\nBoard %x: %d byte reply to %s:\n          > ", board->board_id, n, what);
-    for (unsigned i = 0; i < n % 32u; ++i) Logger("%02X ", CcmReply()[i]);
+    for (unsigned i = 0; i < n % 32u; ++i)
+        Logger("%02X ", CcmReply()[i]);
     Logger("<\n");
 }
 
@@ -48,9 +49,8 @@ void take_status(BoardRecord *board, const uint8_t *r) {
         board->product_id = kTrunkProductId + board->segment_count;
         board->flags &= ~ccm::kFlagStatusValid;
     }
-    const unsigned kilobytes = board->device_type == kDevTrunkCcm
-                                   ? r[status::kRam] >> 2u
-                                   : r[status::kRam] * 256u + r[status::kRam + 1];
+    const unsigned kilobytes =
+        board->device_type == kDevTrunkCcm ? r[status::kRam] >> 2u : r[status::kRam] * 256u + r[status::kRam + 1];
     board->memory_base = static_cast<uint32_t>(kilobytes - 8) << 22;
     if (DebugEnabled(DBIT(0))) {
         Logger("\nBoard %x: %dK bytes RAM; board type 0x%02x; ", board->board_id, kilobytes, r[status::kBoardType]);
@@ -61,10 +61,11 @@ void take_status(BoardRecord *board, const uint8_t *r) {
 
 // The hex start record: 0x01, then a type-03 record of the segment with its checksum.
 void send_hex_start(BoardRecord *board, uint16_t segment) {
-    uint8_t rec[] = {0x01, 0x04, 0x00, 0x00, 0x03, static_cast<uint8_t>(segment >> 8),
-                     static_cast<uint8_t>(segment), 0x00, 0x00, 0x00};
+    uint8_t rec[] = {0x01, 0x04, 0x00, 0x00, 0x03, static_cast<uint8_t>(segment >> 8), static_cast<uint8_t>(segment),
+                     0x00, 0x00, 0x00};
     unsigned sum = 0;
-    for (int i = 1; i <= 8; ++i) sum += rec[i];
+    for (int i = 1; i <= 8; ++i)
+        sum += rec[i];
     rec[9] = static_cast<uint8_t>(0x100 - (sum & 0xFF));
     write_ccm_msg(board, rec, sizeof rec);
 }
@@ -74,21 +75,25 @@ uint32_t linear(uint32_t pointer) { return (pointer >> 16) * 16u + (pointer & 0x
 }  // namespace
 
 void ResetCCMDevice(BoardRecord *board) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     inp(board->port + ccm::kCommand);
     short_delay(BriefPauseTime);
     int status = inp(board->port + ccm::kStatus);
     bool ok = status >= 0 && (status & ccm::kInReset) != 0;
     if (!ok) {
-        if (DebugEnabled(DBIT(0))) Logger("\nBoard %x - not reset", board->board_id);
+        if (DebugEnabled(DBIT(0)))
+            Logger("\nBoard %x - not reset", board->board_id);
     } else {
         inp(board->port + ccm::kReleaseReset);
         short_delay(BriefPauseTime);
         status = inp(board->port + ccm::kStatus);
         ok = status >= 0 && (status & ccm::kInReset) == 0;
-        if (!ok && DebugEnabled(DBIT(0))) Logger("\nBoard %x - reset not cleared", board->board_id);
+        if (!ok && DebugEnabled(DBIT(0)))
+            Logger("\nBoard %x - reset not cleared", board->board_id);
     }
-    if (ok) return;
+    if (ok)
+        return;
     if (GetIgnoreMissingBoards(board))
         board->error_code = 255;
     else
@@ -96,7 +101,8 @@ void ResetCCMDevice(BoardRecord *board) {
 }
 
 void CCM_GetBoardStatus(BoardRecord *board) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     write_ccm(board, ccm::kCommand, ccm::kCmdGetStatus);
     const uint16_t n = read_ccm_reply(board);
     if (n == 0) {
@@ -112,7 +118,8 @@ void CCM_GetBoardStatus(BoardRecord *board) {
 }
 
 void CCM_GetDownloadInfo(BoardRecord *board) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     write_ccm(board, ccm::kCommand, ccm::kCmdGetDownloadInfo);
     const uint16_t n = read_ccm_reply(board);
     if (n == 0) {
@@ -139,13 +146,15 @@ void CCM_StopDnldFirmware(BoardRecord *board) { write_ccm(board, ccm::kCommand, 
 // boot offset and the top of RAM, so an offset part moves the segment by
 // paragraphs and never by bytes.
 void CCM_Startboot(BoardRecord *board, uint32_t start) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     const uint32_t v = linear(start) + linear(0x02000000u) + linear(board->memory_base);
     const auto segment = static_cast<uint16_t>(v >> 4);
     if (board->flags & ccm::kFlagHexBoot) {
         send_hex_start(board, segment);
         static const uint8_t end[] = {0x01, 0x00, 0x00, 0x00, 0x01, 0xFF};
-        if (board->error_code == 0) write_ccm_msg(board, end, sizeof end);
+        if (board->error_code == 0)
+            write_ccm_msg(board, end, sizeof end);
     } else {
         const uint8_t msg[] = {0x02, static_cast<uint8_t>(segment), static_cast<uint8_t>(segment >> 8)};
         write_ccm_msg(board, msg, sizeof msg);
@@ -162,7 +171,8 @@ void CCM_XmitNetAlarm(BoardRecord *board) {
     };
     static const AlarmByte kAlarm[8] = {{0, 0},    {0, 0},    {6, 0x60}, {6, 0x20},
                                         {6, 0x60}, {6, 0x20}, {4, 0x60}, {4, 0x20}};
-    if (board->alarm_kind < 2 || board->alarm_kind > 7) return;
+    if (board->alarm_kind < 2 || board->alarm_kind > 7)
+        return;
     const AlarmByte &a = kAlarm[board->alarm_kind];
     outp(board->port + a.offset, a.value);
 }

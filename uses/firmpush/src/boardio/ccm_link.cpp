@@ -22,18 +22,19 @@ int status_of(const BoardRecord *board) { return inp(board->port + ccm::kStatus)
 
 bool byte_waiting(int status) { return status >= 0 && (status & ccm::kByteWaiting) != 0; }
 
-uint8_t waiting_byte(const BoardRecord *board) {
-    return static_cast<uint8_t>(inp(board->port + CCMAckPortOffset));
-}
+uint8_t waiting_byte(const BoardRecord *board) { return static_cast<uint8_t>(inp(board->port + CCMAckPortOffset)); }
 
 // Waits up to the time-out for a byte; its status, or -1 after the time-out.
 int wait_for_byte(const BoardRecord *board, bool pause) {
     SetTimerCount(kCcmTimeoutSecs);
     for (;;) {
         const int status = status_of(board);
-        if (byte_waiting(status)) return status;
-        if (TimerExpired()) return -1;
-        if (pause) short_delay(PollingLoopDelay);
+        if (byte_waiting(status))
+            return status;
+        if (TimerExpired())
+            return -1;
+        if (pause)
+            short_delay(PollingLoopDelay);
     }
 }
 
@@ -41,10 +42,10 @@ void answer_com_test(const BoardRecord *board) { outp(board->port + ccm::kComman
 
 // The data of a message through the driver; a failure is the driver error.
 int send_data(BoardRecord *board, const uint8_t *data, unsigned length) {
-    if (gpio_writeccmdata(board->port, data, length) == 0) return 0;
+    if (gpio_writeccmdata(board->port, data, length) == 0)
+        return 0;
     const auto result = static_cast<uint32_t>(errno);
-    FailBoard(board, ccm::kErrDriver, 0, gpio_errno, static_cast<int>(result & 0xFFFF),
-            static_cast<int>(result >> 16));
+    FailBoard(board, ccm::kErrDriver, 0, gpio_errno, static_cast<int>(result & 0xFFFF), static_cast<int>(result >> 16));
     return -1;
 }
 }  // namespace
@@ -55,13 +56,15 @@ void ResetClearCCMInterruptOnAck() { CCMAckPortOffset = 2; }
 const uint8_t *CcmReply() { return ReadMsg + 2; }
 
 int write_ccm(BoardRecord *board, unsigned offset, uint8_t value) {
-    if (board->error_code != 0) return -1;
+    if (board->error_code != 0)
+        return -1;
     int status = status_of(board);
     if (status < 0 || (status & ccm::kInputFull)) {
         SetTimerCount(kCcmTimeoutSecs);
         for (;;) {
             status = status_of(board);
-            if (status >= 0 && !(status & ccm::kInputFull)) break;
+            if (status >= 0 && !(status & ccm::kInputFull))
+                break;
             if (TimerExpired()) {
                 FailBoard(board, ccm::kErrTimeout, ccm::kAfterWrite);
                 return -1;
@@ -75,7 +78,8 @@ int write_ccm(BoardRecord *board, unsigned offset, uint8_t value) {
 // (judged by the kind of the waiting byte) is answered or noted, anything
 // else is a violation.
 uint8_t read_ccm(BoardRecord *board, unsigned expected_kind) {
-    if (board->error_code != 0) return 255;
+    if (board->error_code != 0)
+        return 255;
     const int status = wait_for_byte(board, false);
     if (status < 0) {
         FailBoard(board, ccm::kErrTimeout, ccm::kAfterRead);
@@ -83,11 +87,13 @@ uint8_t read_ccm(BoardRecord *board, unsigned expected_kind) {
     }
     const unsigned kind = static_cast<unsigned>(status) & ccm::kKindMask;
     const uint8_t byte = waiting_byte(board);
-    if (kind == expected_kind) return byte;
+    if (kind == expected_kind)
+        return byte;
     if (kind == ccm::kKindComTest && byte == kComTestRequest) {
         answer_com_test(board);
     } else if (kind == ccm::kKindComTest && byte == kComTestReply) {
-        if (DebugEnabled(DBIT(1))) Logger("\nBoard %x replied to com test request", board->port);
+        if (DebugEnabled(DBIT(1)))
+            Logger("\nBoard %x replied to com test request", board->port);
     } else {
         FailBoard(board, ccm::kErrViolation, ccm::kWrongPort, status);
     }
@@ -95,23 +101,28 @@ uint8_t read_ccm(BoardRecord *board, unsigned expected_kind) {
 }
 
 int write_ccm_str(BoardRecord *board, const uint8_t *data, unsigned length) {
-    if (board->error_code != 0) return -1;
+    if (board->error_code != 0)
+        return -1;
     return send_data(board, data, length);
 }
 
 int write_ccm_msg(BoardRecord *board, const uint8_t *message, unsigned length) {
-    if (board->error_code != 0) return -1;
+    if (board->error_code != 0)
+        return -1;
     write_ccm(board, ccm::kControl, kStartOfMessage);
-    if (board->error_code == 0) send_data(board, message, length);
+    if (board->error_code == 0)
+        send_data(board, message, length);
     write_ccm(board, ccm::kControl, kEndOfMessage);
     return take_write_ack(board);
 }
 
 int take_write_ack(BoardRecord *board) {
     const uint8_t ack = read_ccm(board, ccm::kKindAck);
-    if (board->error_code != 0) return -1;
+    if (board->error_code != 0)
+        return -1;
     board->error_block[2] = ack;
-    if (ack == 0) return 0;
+    if (ack == 0)
+        return 0;
     FailBoard(board, ccm::kErrViolation, ccm::kAfterWrite, ack);
     return -1;
 }
@@ -119,7 +130,8 @@ int take_write_ack(BoardRecord *board) {
 // Reads one framed reply into buffer (room for kReplyRoom bytes; a longer
 // reply's surplus is dropped); its length, or 0 without a whole reply.
 uint16_t read_ccm_msg(BoardRecord *board, uint8_t *buffer) {
-    if (board->error_code != 0) return 0;
+    if (board->error_code != 0)
+        return 0;
     bool started = false;
     unsigned count = 0;
     for (;;) {
@@ -131,20 +143,26 @@ uint16_t read_ccm_msg(BoardRecord *board, uint8_t *buffer) {
         const unsigned kind = static_cast<unsigned>(status) & ccm::kKindMask;
         const uint8_t byte = waiting_byte(board);
         if (kind == ccm::kKindData) {
-            if (started && count < ccm::kReplyRoom) buffer[count++] = byte;
+            if (started && count < ccm::kReplyRoom)
+                buffer[count++] = byte;
         } else if (kind == ccm::kKindControl && byte == kStartOfMessage) {
-            if (started && DebugEnabled(DBIT(1))) Logger("\n<%x>: Unexpected start-of-message\n", board->port);
+            if (started && DebugEnabled(DBIT(1)))
+                Logger("\n<%x>: Unexpected start-of-message\n", board->port);
             started = true;
         } else if (kind == ccm::kKindControl && byte == kEndOfMessage) {
-            if (started) return static_cast<uint16_t>(count);
+            if (started)
+                return static_cast<uint16_t>(count);
             Logger("\n<%x>: Unexpected end-of-message\n", board->port);
         } else if (kind == ccm::kKindControl) {
-            if (DebugEnabled(DBIT(1))) Logger("\n<%x>: Unexpected control byte: 0x%02x\n", board->port, byte);
+            if (DebugEnabled(DBIT(1)))
+                Logger("\n<%x>: Unexpected control byte: 0x%02x\n", board->port, byte);
         } else if (kind == ccm::kKindComTest && byte == kComTestRequest) {
             answer_com_test(board);
-            if (DebugEnabled(DBIT(1))) Logger("\nBoard %x sent com test request", board->port);
+            if (DebugEnabled(DBIT(1)))
+                Logger("\nBoard %x sent com test request", board->port);
         } else if (kind == ccm::kKindComTest && byte == kComTestReply) {
-            if (DebugEnabled(DBIT(1))) Logger("\nBoard %x replied to com test request", board->port);
+            if (DebugEnabled(DBIT(1)))
+                Logger("\nBoard %x replied to com test request", board->port);
         } else if (!IgnoreOtherCcmPorts) {
             FailBoard(board, ccm::kErrViolation, ccm::kWrongPort, status, byte);
             return 0;

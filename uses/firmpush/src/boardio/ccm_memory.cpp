@@ -24,12 +24,15 @@ void acknowledge_reply(const BoardRecord *board) { outp(board->port + ccm::kTake
 // bytes asked for, and a size unlike the request is a violation.
 unsigned read_block(BoardRecord *board, uint8_t *out, uint32_t address, unsigned count, unsigned *size) {
     *size = 0;
-    if (board->error_code != 0) return 0;
+    if (board->error_code != 0)
+        return 0;
     uint8_t msg[7] = {kReadMemory, static_cast<uint8_t>(count), 0};
     put_address(msg + 3, address);
-    if (write_ccm_msg(board, msg, sizeof msg) != 0) return 0;
+    if (write_ccm_msg(board, msg, sizeof msg) != 0)
+        return 0;
     const uint16_t n = read_ccm_reply(board);
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     const uint8_t *r = CcmReply();
     unsigned copied = 0;
     if (n < kReplyData + 1) {
@@ -39,10 +42,14 @@ unsigned read_block(BoardRecord *board, uint8_t *out, uint32_t address, unsigned
     } else {
         *size = kvrn::get_u16le(r, kReplySize);
         copied = *size;
-        if (copied > n - kReplyData) copied = n - kReplyData;
-        if (copied > count) copied = count;
-        for (unsigned i = 0; i < copied; ++i) out[i] = r[kReplyData + i];
-        if (*size != count) FailBoard(board, ccm::kErrViolation, ccm::kReadFormat, static_cast<int>(*size));
+        if (copied > n - kReplyData)
+            copied = n - kReplyData;
+        if (copied > count)
+            copied = count;
+        for (unsigned i = 0; i < copied; ++i)
+            out[i] = r[kReplyData + i];
+        if (*size != count)
+            FailBoard(board, ccm::kErrViolation, ccm::kReadFormat, static_cast<int>(*size));
     }
     acknowledge_reply(board);
     return copied;
@@ -51,7 +58,8 @@ unsigned read_block(BoardRecord *board, uint8_t *out, uint32_t address, unsigned
 void write_message(BoardRecord *board, uint32_t address, const uint8_t *data, unsigned n) {
     uint8_t msg[7] = {kWriteMemory};
     put_address(msg + 1, address);
-    for (unsigned i = 0; i < n; ++i) msg[5 + i] = data[i];
+    for (unsigned i = 0; i < n; ++i)
+        msg[5 + i] = data[i];
     write_ccm_msg(board, msg, 5 + n);
 }
 }  // namespace
@@ -65,12 +73,15 @@ uint32_t CcmAdvanceAddress(uint32_t address, uint32_t n) {
 }
 
 uint8_t CCM_ReadOneByte(BoardRecord *board, uint32_t address) {
-    if (board->error_code != 0) return 0;
+    if (board->error_code != 0)
+        return 0;
     uint8_t msg[7] = {kReadMemory, 1, 0};
     put_address(msg + 3, address);
-    if (write_ccm_msg(board, msg, sizeof msg) != 0) return 0;
+    if (write_ccm_msg(board, msg, sizeof msg) != 0)
+        return 0;
     const uint16_t n = read_ccm_reply(board);
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     const uint8_t *r = CcmReply();
     uint8_t value = 0;
     if (n != kReplyData + 1) {
@@ -87,33 +98,40 @@ uint8_t CCM_ReadOneByte(BoardRecord *board, uint32_t address) {
 }
 
 unsigned CCM_ReadBytes(BoardRecord *board, uint8_t *buffer, uint32_t address, unsigned count) {
-    if (count > 255) count = 255;
+    if (count > 255)
+        count = 255;
     unsigned size = 0;
     const unsigned copied = read_block(board, buffer, address, count, &size);
-    if (copied > 0 && DebugEnabled(DBIT(1))) Logger("\n<%x>: code = %02xh; size = %d", board->port, CcmReply()[0], size);
+    if (copied > 0 && DebugEnabled(DBIT(1)))
+        Logger("\n<%x>: code = %02xh; size = %d", board->port, CcmReply()[0], size);
     return copied;
 }
 
 unsigned CCM_ReadWords(BoardRecord *board, uint16_t *buffer, uint32_t address, unsigned words) {
-    if (words > 127) words = 127;
+    if (words > 127)
+        words = 127;
     uint8_t bytes[254];
     unsigned size = 0;
     const unsigned n = read_block(board, bytes, address, 2 * words, &size) / 2;
-    for (unsigned i = 0; i < n; ++i) buffer[i] = static_cast<uint16_t>(kvrn::get_u16le(bytes, 2 * i));
+    for (unsigned i = 0; i < n; ++i)
+        buffer[i] = static_cast<uint16_t>(kvrn::get_u16le(bytes, 2 * i));
     if (n > 0 && DebugEnabled(DBIT(1))) {
         Logger("\n<%x>: code = %02xh; size = %d data: ", board->port, CcmReply()[0], size);
-        for (unsigned i = 0; i < n; ++i) Logger("%04X ", buffer[i]);
+        for (unsigned i = 0; i < n; ++i)
+            Logger("%04X ", buffer[i]);
     }
     return n;
 }
 
 void CCM_WriteOneByte(BoardRecord *board, uint32_t address, uint8_t value) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     write_message(board, address, &value, 1);
 }
 
 void CCM_WriteOneWord(BoardRecord *board, uint32_t address, uint16_t value) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     const uint8_t two[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     if (board->flags & ccm::kFlagHexBoot) {
         write_message(board, address, two, 1);
@@ -125,10 +143,12 @@ void CCM_WriteOneWord(BoardRecord *board, uint32_t address, uint16_t value) {
 
 void CCM_WriteMemory(BoardRecord *board, uint32_t address, const uint8_t *data, uint32_t count) {
     uint32_t piece_size = kPieceDefault;
-    if (board->flags & ccm::kFlagChunking) piece_size = (board->flags & ccm::kFlagHexBoot) ? kPieceHexBoot : kPieceChunked;
+    if (board->flags & ccm::kFlagChunking)
+        piece_size = (board->flags & ccm::kFlagHexBoot) ? kPieceHexBoot : kPieceChunked;
     while (count > 0 && board->error_code == 0) {
         const uint32_t piece = count < piece_size ? count : piece_size;
-        if (DebugEnabled(DBIT(12))) Logger("\n<%x>: %d byte%s to RAM: ", board->port, piece, piece == 1 ? "" : "s");
+        if (DebugEnabled(DBIT(12)))
+            Logger("\n<%x>: %d byte%s to RAM: ", board->port, piece, piece == 1 ? "" : "s");
         uint8_t header[5] = {kWriteMemory};
         put_address(header + 1, address);
         write_ccm(board, ccm::kControl, 0x00);

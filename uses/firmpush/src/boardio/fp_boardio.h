@@ -30,8 +30,7 @@ inline constexpr unsigned kStatus = 0, kControl = 1, kTaken = 2, kClearInt = 3, 
 inline constexpr unsigned kByteWaiting = 0x01, kInputFull = 0x02, kInReset = 0x08, kKindMask = 0x70;
 inline constexpr unsigned kKindData = 0x00, kKindControl = 0x10, kKindAck = 0x20, kKindComTest = 0x70;
 // Immediate commands.
-inline constexpr uint8_t kCmdGetStatus = 0x40, kCmdGetDownloadInfo = 0xA0, kCmdStopDownload = 0x80,
-                         kCmdComTest = 0x20;
+inline constexpr uint8_t kCmdGetStatus = 0x40, kCmdGetDownloadInfo = 0xA0, kCmdStopDownload = 0x80, kCmdComTest = 0x20;
 // Reply types.
 inline constexpr uint8_t kReplyStatus = 2, kReplyMemory = 4, kReplyError = 9, kReplyDownloadInfo = 11;
 // Reply bytes the channel keeps.

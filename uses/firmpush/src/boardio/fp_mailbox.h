@@ -13,8 +13,8 @@ namespace kindler {
 inline constexpr uint32_t kControl = 0xEF, kBootDone = 0x1ED0, kCommand = 0x1F00, kReply = 0x1F10;
 }
 namespace ctl {
-inline constexpr uint32_t kPosted = 0, kClearIrq = 1, kInterrupt = 2, kClearReset = 15, kSetReset = 16,
-                          kReplyFlag = 17, kCommandFlag = 18;
+inline constexpr uint32_t kPosted = 0, kClearIrq = 1, kInterrupt = 2, kClearReset = 15, kSetReset = 16, kReplyFlag = 17,
+                          kCommandFlag = 18;
 inline constexpr uint8_t kKindlerFlag = 0xF0, kFirmwareFlag = 0xFF;
 }  // namespace ctl
 
@@ -25,8 +25,8 @@ enum : uint16_t { kKmAckNak = 0, kKmWarning = 5, kKmStatus = 0xFF };
 namespace fwmsg {
 inline constexpr uint32_t kBlock = 0x1400, kReplyHeader = 0x1408, kCommandData = 0x1410, kReplyData = 0x1440;
 inline constexpr unsigned kClass = 0, kWord1 = 1, kByte3 = 3, kWord4 = 4, kCommand = 6, kCount = 7;
-inline constexpr unsigned kReplyClass = 8, kReplyByte = 9, kReplyWord10 = 10, kReplyWord12 = 12,
-                          kReplyCommand = 14, kReplyByte15 = 15, kData = 16, kReplyDataAt = 64;
+inline constexpr unsigned kReplyClass = 8, kReplyByte = 9, kReplyWord10 = 10, kReplyWord12 = 12, kReplyCommand = 14,
+                          kReplyByte15 = 15, kData = 16, kReplyDataAt = 64;
 inline constexpr unsigned kHeaderSize = 8, kDataSize = 48, kSize = 112;
 }  // namespace fwmsg
 

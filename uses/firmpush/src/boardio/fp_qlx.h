@@ -41,8 +41,15 @@ int QLX_CheckForConflict(int mode);
 
 // Property bits of the locator boards found.
 enum : uint32_t {
-    kQlxFound = 0x1, kQlxKindler = 0x2, kQlxBri = 0x4, kQlx8k = 0x10, kQlx32k = 0x20, kQlxQuickStart = 0x40,
-    kQlxDualFirst = 0x100, kQlxDualSecond = 0x200, kQlxDaughter = 0x400,
+    kQlxFound = 0x1,
+    kQlxKindler = 0x2,
+    kQlxBri = 0x4,
+    kQlx8k = 0x10,
+    kQlx32k = 0x20,
+    kQlxQuickStart = 0x40,
+    kQlxDualFirst = 0x100,
+    kQlxDualSecond = 0x200,
+    kQlxDaughter = 0x400,
 };
 extern int QLX_Irq14And15Avail;
 int QLX_TestSramEnabled(uint16_t id);

@@ -19,8 +19,8 @@ uint32_t vb0(const BoardRecord *board) { return board->vboard_windows[0]; }
 
 void show_command(const BoardRecord *board, const uint8_t *m, const char *end) {
     Logger("\n<%X>: MSG to FW:   <%02X|%04X|%02X|%04X|%02X|%02X>%s", board->board_id, m[fwmsg::kClass],
-           kvrn::get_u16le(m, fwmsg::kWord1), m[fwmsg::kByte3], kvrn::get_u16le(m, fwmsg::kWord4),
-           m[fwmsg::kCommand], m[fwmsg::kCount], end);
+           kvrn::get_u16le(m, fwmsg::kWord1), m[fwmsg::kByte3], kvrn::get_u16le(m, fwmsg::kWord4), m[fwmsg::kCommand],
+           m[fwmsg::kCount], end);
 }
 
 void show_reply(const BoardRecord *board, const uint8_t *m, const char *end) {
@@ -31,7 +31,8 @@ void show_reply(const BoardRecord *board, const uint8_t *m, const char *end) {
 
 // A trunk-class message with only its command set.
 void trunk_message(uint8_t *m, uint8_t command) {
-    for (unsigned i = 0; i < fwmsg::kSize; ++i) m[i] = 0;
+    for (unsigned i = 0; i < fwmsg::kSize; ++i)
+        m[i] = 0;
     m[fwmsg::kClass] = kTrunkClass;
     m[fwmsg::kCommand] = command;
     m[fwmsg::kCount] = 0xFF;
@@ -39,9 +40,12 @@ void trunk_message(uint8_t *m, uint8_t command) {
 }  // namespace
 
 int SendMsgToFirmware(BoardRecord *board, uint8_t *message) {
-    if (board->error_code != 0) return 1;
-    if (DebugEnabled(DBIT(14))) show_command(board, message, "");
-    if (DebugEnabled(DBIT(18))) DumpBytes(message + fwmsg::kData, fwmsg::kDataSize);
+    if (board->error_code != 0)
+        return 1;
+    if (DebugEnabled(DBIT(14)))
+        show_command(board, message, "");
+    if (DebugEnabled(DBIT(18)))
+        DumpBytes(message + fwmsg::kData, fwmsg::kDataSize);
     if (WaitForBoardToBeReady(board, 2) != 0) {
         FailBoard(board, kErrCannotSend, kToFirmware, message[fwmsg::kClass], message[fwmsg::kCommand]);
         return 1;
@@ -56,10 +60,12 @@ int SendMsgToFirmware(BoardRecord *board, uint8_t *message) {
 // A board that failed before this exchange stays failed: only a failure
 // that arises while the reply is awaited is cleared by the reply.
 int GetMsgFromFirmware(BoardRecord *board, uint8_t *message) {
-    if (board->error_code != 0) return 1;
+    if (board->error_code != 0)
+        return 1;
     const bool shown = (DisplayTimeout & 8) != 0;
     SetTimerCount(ParameterWait);
-    if (shown) DebugTimerCountdown("param reply wait");
+    if (shown)
+        DebugTimerCountdown("param reply wait");
     DisableOverlappingSRAM(board);
     const uint32_t c = board->control_area;
     bool replied = false;
@@ -70,12 +76,15 @@ int GetMsgFromFirmware(BoardRecord *board, uint8_t *message) {
                 replied = true;
                 break;
             }
-            if (flag != 0) memmovb(board, c + ctl::kReplyFlag, 0);
+            if (flag != 0)
+                memmovb(board, c + ctl::kReplyFlag, 0);
         }
-        if (TimerExpired()) break;
+        if (TimerExpired())
+            break;
         short_delay(PollingLoopDelay);
     }
-    if (shown) DebugTimerCountdown(nullptr);
+    if (shown)
+        DebugTimerCountdown(nullptr);
     if (!replied) {
         FailBoard(board, kErrNoReply, kFromFirmware, message[fwmsg::kClass], message[fwmsg::kCommand]);
         return 1;
@@ -86,34 +95,44 @@ int GetMsgFromFirmware(BoardRecord *board, uint8_t *message) {
     memreadb(board, c + ctl::kClearIrq);
     memmovb(board, c + ctl::kReplyFlag, 0);
     memreadb(board, c + ctl::kReplyFlag);
-    if (board->device_type == kDevQlx) QLX_DoGlobalRearm();
-    if (DebugEnabled(DBIT(14))) show_reply(board, message, "");
-    if (DebugEnabled(DBIT(18))) DumpBytes(message + fwmsg::kReplyDataAt, fwmsg::kDataSize);
+    if (board->device_type == kDevQlx)
+        QLX_DoGlobalRearm();
+    if (DebugEnabled(DBIT(14)))
+        show_reply(board, message, "");
+    if (DebugEnabled(DBIT(18)))
+        DumpBytes(message + fwmsg::kReplyDataAt, fwmsg::kDataSize);
     return 0;
 }
 
 int WriteSRAMMessage(BoardRecord *board, uint8_t *message) {
-    if (SendMsgToFirmware(board, message) != 0) return 1;
+    if (SendMsgToFirmware(board, message) != 0)
+        return 1;
     return GetMsgFromFirmware(board, message);
 }
 
 void StartSramTkiFirmware(BoardRecord *board) {
-    const bool wanted = PFlagIsSet(board, 4) || (PFlagIsSet(board, 8) && stricmp(board->firmware_name, kE1CspFirmware) != 0) ||
-                        PFlagIsSet(board, 512) || PFlagIsSet(board, 2);
-    if (!wanted) return;
+    const bool wanted = PFlagIsSet(board, 4) ||
+        (PFlagIsSet(board, 8) && stricmp(board->firmware_name, kE1CspFirmware) != 0) || PFlagIsSet(board, 512) ||
+        PFlagIsSet(board, 2);
+    if (!wanted)
+        return;
     uint8_t m[fwmsg::kSize];
     trunk_message(m, kStartTrunkFirmware);
-    if (WriteSRAMMessage(board, m) != 0) Logger("\nWARNING: Start TKI Firmware failed on board %x\n", board->board_id);
+    if (WriteSRAMMessage(board, m) != 0)
+        Logger("\nWARNING: Start TKI Firmware failed on board %x\n", board->board_id);
 }
 
 void SendXmitNetAlarm(BoardRecord *board) {
-    if (!PFlagIsSet(board, 4) && !PFlagIsSet(board, 8)) return;
+    if (!PFlagIsSet(board, 4) && !PFlagIsSet(board, 8))
+        return;
     static const uint8_t kCommands[8] = {0, 0, '<', '>', '<', '>', 'E', 'G'};
     const uint8_t command = board->alarm_kind < 8 ? kCommands[board->alarm_kind] : 0;
-    if (command == 0) return;
+    if (command == 0)
+        return;
     uint8_t m[fwmsg::kSize];
     trunk_message(m, command);
-    if (WriteSRAMMessage(board, m) != 0) Logger("\nWARNING: Xmit Net Alarm failed on board %x\n", board->board_id);
+    if (WriteSRAMMessage(board, m) != 0)
+        Logger("\nWARNING: Xmit Net Alarm failed on board %x\n", board->board_id);
 }
 
 void DumpFirmwareMsgs(BoardRecord *board) {

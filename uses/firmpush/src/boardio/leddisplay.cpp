@@ -17,14 +17,22 @@ struct Symbol {
     uint8_t rows[5];
 };
 const Symbol symbol_list[] = {
-    {'0', {0x0E, 0x33, 0x55, 0x79, 0x8E}}, {'1', {0x04, 0x2C, 0x44, 0x64, 0x8E}},
-    {'2', {0x1E, 0x21, 0x46, 0x68, 0x9F}}, {'3', {0x1E, 0x21, 0x4E, 0x61, 0x9E}},
-    {'4', {0x06, 0x2A, 0x5F, 0x62, 0x82}}, {'5', {0x1F, 0x30, 0x5E, 0x61, 0x9E}},
-    {'6', {0x06, 0x28, 0x5E, 0x71, 0x8E}}, {'7', {0x1F, 0x22, 0x44, 0x68, 0x88}},
-    {'8', {0x0E, 0x31, 0x4E, 0x71, 0x8E}}, {'9', {0x0E, 0x31, 0x4F, 0x62, 0x8C}},
-    {'A', {0x04, 0x2A, 0x5F, 0x71, 0x91}}, {'B', {0x1E, 0x29, 0x4E, 0x69, 0x9E}},
-    {'C', {0x0F, 0x30, 0x50, 0x70, 0x8F}}, {'D', {0x1E, 0x29, 0x49, 0x69, 0x9E}},
-    {'E', {0x1F, 0x30, 0x5E, 0x70, 0x9F}}, {'F', {0x1F, 0x30, 0x5E, 0x70, 0x90}},
+    {'0', {0x0E, 0x33, 0x55, 0x79, 0x8E}},
+    {'1', {0x04, 0x2C, 0x44, 0x64, 0x8E}},
+    {'2', {0x1E, 0x21, 0x46, 0x68, 0x9F}},
+    {'3', {0x1E, 0x21, 0x4E, 0x61, 0x9E}},
+    {'4', {0x06, 0x2A, 0x5F, 0x62, 0x82}},
+    {'5', {0x1F, 0x30, 0x5E, 0x61, 0x9E}},
+    {'6', {0x06, 0x28, 0x5E, 0x71, 0x8E}},
+    {'7', {0x1F, 0x22, 0x44, 0x68, 0x88}},
+    {'8', {0x0E, 0x31, 0x4E, 0x71, 0x8E}},
+    {'9', {0x0E, 0x31, 0x4F, 0x62, 0x8C}},
+    {'A', {0x04, 0x2A, 0x5F, 0x71, 0x91}},
+    {'B', {0x1E, 0x29, 0x4E, 0x69, 0x9E}},
+    {'C', {0x0F, 0x30, 0x50, 0x70, 0x8F}},
+    {'D', {0x1E, 0x29, 0x49, 0x69, 0x9E}},
+    {'E', {0x1F, 0x30, 0x5E, 0x70, 0x9F}},
+    {'F', {0x1F, 0x30, 0x5E, 0x70, 0x90}},
     {'/', {0, 0, 0, 0, 0}},
 };
 
@@ -45,18 +53,22 @@ constexpr uint32_t kBriRegister = 0x50, kBriAltRegister = 0x54, kZp7Register = 0
 
 DisplayHolder *holder_of(uint32_t address, const uint16_t *masks, DisplayReadFn read) {
     DisplayContext *c = siemens_display_new(address, masks, read);
-    if (!c) return nullptr;
+    if (!c)
+        return nullptr;
     auto *h = new (std::nothrow) DisplayHolder{c};
-    if (!h) siemens_display_delete(c);
+    if (!h)
+        siemens_display_delete(c);
     return h;
 }
 }  // namespace
 
 DisplayContext *siemens_display_new(uint32_t address, const uint16_t *masks, DisplayReadFn read) {
     auto *c = new (std::nothrow) DisplayContext{};
-    if (!c) return nullptr;
+    if (!c)
+        return nullptr;
     c->address = address;
-    for (int i = 0; i < kDisplayMasks; ++i) c->masks[i] = masks[i];
+    for (int i = 0; i < kDisplayMasks; ++i)
+        c->masks[i] = masks[i];
     c->last = 0;
     c->read = read;
     return c;
@@ -78,7 +90,8 @@ DisplayHolder *bri_display_alt(uint32_t address, const uint16_t *masks) {
 }
 
 void bri_display_delete(DisplayHolder *holder) {
-    if (!holder) return;
+    if (!holder)
+        return;
     siemens_display_delete(holder->context);
     delete holder;
 }
@@ -102,13 +115,15 @@ void bit_routine(DisplayContext *context, uint8_t bit) {
 
 void serial_data_generator(DisplayContext *context, uint8_t byte) {
     And_Or_Function(context, context->masks[kEnableClear], 0);
-    for (int i = 0; i < 8; ++i) bit_routine(context, (byte >> i) & 1);
+    for (int i = 0; i < 8; ++i)
+        bit_routine(context, (byte >> i) & 1);
     And_Or_Function(context, context->masks[kEnableSet], 1);
 }
 
 const uint8_t *Query_Symbol_to_be_Displayed(char character) {
     for (const Symbol *s = symbol_list; s->character != '/'; ++s)
-        if (s->character == character) return s->rows;
+        if (s->character == character)
+            return s->rows;
     return nullptr;
 }
 
@@ -122,28 +137,34 @@ void write_to_display(DisplayContext *context, unsigned number) {
     std::snprintf(text, sizeof text, number < 0x10 ? "0%x" : "%x", number);
     const uint8_t positions[2] = {kFirstPosition, kSecondPosition};
     for (int i = 0; i < 2; ++i) {
-        const uint8_t *rows = Query_Symbol_to_be_Displayed(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
-        if (!rows) return;
+        const uint8_t *rows =
+            Query_Symbol_to_be_Displayed(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
+        if (!rows)
+            return;
         serial_data_generator(context, positions[i]);
-        for (int r = 0; r < 5; ++r) serial_data_generator(context, rows[r]);
+        for (int r = 0; r < 5; ++r)
+            serial_data_generator(context, rows[r]);
     }
 }
 
 int DisplayKindOf(uint32_t product_id) {
     for (const DisplayType *t = list_of_board_display_types; t->product_id != 0xFF; ++t)
-        if (t->product_id == product_id) return t->kind;
+        if (t->product_id == product_id)
+            return t->kind;
     return 0;
 }
 
 void DisplayNumberOnBriBrackets() {
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard()) {
-        if (!PFlagIsSet(b, kLedFlag)) continue;
+        if (!PFlagIsSet(b, kLedFlag))
+            continue;
         const int kind = DisplayKindOf(b->product_id);
         DisableOverlappingSRAM(b);
-        DisplayHolder *h = kind == 1   ? zp7_display_new(b->memory_base + kZp7Register, kZp7Masks)
-                           : kind == 2 ? bri_display_alt(b->pci_window + kBriAltRegister, kBriMasks)
-                                       : bri_display_new(b->pci_window + kBriRegister, kBriMasks);
-        if (!h) continue;
+        DisplayHolder *h = kind == 1 ? zp7_display_new(b->memory_base + kZp7Register, kZp7Masks)
+            : kind == 2              ? bri_display_alt(b->pci_window + kBriAltRegister, kBriMasks)
+                                     : bri_display_new(b->pci_window + kBriRegister, kBriMasks);
+        if (!h)
+            continue;
         write_to_display(h->context, b->board_id);
         bri_display_delete(h);
     }

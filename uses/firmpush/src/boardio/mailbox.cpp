@@ -48,7 +48,8 @@ void show_warning(const uint16_t *reply) {
         return;
     }
     Logger("Clock signals not detected on ");
-    if (reply[2] >= 1 && reply[2] <= 3) Logger("%s", lines[reply[2]]);
+    if (reply[2] >= 1 && reply[2] <= 3)
+        Logger("%s", lines[reply[2]]);
 }
 }  // namespace
 
@@ -60,7 +61,8 @@ int WaitForBoardToBeReady(BoardRecord *board, int kind) {
     const WaitKind &w = kWaitKinds[kind];
     const bool shown = (DisplayTimeout & w.display_bit) != 0;
     SetTimerCount(*w.seconds * w.factor);
-    if (shown) DebugTimerCountdown(w.label);
+    if (shown)
+        DebugTimerCountdown(w.label);
     DisableOverlappingSRAM(board);
     const uint32_t location = (w.where == kAtControl ? board->control_area : board->boot_area) + w.offset;
     uint8_t value = memreadb(board, location);
@@ -68,8 +70,10 @@ int WaitForBoardToBeReady(BoardRecord *board, int kind) {
         short_delay(PollingLoopDelay);
         value = memreadb(board, location);
     }
-    if (shown) DebugTimerCountdown(nullptr);
-    if (value == w.ready) return 0;
+    if (shown)
+        DebugTimerCountdown(nullptr);
+    if (value == w.ready)
+        return 0;
     if (shown)
         Logger("\nTimed out waiting for location %lx to be set to %x; current val is %x\n",
                static_cast<unsigned long>(location), w.ready, value);
@@ -77,8 +81,10 @@ int WaitForBoardToBeReady(BoardRecord *board, int kind) {
 }
 
 int SendMsgToKindler(BoardRecord *board, const uint8_t *command) {
-    if (board->error_code != 0) return 1;
-    if (DebugEnabled(DBIT(20))) WaitForEnterKey("to send msg to boot fw: ");
+    if (board->error_code != 0)
+        return 1;
+    if (DebugEnabled(DBIT(20)))
+        WaitForEnterKey("to send msg to boot fw: ");
     if (WaitForBoardToBeReady(board, 0) != 0) {
         const int word0 = static_cast<int>(kvrn::get_u16le(command, 0));
         FailBoard(board, kErrCannotSend, kToKindler, word0, word0);
@@ -97,7 +103,8 @@ int SendCommandToKindler(BoardRecord *board, uint16_t command) {
 }
 
 int ReadMsgFromKindler(BoardRecord *board, uint16_t *reply, int kind) {
-    if (WaitForBoardToBeReady(board, kind) != 0) return 0;
+    if (WaitForBoardToBeReady(board, kind) != 0)
+        return 0;
     memread(board, reply, board->boot_area + kindler::kReply, 8);
     return 1;
 }
@@ -108,7 +115,8 @@ void AckMsgFromKindler(BoardRecord *board) {
         memreadb(board, board->control_area + ctl::kClearIrq);
         memreadb(board, board->control_area + ctl::kReplyFlag);
     }
-    if (board->device_type == kDevQlx) QLX_DoGlobalRearm();
+    if (board->device_type == kDevQlx)
+        QLX_DoGlobalRearm();
 }
 
 void CheckForNonAckNakMessage(BoardRecord *board, const uint16_t *reply) {
@@ -119,12 +127,14 @@ void CheckForNonAckNakMessage(BoardRecord *board, const uint16_t *reply) {
         for (unsigned i = 0; i < kStatusTextBytes; ++i)
             board->serial_number[i] = static_cast<char>(reply[2 + i / 2] >> (8 * (i % 2)));
         board->serial_number[kStatusTextBytes] = '\0';
-        if (DebugEnabled(DBIT(3))) Logger(" \"%s\"", board->serial_number);
+        if (DebugEnabled(DBIT(3)))
+            Logger(" \"%s\"", board->serial_number);
     }
 }
 
 void WaitAckNak(BoardRecord *board) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     DisableOverlappingSRAM(board);
     uint16_t reply[8];
     do {
@@ -137,7 +147,8 @@ void WaitAckNak(BoardRecord *board) {
         if (reply[0] == kKmAckNak) {
             if (reply[1] >= 1 && reply[1] <= kLastKindlerError && board->error_code == 0) {
                 board->error_code = kErrKindler;
-                for (int i = 1; i < 8; ++i) board->error_block[i] = reply[i];
+                for (int i = 1; i < 8; ++i)
+                    board->error_block[i] = reply[i];
             }
             break;
         }

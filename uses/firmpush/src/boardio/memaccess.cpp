@@ -14,7 +14,8 @@ void memmov(BoardRecord *board, uint32_t address, const uint8_t *data, uint32_t 
 }
 
 int memmovb(BoardRecord *board, uint32_t address, uint8_t value) {
-    if (board->download_mode == kModeSharedMemory) return SRAM_WriteOneByte(address, value);
+    if (board->download_mode == kModeSharedMemory)
+        return SRAM_WriteOneByte(address, value);
     if (board->download_mode == kModePortProtocol) {
         CCM_WriteOneByte(board, address, value);
         return board->error_code == 0 ? 0 : -1;
@@ -27,7 +28,8 @@ unsigned memread(BoardRecord *board, uint16_t *buffer, uint32_t address, unsigne
         SRAM_ReadWords(buffer, address, words);
         return words;
     }
-    if (board->download_mode == kModePortProtocol) return CCM_ReadWords(board, buffer, address, words);
+    if (board->download_mode == kModePortProtocol)
+        return CCM_ReadWords(board, buffer, address, words);
     return 0;
 }
 
@@ -36,18 +38,22 @@ unsigned memread_str(BoardRecord *board, uint8_t *buffer, uint32_t address, unsi
         SRAM_ReadMemory(buffer, address, count);
         return count;
     }
-    if (board->download_mode == kModePortProtocol) return CCM_ReadBytes(board, buffer, address, count);
+    if (board->download_mode == kModePortProtocol)
+        return CCM_ReadBytes(board, buffer, address, count);
     return 0;
 }
 
 uint8_t memreadb(BoardRecord *board, uint32_t address) {
-    if (board->download_mode == kModeSharedMemory) return SRAM_ReadOneByte(address);
-    if (board->download_mode == kModePortProtocol) return CCM_ReadOneByte(board, address);
+    if (board->download_mode == kModeSharedMemory)
+        return SRAM_ReadOneByte(address);
+    if (board->download_mode == kModePortProtocol)
+        return CCM_ReadOneByte(board, address);
     return 0;
 }
 
 void DisableOverlappingSRAM(BoardRecord *board) {
-    if (!board) return;
+    if (!board)
+        return;
     switch (board->device_type) {
     case kDevPortMapped:
         if (DebugEnabled(DBIT(18)))

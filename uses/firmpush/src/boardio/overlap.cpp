@@ -17,22 +17,27 @@ int slot_of(uint32_t segment) { return static_cast<int>((segment / 256 - 0xA0) /
 void ResetOverlapState() { NumFbamBoards = 0; }
 
 void HandleOverlap(BoardRecord *board) {
-    if (board->flags & 0x80) return;
+    if (board->flags & 0x80)
+        return;
     board->flags |= 0x80;
     if (board->device_type != kDevPortMapped && board->device_type != kDevQlx) {
-        if (DebugEnabled(DBIT(11))) Logger("\nBoard %x cannot be overlapped", board->board_id);
+        if (DebugEnabled(DBIT(11)))
+            Logger("\nBoard %x cannot be overlapped", board->board_id);
         return;
     }
-    if (NumFbamBoards < kMaxBoards) FbamBoard[NumFbamBoards++] = board;
+    if (NumFbamBoards < kMaxBoards)
+        FbamBoard[NumFbamBoards++] = board;
     DisableSharedRAM(board);
     Logger("\nBoard %x added to overlapping list", board->board_id);
 }
 
 void CreatePortList() {
-    if (MicroChannelMachine) return;
+    if (MicroChannelMachine)
+        return;
     BoardRecord *held[kSlots] = {};
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard()) {
-        if (b->download_mode != kModeSharedMemory || b->device_type == kDevPci) continue;
+        if (b->download_mode != kModeSharedMemory || b->device_type == kDevPci)
+            continue;
         for (int i = 0; i < b->segment_count && i < 4; ++i) {
             const uint32_t seg = b->segment_list[i];
             int slot = 0;
@@ -53,7 +58,8 @@ void CreatePortList() {
     }
     if (DebugEnabled(DBIT(11))) {
         Logger("\n%d Boards in FBAM list:", NumFbamBoards);
-        for (int i = 0; i < NumFbamBoards; ++i) Logger(" %X", FbamBoard[i]->port);
+        for (int i = 0; i < NumFbamBoards; ++i)
+            Logger(" %X", FbamBoard[i]->port);
     }
 }
 

@@ -15,9 +15,10 @@ uint32_t BoardProperties[kMaxIds];
 
 const uint8_t TestProg[16] = {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC6, 0x06, 0x0E, 0x00, 0x55, 0xEB, 0xF9, 0, 0, 0, 0};
 const TableEntry DebugProperty[] = {
-    {0x1, "found"},          {0x2, "Kindler"},      {0x4, "BRI board"},    {0x10, "8K of RAM"},
-    {0x20, "32K of RAM"},    {0x40, "ran Quickstart"}, {0x100, "DualSpan 1st"}, {0x200, "DualSpan 2nd"},
-    {0x400, "has a daughterboard"}, {kLTableEnd, nullptr},
+    {0x1, "found"},          {0x2, "Kindler"},        {0x4, "BRI board"},
+    {0x10, "8K of RAM"},     {0x20, "32K of RAM"},    {0x40, "ran Quickstart"},
+    {0x100, "DualSpan 1st"}, {0x200, "DualSpan 2nd"}, {0x400, "has a daughterboard"},
+    {kLTableEnd, nullptr},
 };
 constexpr uint32_t kBriRegister = 0xD0, kQuickStartAt = 0x1FF0, kQuickStartMark = 0x1FFE;
 constexpr uint16_t k32kAligned = 0x7FF, kUpperTest = 0x600;
@@ -31,7 +32,8 @@ uint32_t props(uint16_t id) { return id < kMaxIds ? BoardProperties[id] : 0; }
 
 void ResetQlxFound() {
     NumFoundBoards = 0;
-    for (uint32_t &p : BoardProperties) p = 0;
+    for (uint32_t &p : BoardProperties)
+        p = 0;
     QLX_Irq14And15Avail = 1;
 }
 
@@ -45,9 +47,11 @@ int QLX_BriCheck(uint16_t id) {
     put(kBriRegister, get(kBriRegister) & 0x0C);
     const uint8_t v = get(kBriRegister);
     put(kBriRegister, v | 0xF3);
-    if (get(kBriRegister) != v) return 0;
+    if (get(kBriRegister) != v)
+        return 0;
     put(kBriRegister, v | 0x04);
-    if (QLX_ExtraDebug) Logger("\nBoard at ID %X identified as a BRI board", id);
+    if (QLX_ExtraDebug)
+        Logger("\nBoard at ID %X identified as a BRI board", id);
     return 1;
 }
 
@@ -60,18 +64,22 @@ void QLX_RunQuickStart(uint16_t id) {
 
 int QLX_CheckQuickStart(uint16_t id) {
     QLX_MapInBoard(id);
-    if (get(kQuickStartMark) == 0x55) return 1;
+    if (get(kQuickStartMark) == 0x55)
+        return 1;
     QLX_SetHardReset(id);
     return 0;
 }
 
 int QLX_FindBoards(uint16_t *ids) {
-    if (QLX_LocatedSegment == 0) return 0;
-    if (QLX_RegularDebug) Logger("\nFinding QLX Boards:");
+    if (QLX_LocatedSegment == 0)
+        return 0;
+    if (QLX_RegularDebug)
+        Logger("\nFinding QLX Boards:");
     bool quick = false;
     for (int i = 0; i < QLX_IdListLength(); ++i) {
         const uint16_t id = QLX_IdAt(i);
-        if (id >= kMaxIds || !QLX_TestSramEnabled(id)) continue;
+        if (id >= kMaxIds || !QLX_TestSramEnabled(id))
+            continue;
         FoundBoardList[NumFoundBoards++] = id;
         BoardProperties[id] |= kQlxFound;
         if (QLX_BriCheck(id)) {
@@ -86,11 +94,14 @@ int QLX_FindBoards(uint16_t *ids) {
             BoardProperties[id] |= kQlx8k;
         }
     }
-    if (quick) short_delay(kTenMs);
+    if (quick)
+        short_delay(kTenMs);
     for (int i = 0; i < NumFoundBoards; ++i) {
         const uint16_t id = FoundBoardList[i];
-        if (ids) ids[i] = id;
-        if (!(BoardProperties[id] & kQlxKindler)) continue;
+        if (ids)
+            ids[i] = id;
+        if (!(BoardProperties[id] & kQlxKindler))
+            continue;
         // The quick start runs only where the reset vector falls inside
         // the window, that is on an 8K board.
         if (quick && QLX_CheckQuickStart(id)) {
@@ -107,14 +118,17 @@ int QLX_FindBoards(uint16_t *ids) {
             continue;
         }
         BoardProperties[id] |= kQlx32k;
-        if (QLX_TestSramEnabled(id | 0x20)) BoardProperties[id] |= kQlxDaughter;
+        if (QLX_TestSramEnabled(id | 0x20))
+            BoardProperties[id] |= kQlxDaughter;
         if ((id & 0x30) == 0x10) {
             BoardProperties[id] |= kQlxDualSecond;
             BoardProperties[id - 16] |= kQlxDualFirst;
         }
     }
-    if (NumFoundBoards > 0 && (BoardProperties[FoundBoardList[NumFoundBoards - 1]] & kQlx8k)) QLX_Irq14And15Avail = 0;
-    if (QLX_ExtraDebug) QLX_PrintListOfBoards();
+    if (NumFoundBoards > 0 && (BoardProperties[FoundBoardList[NumFoundBoards - 1]] & kQlx8k))
+        QLX_Irq14And15Avail = 0;
+    if (QLX_ExtraDebug)
+        QLX_PrintListOfBoards();
     return NumFoundBoards;
 }
 
@@ -123,9 +137,11 @@ void QLX_PrintListOfBoards() {
         const uint16_t id = FoundBoardList[i];
         Logger("\nBoard %X properties:", id);
         for (int bit = 0; bit < 16; ++bit) {
-            if (!(BoardProperties[id] & (1u << bit))) continue;
+            if (!(BoardProperties[id] & (1u << bit)))
+                continue;
             for (const TableEntry *t = DebugProperty; t->id != kLTableEnd; ++t)
-                if (t->id == (1u << bit)) Logger("%s; ", t->text);
+                if (t->id == (1u << bit))
+                    Logger("%s; ", t->text);
         }
     }
 }

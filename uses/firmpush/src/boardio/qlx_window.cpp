@@ -38,15 +38,19 @@ void QLX_ReInitializeAllSettings() {
 }
 
 void QLX_EnableDebugging(int level) {
-    if (level == 0) QLX_RegularDebug = 1;
-    if (level == 1) QLX_OperationDebug = 1;
-    if (level == 2) QLX_ExtraDebug = 1;
+    if (level == 0)
+        QLX_RegularDebug = 1;
+    if (level == 1)
+        QLX_OperationDebug = 1;
+    if (level == 2)
+        QLX_ExtraDebug = 1;
 }
 
 int QLX_InitializeAddress(uint16_t segment) {
     QLX_NewSegment = segment;
     QLX_NewAddress = SRAM_SegmentToPointer(segment);
-    if (QLX_NewAddress != 0) return 0;
+    if (QLX_NewAddress != 0)
+        return 0;
     HandleError(32, "QLX Address resolution failed");
     return 1;
 }
@@ -58,7 +62,8 @@ int QLX_IdListLength() { return IdListLength; }
 uint16_t QLX_IdAt(int i) { return IdList[i]; }
 
 void QLX_AddIdToList(uint16_t id) {
-    if (IdListLength < kMaxIds) IdList[IdListLength++] = id;
+    if (IdListLength < kMaxIds)
+        IdList[IdListLength++] = id;
 }
 
 // Runs of consecutive ids: " 1-3,5,7,8".
@@ -72,14 +77,17 @@ void QLX_DumpIdList() {
             Logger(",%x", IdList[i]);
         run = continues ? run + 1 : 1;
         const bool last_of_run = i + 1 == IdListLength || IdList[i + 1] != IdList[i] + 1;
-        if (last_of_run && run >= 2) Logger("%c%x", run >= 3 ? '-' : ',', IdList[i]);
+        if (last_of_run && run >= 2)
+            Logger("%c%x", run >= 3 ? '-' : ',', IdList[i]);
     }
 }
 
 // A failed locate gives -1, with the driver's error left in gpio_errno.
 int QLX_LocateBoard(uint16_t id, uint16_t segment) {
-    if (segment < kLowestSegment || id >= kIdLimit) return -1;
-    if (QLX_RegularDebug) Logger("\nLocating board ID#%02X at %lX0", id, static_cast<unsigned long>(segment));
+    if (segment < kLowestSegment || id >= kIdLimit)
+        return -1;
+    if (QLX_RegularDebug)
+        Logger("\nLocating board ID#%02X at %lX0", id, static_cast<unsigned long>(segment));
     const char code[2] = {static_cast<char>(id | qlxreg::kCodeBase), 0};
     return gpio_locateboards(SRAM_SegmentToPointer(segment), code) == 0 ? 0 : -1;
 }
@@ -94,7 +102,8 @@ int QLX_LocateBoardsOnIdList() {
         QLX_DumpIdList();
     }
     char codes[kMaxIds + 1];
-    for (int i = 0; i < IdListLength; ++i) codes[i] = static_cast<char>(IdList[i] | qlxreg::kCodeBase);
+    for (int i = 0; i < IdListLength; ++i)
+        codes[i] = static_cast<char>(IdList[i] | qlxreg::kCodeBase);
     codes[IdListLength] = 0;
     if (gpio_locateboards(QLX_NewAddress, codes) != 0) {
         gpio_perror("GPIO locate error\n");
@@ -118,7 +127,8 @@ void QLX_ClearHardReset(uint16_t id) {
         no_address();
         return;
     }
-    if (QLX_OperationDebug) Logger("\nClear reset on board at ID %X", id);
+    if (QLX_OperationDebug)
+        Logger("\nClear reset on board at ID %X", id);
     reset_register(id, qlxreg::kRelease);
 }
 
@@ -128,7 +138,8 @@ void QLX_SetHardReset(uint16_t id) {
         return;
     }
     QLX_ClearHardReset(id);
-    if (QLX_OperationDebug) Logger("\nHard reset to board at ID %X", id);
+    if (QLX_OperationDebug)
+        Logger("\nHard reset to board at ID %X", id);
     reset_register(id, qlxreg::kHold);
 }
 
@@ -145,8 +156,10 @@ int QLX_BoardsToHuntMode() {
         no_address();
         return -1;
     }
-    if (QLX_RegularDebug) Logger("\nSetting boards at %X0 to HUNT mode", QLX_LocatedSegment);
-    for (uint16_t id = 0; id < kHuntIds; ++id) QLX_SetHardReset(id);
+    if (QLX_RegularDebug)
+        Logger("\nSetting boards at %X0 to HUNT mode", QLX_LocatedSegment);
+    for (uint16_t id = 0; id < kHuntIds; ++id)
+        QLX_SetHardReset(id);
     for (uint16_t id = 0; id < kHuntIds; ++id) {
         put(qlxreg::kHunt, 0x64);
         put(qlxreg::kHunt, 0x60);

@@ -58,7 +58,8 @@ int DoClearReset(BoardRecord *board, int n) {
 }
 
 int ResetSRAMDevice(BoardRecord *board) {
-    if (board->error_code != 0) return 1;
+    if (board->error_code != 0)
+        return 1;
     switch (board->device_type) {
     case kDevPortMapped:
         CVCD_SetHardReset(board->port);
@@ -99,13 +100,15 @@ void StartBoard(BoardRecord *board, uint32_t start) {
     case kDevFourChannel:
         UnlockKX8Dboard(board);
         DoClearReset(board, 0);
-        if (ResetActiveAfterStart) DoSetReset(board, 0);
+        if (ResetActiveAfterStart)
+            DoSetReset(board, 0);
         break;
     case kDevCcm:
     case kDevMicroChannelCcm:
     case kDevTrunkCcm:
         CCM_Startboot(board, start);
-        if (board->error_code != 0) Logger("\nCCM Startboot failed for board %x!\n", board->board_id);
+        if (board->error_code != 0)
+            Logger("\nCCM Startboot failed for board %x!\n", board->board_id);
         break;
     case kDevQlx:
         QLX_ClearHardReset(board->port);
@@ -138,8 +141,10 @@ void ResetVirtualBoards(BoardRecord *board) {
 int StopRuntimeFirmware(BoardRecord *board) {
     DisableOverlappingSRAM(board);
     DoSetReset(board, -1);
-    if (board->device_type == kDevMicroChannel) EnableMCbusInterrupts();
-    if (board->device_type == kDevQlx) QLX_DoGlobalRearm();
+    if (board->device_type == kDevMicroChannel)
+        EnableMCbusInterrupts();
+    if (board->device_type == kDevQlx)
+        QLX_DoGlobalRearm();
     if (board->device_type == kDevPci) {
         memmovb(board, board->memory_base + kRearm, 0xFF);
         if (!do_not_wait_for_reset && (board->pci_device_type == 1378 || board->pci_device_type == 1408))

@@ -15,7 +15,8 @@ constexpr uint16_t kSegmentStep = 0x200;
 constexpr int kMaxLocatorIds = 128;
 
 void fail_or_ignore(BoardRecord *board, uint16_t code) {
-    if (board->error_code != 0) return;
+    if (board->error_code != 0)
+        return;
     if (GetIgnoreMissingBoards(board))
         board->error_code = kMissingIgnored;
     else
@@ -26,7 +27,8 @@ int segments_of(const BoardRecord *board) { return board->segment_count < 4 ? bo
 
 BoardRecord *qlx_record(uint16_t id) {
     for (BoardRecord *b = GetFirstBoard(); b; b = GetNextBoard())
-        if (b->device_type == kDevQlx && b->board_id == id) return b;
+        if (b->device_type == kDevQlx && b->board_id == id)
+            return b;
     return nullptr;
 }
 }  // namespace
@@ -41,7 +43,8 @@ void ShowQlxAddressMessage(uint32_t segment) {
 }
 
 int VerifyPortAddress(BoardRecord *board) {
-    if (board->device_type != kDevPortMapped || CVCD_VerifyPort(board->port) == 0) return 0;
+    if (board->device_type != kDevPortMapped || CVCD_VerifyPort(board->port) == 0)
+        return 0;
     fail_or_ignore(board, kErrPort);
     return -1;
 }
@@ -50,9 +53,11 @@ int GetAddressMap(BoardRecord *board) {
     if (board->device_type == kDevPortMapped) {
         if (board->segment_count == 0) {
             board->segment_count = static_cast<uint8_t>(CVCD_GetNumSegments(board->port));
-            if (board->segment_count == 2) board->class_code = 2;
+            if (board->segment_count == 2)
+                board->class_code = 2;
         }
-        if (CVCD_IsHpVersion(board->port)) board->flags |= 0x2;
+        if (CVCD_IsHpVersion(board->port))
+            board->flags |= 0x2;
     } else if (board->device_type == kDevQlx || board->device_type == kDevPci || board->device_type == kDevVme) {
         for (int k = 1; k < segments_of(board); ++k)
             board->segment_list[k] = board->segment_list[0] + static_cast<uint32_t>(k) * kSegmentStep;
@@ -65,21 +70,25 @@ void DumpAddressMap(BoardRecord *board) {
     if (board->device_type == kDevPortMapped)
         CVCD_DumpAddressMap(board->segment_count, (board->flags & 0x2) != 0);
     else if (board->device_type == kDevFourChannel)
-        Logger("\tD0000 to DE000 %s\n\tA0000 to AE000 %s\n\tC0000 to CE000 %s\n", "in steps of 2000", "in steps of 2000",
-               "in steps of 2000");
+        Logger("\tD0000 to DE000 %s\n\tA0000 to AE000 %s\n\tC0000 to CE000 %s\n", "in steps of 2000",
+               "in steps of 2000", "in steps of 2000");
     else if (board->device_type == kDevQlx)
         Logger("\t80000 to FE000 %s\n", "in steps of 2000");
 }
 
 void DisableSharedRAM(BoardRecord *board) {
-    if (board->device_type == kDevPortMapped) CVCD_MapBoardOut(board->port);
-    if (board->device_type == kDevMicroChannel) MC_MapBoardOut(board->slot);
+    if (board->device_type == kDevPortMapped)
+        CVCD_MapBoardOut(board->port);
+    if (board->device_type == kDevMicroChannel)
+        MC_MapBoardOut(board->slot);
 }
 
 int MapSharedRAM(BoardRecord *board) {
-    if (board->error_code != 0) return 0;
+    if (board->error_code != 0)
+        return 0;
     if (board->device_type == kDevPortMapped) {
-        if (CVCD_LocateBoard(board->port, board->segment_list) != 0) handle_error(board, kErrMapping, 0);
+        if (CVCD_LocateBoard(board->port, board->segment_list) != 0)
+            handle_error(board, kErrMapping, 0);
         CVCD_MapBoardOut(board->port);
     } else if (board->device_type == kDevMicroChannel) {
         MC_LocateBoard(board->slot, static_cast<uint16_t>(board->segment_list[0]));
@@ -89,7 +98,8 @@ int MapSharedRAM(BoardRecord *board) {
 }
 
 int CheckSharedRAM(BoardRecord *board) {
-    if (board->error_code != 0) return 0;
+    if (board->error_code != 0)
+        return 0;
     DisableSharedRAM(board);
     if (board->device_type == kDevPortMapped) {
         for (int i = 0; i < segments_of(board); ++i) {
@@ -111,7 +121,8 @@ int CheckSharedRAM(BoardRecord *board) {
             fail_or_ignore(board, kErrMemoryTest);
             return 0;
         }
-        if ((board->flags & 0x8) && !SkipSpanSetReset) DoSetReset(board, i);
+        if ((board->flags & 0x8) && !SkipSpanSetReset)
+            DoSetReset(board, i);
     }
     DisableSharedRAM(board);
     return 0;
@@ -119,11 +130,13 @@ int CheckSharedRAM(BoardRecord *board) {
 
 int LocateAllBoards() {
     const uint16_t global = GetQlxSegment();
-    if (global == 0) return 0;
+    if (global == 0)
+        return 0;
     QLX_ClearIdList();
     int listed = 0;
     for (uint16_t id = 0; id < kMaxLocatorIds; ++id) {
-        if (BoardExcluded(id)) continue;
+        if (BoardExcluded(id))
+            continue;
         const BoardRecord *b = qlx_record(id);
         if (b && b->segment_address != 0 && b->segment_address != global) {
             QLX_LocateBoard(id, static_cast<uint16_t>(b->segment_address));
@@ -132,7 +145,8 @@ int LocateAllBoards() {
             ++listed;
         }
     }
-    if (listed == 0) return 0;
+    if (listed == 0)
+        return 0;
     if (QLX_CheckForConflict(GetMaxQlxMemSize() == 2 ? 1 : 0) != 0) {
         ShowQlxAddressMessage(global);
         return -1;

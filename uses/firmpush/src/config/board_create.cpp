@@ -10,20 +10,25 @@ constexpr int kMaxRangeSteps = 127;
 
 BoardRecord *allocate_or_report() {
     BoardRecord *b = AllocateNewBoard();
-    if (!b) cfg_error(0, "Too many boards configured");
+    if (!b)
+        cfg_error(0, "Too many boards configured");
     return b;
 }
 }  // namespace
 
 const char *CheckAddress(uint16_t segment, uint32_t device_type, uint32_t check32k) {
-    if (device_type == kDevVme || device_type == kDevCcm) return "ADDR is not a valid parameter for this board";
+    if (device_type == kDevVme || device_type == kDevCcm)
+        return "ADDR is not a valid parameter for this board";
     if (device_type == kDevQlx && check32k == 1 && segment % 0x800 != 0)
         return "Invalid TESSEL/HD address - must be on a 32K boundry";
-    if (segment < 0x8000 || segment > 0xFE00) return "Address out of valid range (80000-FE000)";
-    if (segment % 0x200 != 0) return "Address not on an 8K boundry";
+    if (segment < 0x8000 || segment > 0xFE00)
+        return "Address out of valid range (80000-FE000)";
+    if (segment % 0x200 != 0)
+        return "Address not on an 8K boundry";
     if (device_type != kDevQlx && GetQlxSegment() != 0 && segment == GetQlxSegment())
         return "Address cannot be shared with QLX or Tessel boards";
-    if (device_type == kDevFourChannel && FindBoardRecord(segment)) return "Duplicate address specified";
+    if (device_type == kDevFourChannel && FindBoardRecord(segment))
+        return "Duplicate address specified";
     return nullptr;
 }
 
@@ -45,7 +50,8 @@ BoardRecord *CreateKx8DBoard(uint16_t segment) {
         return nullptr;
     }
     BoardRecord *b = allocate_or_report();
-    if (b) InitializeKx8DBoard(b, segment);
+    if (b)
+        InitializeKx8DBoard(b, segment);
     return b;
 }
 
@@ -55,7 +61,8 @@ BoardRecord *CreateQlxBoard(uint16_t id) {
         return nullptr;
     }
     BoardRecord *b = allocate_or_report();
-    if (!b) return nullptr;
+    if (!b)
+        return nullptr;
     SetBoardType(b, kDevQlx);
     b->flags = 0x400;
     b->class_code = 0x2001;
@@ -79,7 +86,8 @@ BoardRecord *CreateIoPortBoard(uint16_t port, uint16_t kind) {
         return nullptr;
     }
     BoardRecord *b = allocate_or_report();
-    if (!b) return nullptr;
+    if (!b)
+        return nullptr;
     SetBoardType(b, kind);
     b->port = port;
     b->board_id = port;
@@ -106,19 +114,24 @@ namespace {
 // The range action shared by port and address lists: reads the high end,
 // checks it against the pending low end and creates a board for every step
 // after the low end. Ports must be whole steps; both ranges are bounded.
-template <class Create>
-int board_range(uint16_t &pending, unsigned step, bool whole_steps, Create create) {
+template <class Create> int board_range(uint16_t &pending, unsigned step, bool whole_steps, Create create) {
     uint16_t high = 0;
     const int r = GetBoardIdentToken(&high);
-    if (r != 0) return cfgh::result_of(r);
-    if (pending == 0xFFFF) return cfg_fail_hex("Invalid placement of range", high);
-    if (whole_steps && high % step != 0) return cfg_fail_hex("Invalid I/O port Address", high);
-    if (high <= pending) return cfg_fail_hex("Right hand value less than left hand value", high);
-    if ((high - pending) / step > kMaxRangeSteps) return cfg_fail_hex("Range too large", high);
+    if (r != 0)
+        return cfgh::result_of(r);
+    if (pending == 0xFFFF)
+        return cfg_fail_hex("Invalid placement of range", high);
+    if (whole_steps && high % step != 0)
+        return cfg_fail_hex("Invalid I/O port Address", high);
+    if (high <= pending)
+        return cfg_fail_hex("Right hand value less than left hand value", high);
+    if ((high - pending) / step > kMaxRangeSteps)
+        return cfg_fail_hex("Range too large", high);
     const uint16_t low = pending;
     pending = 0xFFFF;
     for (unsigned v = low + step; v <= high; v += step)
-        if (!create(static_cast<uint16_t>(v))) return 1;
+        if (!create(static_cast<uint16_t>(v)))
+            return 1;
     return 0;
 }
 }  // namespace

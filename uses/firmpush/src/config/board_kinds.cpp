@@ -92,9 +92,11 @@ const AtBoardRow *FindBoardKind(const char *value) {
 }
 
 int do_type() {
-    if (!CurrBoard) return 1;
+    if (!CurrBoard)
+        return 1;
     const char *t = GetStringValueToken();
-    if (!t || std::strcmp(t, "\n") == 0) return cfg_fail_str("Incomplete line", "expected feature name");
+    if (!t || std::strcmp(t, "\n") == 0)
+        return cfg_fail_str("Incomplete line", "expected feature name");
     const AtBoardRow *row = FindBoardKind(t);
     if (!row) {
         cfg_error_str(0, "Unknown device name", t);

@@ -9,7 +9,8 @@ using cfgh::read_ident;
 
 namespace {
 int select_board(BoardRecord *b) {
-    if (!b) return 1;
+    if (!b)
+        return 1;
     CurrBoard = b;
     ParameterLevel = 1;
     return 0;
@@ -17,7 +18,8 @@ int select_board(BoardRecord *b) {
 
 int new_line_board(uint8_t access_kind, unsigned char ccm) {
     BoardRecord *b = AllocateNewBoard();
-    if (!b) return cfg_fail_str("Board not downloaded", "Too many boards in configuration file");
+    if (!b)
+        return cfg_fail_str("Board not downloaded", "Too many boards in configuration file");
     b->download_mode = access_kind;
     OnCcmLine = ccm;
     PortOptionRead = 0;
@@ -35,11 +37,11 @@ int do_FirmpushGlobal() {
 
 namespace {
 // A board section header: the board of that id, or the one create makes.
-template <class Create>
-int section_board(Create create) {
+template <class Create> int section_board(Create create) {
     uint16_t v = 0;
     ParameterLevel = 1;
-    if (int r = read_ident(&v)) return r == 1;
+    if (int r = read_ident(&v))
+        return r == 1;
     BoardRecord *b = FindBoardRecord(v);
     return select_board(b ? b : create(v));
 }
@@ -61,8 +63,10 @@ int do_initial_pci() {
 
 int do_pci_board_id() {
     uint16_t id = 0;
-    if (int r = read_ident(&id)) return r == 1;
-    if (DebugEnabled(DBIT(3))) Logger("\nSetting PCI board to ID %X", id);
+    if (int r = read_ident(&id))
+        return r == 1;
+    if (DebugEnabled(DBIT(3)))
+        Logger("\nSetting PCI board to ID %X", id);
     BoardRecord *b = CurrBoard;
     SetBoardType(b, kDevPci);
     b->flags |= 0x400;
@@ -78,18 +82,23 @@ int do_ccm() { return new_line_board(kModePortProtocol, 1); }
 int do_slot() {
     uint32_t slot = 0;
     const int r = GetDecimalNumberToken(&slot);
-    if (r != 0) return r < 0 ? 1 : 0;
-    if (slot == 0) return cfg_fail("Improper slot number");
+    if (r != 0)
+        return r < 0 ? 1 : 0;
+    if (slot == 0)
+        return cfg_fail("Improper slot number");
     BoardRecord *b = FindBoardRecord(static_cast<uint16_t>(slot));
-    if (!b) return cfg_fail_dec("No kelvarin board in slot number", static_cast<long>(slot));
+    if (!b)
+        return cfg_fail_dec("No kelvarin board in slot number", static_cast<long>(slot));
     return select_board(b);
 }
 
 int do_end_of_line() {
     RecognizeDash(1);
     BoardRecord *b = CurrBoard;
-    if (!b) return 0;
-    if (b->device_type == kDevNotSet) return cfg_fail_str("Keyword missing", "TYPE");
+    if (!b)
+        return 0;
+    if (b->device_type == kDevNotSet)
+        return cfg_fail_str("Keyword missing", "TYPE");
     if (BoardExcluded(b->board_id)) {
         DeallocateBoard();
     } else {
@@ -98,7 +107,8 @@ int do_end_of_line() {
                           b->device_type == kDevQlx ? "ID" : (b->device_type == kDevVme ? "SLOT" : "PORT"));
             return 1;
         }
-        if (WrapUpBoardConfigInfo(b) != 0) return 1;
+        if (WrapUpBoardConfigInfo(b) != 0)
+            return 1;
     }
     CurrBoard = nullptr;
     ParameterLevel = 0;

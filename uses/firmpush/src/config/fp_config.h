@@ -33,11 +33,29 @@ extern const char kResourceKeyword[];
 
 // ---- option lists ----
 enum : uint16_t {
-    kListModType = 0, kListClockSource = 1, kListTimeSlots = 2, kListSignalling = 3, kListEncoding = 4,
-    kListIsdn = 5, kListBusType = 6, kListIsaBus = 7, kListXmitAlarm = 8, kListSpeakerphone = 9,
-    kListYesNo = 10, kListFrontEnd = 11, kListConf = 12, kListArea = 13, kListSignallingOut = 14,
-    kListTdbusClock = 15, kListXlinkMode = 16, kListXlinkRef = 17, kListIgnore = 18, kListDownload4 = 19,
-    kListPrimarySource = 20, kListSecondarySource = 21, kListNetrefSource = 22,
+    kListModType = 0,
+    kListClockSource = 1,
+    kListTimeSlots = 2,
+    kListSignalling = 3,
+    kListEncoding = 4,
+    kListIsdn = 5,
+    kListBusType = 6,
+    kListIsaBus = 7,
+    kListXmitAlarm = 8,
+    kListSpeakerphone = 9,
+    kListYesNo = 10,
+    kListFrontEnd = 11,
+    kListConf = 12,
+    kListArea = 13,
+    kListSignallingOut = 14,
+    kListTdbusClock = 15,
+    kListXlinkMode = 16,
+    kListXlinkRef = 17,
+    kListIgnore = 18,
+    kListDownload4 = 19,
+    kListPrimarySource = 20,
+    kListSecondarySource = 21,
+    kListNetrefSource = 22,
 };
 const char *const *GetCfgParmList(uint16_t id);
 const char *GetBootCommandFieldName(uint16_t id);

@@ -25,26 +25,32 @@ int OverrideDefaultConfigFile(const char *name) {
 }
 
 int ParseConfigFile() {
-    if (FindFile(0, ConfigFile, nullptr, ConfigFile, sizeof ConfigFile) != 0) return 1;
+    if (FindFile(0, ConfigFile, nullptr, ConfigFile, sizeof ConfigFile) != 0)
+        return 1;
     FILE *f = std::fopen(ConfigFile, "r");
-    if (!f) return cfg_fail_str("Unable to open configuration file", ConfigFile);
+    if (!f)
+        return cfg_fail_str("Unable to open configuration file", ConfigFile);
     Logger("\nUsing %s to configure Kelvarin Boards\n", ConfigFile);
     RecognizeColon(1);
     RecognizeDash(1);
     int result = ParseFile(f, ConfigStateList, ConfigTokList, InitialConfigState);
-    if (result == 0) result = VerifyConfigFileInfo();
+    if (result == 0)
+        result = VerifyConfigFileInfo();
     std::fclose(f);
-    if (DebugEnabled(DBIT(5))) Logger("\nfinished config - %d board lines read", GetNumBoards());
+    if (DebugEnabled(DBIT(5)))
+        Logger("\nfinished config - %d board lines read", GetNumBoards());
     return result;
 }
 
 int GetConfigurationInformation() {
-    if (DebugEnabled(DBIT(2))) SetParsingDebug(1);
+    if (DebugEnabled(DBIT(2)))
+        SetParsingDebug(1);
     return ParseConfigFile();
 }
 
 int ParseMicroChannelConfigFile() {
-    if (!NewConfigFile) return 0;
+    if (!NewConfigFile)
+        return 0;
     InitialConfigState = 7;
     const int r = ParseConfigFile();
     InitialConfigState = 0;

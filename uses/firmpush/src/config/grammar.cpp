@@ -27,8 +27,8 @@ void install_token_list() {
 const char kInvalidKeyword[] = "Invalid Keyword";
 const char kNeedColon[] = "Initial keyword must be followed by a \":\"";
 
-#define COMMENT_ROWS {"#", 5, nullptr, nullptr}, {";", 5, nullptr, nullptr}, {"REM", 5, nullptr, nullptr}, \
-                     {"/*", 6, nullptr, nullptr}
+#define COMMENT_ROWS                                                                                                   \
+    {"#", 5, nullptr, nullptr}, {";", 5, nullptr, nullptr}, {"REM", 5, nullptr, nullptr}, { "/*", 6, nullptr, nullptr }
 
 const ParseStateEntry S0[] = {
     {"[", 12, reuse_token, nullptr},
@@ -196,10 +196,8 @@ const ParseStateEntry S16[] = {
 };
 
 const ParseStateEntry S17[] = {
-    {"[", kFirst, reuse_token, nullptr},
-    COMMENT_ROWS,
-    {"\n", kStay, end_list_processing, nullptr},
-    {"", 10, do_process_config_param, nullptr},
+    {"[", kFirst, reuse_token, nullptr},         COMMENT_ROWS,
+    {"\n", kStay, end_list_processing, nullptr}, {"", 10, do_process_config_param, nullptr},
     {nullptr, kStay, nullptr, nullptr},
 };
 
@@ -218,10 +216,8 @@ const ParseStateEntry S19[] = {
 };
 
 const ParseStateEntry S20[] = {
-    {"[", kFirst, reuse_token, nullptr},
-    COMMENT_ROWS,
-    {"\n", kStay, nullptr, nullptr},
-    {"", 10, do_process_config_param, nullptr},
+    {"[", kFirst, reuse_token, nullptr}, COMMENT_ROWS,
+    {"\n", kStay, nullptr, nullptr},     {"", 10, do_process_config_param, nullptr},
     {nullptr, kStay, nullptr, nullptr},
 };
 

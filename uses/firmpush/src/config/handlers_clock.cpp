@@ -13,7 +13,8 @@ using cfgh::result_of;
 
 int do_tdbus_hd() {
     const char *t = GetStringValueToken();
-    if (!t) return 0;
+    if (!t)
+        return 0;
     if (stricmp(t, "YES") == 0 || stricmp(t, "Y") == 0)
         SetMaxQlxMemSize(1);
     else if (stricmp(t, "NO") == 0 || stricmp(t, "N") == 0)
@@ -33,25 +34,32 @@ int do_tdbus_addr() {
     }
     uint16_t seg = 0;
     const int r = GetBoardIdentToken(&seg);
-    if (r != 0) return result_of(r);
-    if (const char *err = CheckAddress(seg, kDevQlx, 0)) return cfg_fail_hex(err, seg);
-    if (SetQlxSegment(seg) != 0) return cfg_fail_hex("Address out of valid range (80000-FE000)", seg);
+    if (r != 0)
+        return result_of(r);
+    if (const char *err = CheckAddress(seg, kDevQlx, 0))
+        return cfg_fail_hex(err, seg);
+    if (SetQlxSegment(seg) != 0)
+        return cfg_fail_hex("Address out of valid range (80000-FE000)", seg);
     return 0;
 }
 
 int do_tdbus_irq() {
     uint32_t v = 0;
     const int r = GetDecimalNumberToken(&v);
-    if (r != 0) return result_of(r);
-    if (v == Global.ccm_interrupt) return cfg_fail_dec("This IRQ has already been assigned to CCM boards", static_cast<long>(v));
-    if (v == Global.old_voice_interrupt) return cfg_fail_dec("This IRQ is being used by older voice boards", static_cast<long>(v));
+    if (r != 0)
+        return result_of(r);
+    if (v == Global.ccm_interrupt)
+        return cfg_fail_dec("This IRQ has already been assigned to CCM boards", static_cast<long>(v));
+    if (v == Global.old_voice_interrupt)
+        return cfg_fail_dec("This IRQ is being used by older voice boards", static_cast<long>(v));
     if (GetQlxIrqNum() != 0 && GetQlxIrqNum() != v) {
         char text[32];
         std::snprintf(text, sizeof text, "%d -> %d", static_cast<int>(v), GetQlxIrqNum());
         cfg_error_str(1, "IRQ number changed to match previous entry", text);
         return 0;
     }
-    if (SetQlxIrqNum(static_cast<int>(v)) != 0) return cfg_fail_dec("Invalid QlxInterrupt value", static_cast<long>(v));
+    if (SetQlxIrqNum(static_cast<int>(v)) != 0)
+        return cfg_fail_dec("Invalid QlxInterrupt value", static_cast<long>(v));
     return 0;
 }
 
@@ -60,7 +68,8 @@ namespace {
 int read_master(uint16_t *id, bool automatic, bool *ok) {
     const char *t = GetStringValueToken();
     *ok = true;
-    if (!t) return 1;
+    if (!t)
+        return 1;
     if (automatic && stricmp(t, "AUTOMATIC") == 0)
         *id = 0xFFFF;
     else if (stricmp(t, "NONE") == 0)
@@ -68,7 +77,8 @@ int read_master(uint16_t *id, bool automatic, bool *ok) {
     else {
         const uint32_t v = asc2hex(t);
         *id = static_cast<uint16_t>(v);
-        if ((v == 0 && t[0] != '0') || v > 0xFFFF) *ok = false;
+        if ((v == 0 && t[0] != '0') || v > 0xFFFF)
+            *ok = false;
     }
     return 0;
 }
@@ -76,8 +86,10 @@ int read_master(uint16_t *id, bool automatic, bool *ok) {
 int master(int (*set)(uint16_t), bool automatic, const char *refusal) {
     uint16_t id = 0;
     bool ok = true;
-    if (read_master(&id, automatic, &ok) != 0) return 0;
-    if (!ok || set(id) != 0) return cfg_fail(refusal);
+    if (read_master(&id, automatic, &ok) != 0)
+        return 0;
+    if (!ok || set(id) != 0)
+        return cfg_fail(refusal);
     return 0;
 }
 
@@ -123,25 +135,29 @@ int do_netref1provider_source() { return global_option(kListNetrefSource, &Globa
 int do_xlinkclockmode() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListXlinkMode, &v);
-    if (r == 0) SetXlinkClockMode(v);
+    if (r == 0)
+        SetXlinkClockMode(v);
     return r;
 }
 
 int do_xlinkclockref() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListXlinkRef, &v);
-    if (r == 0) SetXlinkClockReference(v);
+    if (r == 0)
+        SetXlinkClockReference(v);
     return r;
 }
 
 int do_bustype() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListBusType, &v);
-    if (r != 0) return r;
+    if (r != 0)
+        return r;
     if (board_level()) {
         CurrBoard->bus_type = v;
     } else {
-        if (SetGlobalBusType(v) != 0) return cfg_fail_dec("Invalid BusType value", v);
+        if (SetGlobalBusType(v) != 0)
+            return cfg_fail_dec("Invalid BusType value", v);
         ExplicitSettingFlags |= 0x1;
     }
     return 0;

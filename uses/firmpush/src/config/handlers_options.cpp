@@ -13,7 +13,8 @@ namespace {
 int board_or_global(uint16_t list, unsigned offset, uint8_t *global, uint16_t explicit_bit) {
     uint8_t v = 0;
     const int r = GetExtendedOption(list, &v);
-    if (r != 0) return r;
+    if (r != 0)
+        return r;
     if (board_level()) {
         CurrBoard->boot_command[offset] = v;
     } else {
@@ -29,8 +30,10 @@ int do_encode() { return board_or_global(kListEncoding, bootcmd::kEnc, &Global.e
 int do_numts() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListTimeSlots, &v);
-    if (r != 0) return r;
-    if (v == 30) v = 2;
+    if (r != 0)
+        return r;
+    if (v == 30)
+        v = 2;
     if (board_level()) {
         CurrBoard->boot_command[bootcmd::kNts] = v;
     } else {
@@ -44,7 +47,8 @@ int do_sigtype() {
     uint8_t v = 0;
     // The writer prints the CEPT setting as "D4/CEPT": that reads back too.
     const char *t = GetStringValueToken();
-    if (!t) return 0;
+    if (!t)
+        return 0;
     int r = 0;
     if (stricmp(t, GetBootCommandSettingName(kListSignallingOut, 1)) == 0) {
         v = 1;
@@ -52,8 +56,10 @@ int do_sigtype() {
         reuse_token();
         r = GetExtendedOption(kListSignalling, &v);
     }
-    if (r != 0) return r;
-    if (v == 4) v = 1;  // D4 is kept as the setting of CEPT
+    if (r != 0)
+        return r;
+    if (v == 4)
+        v = 1;  // D4 is kept as the setting of CEPT
     if (board_level())
         CurrBoard->boot_command[bootcmd::kSig] = v;
     else
@@ -64,7 +70,8 @@ int do_sigtype() {
 int do_modtype() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListModType, &v);
-    if (r != 0 || !board_level()) return r;
+    if (r != 0 || !board_level())
+        return r;
     CurrBoard->boot_command[bootcmd::kMod] = v;
     CurrBoard->flags |= 0x40000000;
     return 0;
@@ -75,8 +82,10 @@ int do_isa_bus() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListIsaBus, &v);
     RecognizeDash(1);
-    if (r != 0) return r;
-    if (v == 3) NOISABUS = 1;
+    if (r != 0)
+        return r;
+    if (v == 3)
+        NOISABUS = 1;
     if (board_level())
         CurrBoard->boot_command[bootcmd::kWid] = v;
     else
@@ -87,7 +96,8 @@ int do_isa_bus() {
 int do_xmit_net_alarm() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListXmitAlarm, &v);
-    if (r != 0) return r;
+    if (r != 0)
+        return r;
     if (board_level())
         CurrBoard->alarm_kind = v;
     else
@@ -105,7 +115,8 @@ int do_spmode() {
 int do_ignore() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListIgnore, &v);
-    if (r != 0 || v == 0) return r;
+    if (r != 0 || v == 0)
+        return r;
     SetIgnoreMissingBoards(board_level() ? CurrBoard : nullptr, v);
     return 0;
 }
@@ -113,7 +124,8 @@ int do_ignore() {
 int do_bri_L2_access() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListYesNo, &v);
-    if (r != 0 || v == 0) return r;
+    if (r != 0 || v == 0)
+        return r;
     SetBriLayer2Access(board_level() ? CurrBoard : nullptr, v);
     return 0;
 }
@@ -121,25 +133,32 @@ int do_bri_L2_access() {
 int do_opt_sort() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListYesNo, &v);
-    if (r != 0) return r;
-    if (v == 1) SortByAddressAndId = 0;
-    if (v == 2) SortByAddressAndId = 1;
+    if (r != 0)
+        return r;
+    if (v == 1)
+        SortByAddressAndId = 0;
+    if (v == 2)
+        SortByAddressAndId = 1;
     return 0;
 }
 
 int do_conf() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListConf, &v);
-    if (r != 0 || !board_level()) return r;
-    if (v == 1) CurrBoard->flags |= 0x4000;
-    if (v == 2) CurrBoard->flags |= 0x8000;
+    if (r != 0 || !board_level())
+        return r;
+    if (v == 1)
+        CurrBoard->flags |= 0x4000;
+    if (v == 2)
+        CurrBoard->flags |= 0x8000;
     return 0;
 }
 
 int do_isdn() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListIsdn, &v);
-    if (r != 0 || !board_level()) return r;
+    if (r != 0 || !board_level())
+        return r;
     CurrBoard->boot_command[bootcmd::kIsd] = v;
     return 0;
 }
@@ -147,8 +166,10 @@ int do_isdn() {
 int do_autodbdnld() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListDownload4, &v);
-    if (r != 0) return r;
-    if (v == 1 && board_level()) CurrBoard->flags |= 0x2000000;
+    if (r != 0)
+        return r;
+    if (v == 1 && board_level())
+        CurrBoard->flags |= 0x2000000;
     if (v == 2) {
         if (board_level())
             CurrBoard->flags |= 0x1000000;
@@ -161,8 +182,10 @@ int do_autodbdnld() {
 int do_frontend() {
     uint8_t v = 0;
     const int r = GetExtendedOption(kListFrontEnd, &v);
-    if (r != 0) return r;
-    if (v == 0) return cfg_fail_str("Invalid option for", "FrontEnd");
+    if (r != 0)
+        return r;
+    if (v == 0)
+        return cfg_fail_str("Invalid option for", "FrontEnd");
     const char *name = v == 1 ? "FE_DIGITAL" : "FE_ANALOG";
     const uint32_t flag = v == 1 ? 0x2000 : 0x1000;
     bool ok;
@@ -173,6 +196,7 @@ int do_frontend() {
         Global.flags |= flag;
         ok = AddInternalGlobParmFeat(name) == 0;
     }
-    if (!ok) return cfg_fail("Insufficient memory to store feature name");
+    if (!ok)
+        return cfg_fail("Insufficient memory to store feature name");
     return 0;
 }

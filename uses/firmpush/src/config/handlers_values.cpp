@@ -13,12 +13,15 @@ using cfgh::board_level;
 using cfgh::result_of;
 
 char *cfgh::read_word(bool colon_off, bool dash_off) {
-    if (colon_off) RecognizeColon(0);
-    if (dash_off) RecognizeDash(0);
+    if (colon_off)
+        RecognizeColon(0);
+    if (dash_off)
+        RecognizeDash(0);
     char *t = GetStringValueToken();
     RecognizeColon(1);
     RecognizeDash(1);
-    if (!t || is_line_end(t)) return nullptr;
+    if (!t || is_line_end(t))
+        return nullptr;
     return t;
 }
 
@@ -31,22 +34,27 @@ int too_long(const char *what, const char *value) {
 int hex_into(uint32_t *out) {
     uint32_t v = 0;
     const int r = GetHexValueToken(&v);
-    if (r == 0) *out = v;
+    if (r == 0)
+        *out = v;
     return r;
 }
 
 int hex16_into(uint16_t *out) {
     uint32_t v = 0;
     const int r = GetHexValueToken(&v);
-    if (r != 0) return result_of(r);
-    if (board_level()) *out = static_cast<uint16_t>(v);
+    if (r != 0)
+        return result_of(r);
+    if (board_level())
+        *out = static_cast<uint16_t>(v);
     return 0;
 }
 
 int file_into(char *dest, size_t size, uint32_t flag, bool dash_off) {
     char *t = cfgh::read_word(true, dash_off);
-    if (!t || !board_level() || stricmp(t, "default") == 0) return 0;
-    if (std::strlen(t) >= size) return too_long("File name too long", t);
+    if (!t || !board_level() || stricmp(t, "default") == 0)
+        return 0;
+    if (std::strlen(t) >= size)
+        return too_long("File name too long", t);
     std::strcpy(dest, t);
     CurrBoard->flags |= flag;
     return 0;
@@ -61,14 +69,17 @@ int pass_digit(char c) { return (c >= '1' && c <= '9') ? c - '0' : 0; }
 
 int do_country() {
     const char *t = GetStringValueToken();
-    if (!t || cfgh::is_line_end(t)) return 0;
-    if (SetCountryCode(board_level() ? CurrBoard : nullptr, t) != 0) return cfg_fail_str("Invalid country code", t);
+    if (!t || cfgh::is_line_end(t))
+        return 0;
+    if (SetCountryCode(board_level() ? CurrBoard : nullptr, t) != 0)
+        return cfg_fail_str("Invalid country code", t);
     return 0;
 }
 
 int do_isdn_protocol() {
     const char *t = GetStringValueToken();
-    if (!t || cfgh::is_line_end(t)) return 0;
+    if (!t || cfgh::is_line_end(t))
+        return 0;
     if (SetIsdnProtocol(board_level() ? CurrBoard : nullptr, t) != 0)
         return too_long("ISDN protocol name longer than 8 characters", t);
     return 0;
@@ -76,8 +87,10 @@ int do_isdn_protocol() {
 
 int do_isdn_prot2() {
     const char *t = GetStringValueToken();
-    if (!t || cfgh::is_line_end(t) || !board_level()) return 0;
-    if (std::strlen(t) > 8) return too_long("ISDN protocol name longer than 8 characters", t);
+    if (!t || cfgh::is_line_end(t) || !board_level())
+        return 0;
+    if (std::strlen(t) > 8)
+        return too_long("ISDN protocol name longer than 8 characters", t);
     std::strcpy(CurrBoard->isdn_protocol2, t);
     return 0;
 }
@@ -98,15 +111,19 @@ int do_command_line() {
 
 int do_debug_options() {
     const char *t = GetStringValueToken();
-    if (!t || cfgh::is_line_end(t)) return 0;
-    if (std::strlen(t) > 25) return too_long("DebugOptions longer than 25 letters", t);
+    if (!t || cfgh::is_line_end(t))
+        return 0;
+    if (std::strlen(t) > 25)
+        return too_long("DebugOptions longer than 25 letters", t);
     return SetDebugOptions(t);
 }
 
 int do_logfile() {
     char *t = cfgh::read_word(true, true);
-    if (!t) return 0;
-    if (CreateNewLogFile(t) != 0) return cfg_fail_str("Unable to open file for logging", t);
+    if (!t)
+        return 0;
+    if (CreateNewLogFile(t) != 0)
+        return cfg_fail_str("Unable to open file for logging", t);
     return 0;
 }
 
@@ -116,8 +133,8 @@ int do_dnld() {
 }
 
 int do_dnld2() {
-    return file_into(board_level() ? CurrBoard->second_firmware_file : nullptr,
-                     sizeof CurrBoard->second_firmware_file, 0x20000, true);
+    return file_into(board_level() ? CurrBoard->second_firmware_file : nullptr, sizeof CurrBoard->second_firmware_file,
+                     0x20000, true);
 }
 
 int do_dbdnld() {
@@ -127,7 +144,8 @@ int do_dbdnld() {
 
 int do_name() {
     const char *t = GetStringValueToken();
-    if (!t || cfgh::is_line_end(t) || !board_level()) return 0;
+    if (!t || cfgh::is_line_end(t) || !board_level())
+        return 0;
     if (std::strlen(t) >= sizeof CurrBoard->resource_name)
         return too_long("Voice resource name longer than 19 characters", t);
     std::strcpy(CurrBoard->resource_name, t);
@@ -136,16 +154,22 @@ int do_name() {
 
 int do_pass() {
     const char *t = GetStringValueToken();
-    if (!t || cfgh::is_line_end(t) || !board_level()) return 0;
+    if (!t || cfgh::is_line_end(t) || !board_level())
+        return 0;
     int letter = 0, digit = 0;
     for (int i = 0; i < 2 && t[i]; ++i) {
-        if (!letter) letter = pass_letter(t[i]);
-        if (!digit) digit = pass_digit(t[i]);
+        if (!letter)
+            letter = pass_letter(t[i]);
+        if (!digit)
+            digit = pass_digit(t[i]);
     }
-    if (letter && !digit && t[1] == '\0') digit = letter;
+    if (letter && !digit && t[1] == '\0')
+        digit = letter;
     // Passes 0 to 7 run: letters up to F and digits up to 6 (passes 2 to 7).
-    if (!letter || !digit || letter > 6 || digit > 6) return cfg_fail_str("PASS value must be between A1 and F6", t);
-    if (letter > digit) return cfg_fail_str("PASS: KINDLER.FWL pass letter must be <= firmware pass #", t);
+    if (!letter || !digit || letter > 6 || digit > 6)
+        return cfg_fail_str("PASS value must be between A1 and F6", t);
+    if (letter > digit)
+        return cfg_fail_str("PASS: KINDLER.FWL pass letter must be <= firmware pass #", t);
     CurrBoard->runtime_pass = static_cast<uint32_t>(digit + 1);
     CurrBoard->extension_pass = static_cast<uint32_t>(letter + 1);
     CurrBoard->flags |= 0x100;
@@ -154,13 +178,15 @@ int do_pass() {
 
 int do_tslot() {
     const char *t = GetStringValueToken();
-    if (!t || cfgh::is_line_end(t) || !board_level()) return 0;
+    if (!t || cfgh::is_line_end(t) || !board_level())
+        return 0;
     BoardRecord *b = CurrBoard;
     if (t[0] >= '0' && t[0] <= '9') {
         reuse_token();
         uint32_t v = 0;
         const int r = GetDecimalNumberToken(&v);
-        if (r != 0) return result_of(r);
+        if (r != 0)
+            return result_of(r);
         b->base_time_slot = static_cast<uint16_t>(v);
         return 0;
     }
@@ -182,21 +208,24 @@ int do_tslot() {
 int do_featmask() {
     uint32_t v = 0;
     const int r = hex_into(&v);
-    if (r == 0 && board_level()) kvrn::put_u32le(CurrBoard->boot_command, bootcmd::kFeatMask, v);
+    if (r == 0 && board_level())
+        kvrn::put_u32le(CurrBoard->boot_command, bootcmd::kFeatMask, v);
     return result_of(r);
 }
 
 int do_defmask() {
     uint32_t v = 0;
     const int r = hex_into(&v);
-    if (r == 0 && board_level()) kvrn::put_u32le(CurrBoard->boot_command, bootcmd::kDefMask, v);
+    if (r == 0 && board_level())
+        kvrn::put_u32le(CurrBoard->boot_command, bootcmd::kDefMask, v);
     return result_of(r);
 }
 
 int do_pid() {
     uint32_t v = 0;
     const int r = hex_into(&v);
-    if (r == 0 && board_level()) kvrn::put_u32le(CurrBoard->boot_command, bootcmd::kPid, v + 0x42000000);
+    if (r == 0 && board_level())
+        kvrn::put_u32le(CurrBoard->boot_command, bootcmd::kPid, v + 0x42000000);
     return result_of(r);
 }
 
@@ -216,14 +245,16 @@ int do_interface_id() { return hex16_into(board_level() ? &CurrBoard->isdn_inter
 int do_numvb() {
     uint32_t v = 0;
     const int r = GetDecimalNumberToken(&v);
-    if (r == 0 && board_level()) CurrBoard->vboard_number = static_cast<uint16_t>(v);
+    if (r == 0 && board_level())
+        CurrBoard->vboard_number = static_cast<uint16_t>(v);
     return result_of(r);
 }
 
 int do_pci_brd_type() {
     uint32_t v = 0;
     const int r = hex_into(&v);
-    if (r == 0 && board_level()) CurrBoard->pci_device_type = v;
+    if (r == 0 && board_level())
+        CurrBoard->pci_device_type = v;
     return result_of(r);
 }
 
@@ -231,8 +262,10 @@ namespace {
 int pci_number(bool bus) {
     uint32_t v = 0;
     const int r = GetDecimalNumberToken(&v);
-    if (r != 0 || !board_level()) return result_of(r);
-    if (DebugEnabled(DBIT(3))) Logger(bus ? "\nSetting PCI bus number to %d" : "\nSetting PCI slot number to %d", static_cast<int>(v));
+    if (r != 0 || !board_level())
+        return result_of(r);
+    if (DebugEnabled(DBIT(3)))
+        Logger(bus ? "\nSetting PCI bus number to %d" : "\nSetting PCI slot number to %d", static_cast<int>(v));
     SetBoardType(CurrBoard, kDevPci);
     if (bus)
         CurrBoard->pci_bus = static_cast<uint16_t>(v);

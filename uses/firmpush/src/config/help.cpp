@@ -8,18 +8,17 @@ namespace {
 constexpr int kPageLines = 23;
 constexpr int kMaxSorted = 200;
 
-const char kHelpScreen[] =
-    "\n                         CONFIGURATION FILE HELP SCREEN\n"
-    "                        --------------------------------\n\n"
-    "A configuration file is a sectionalized file.  It contains two types of\n"
-    "sections - a global section:\n\n[Firmpush - All Boards]\n\n"
-    "and optional sections for individual boards:\n\n"
-    "[Firmpush - ID #]\n[Firmpush - Port ###]\n[Firmpush - Address #####]\n\n"
-    "   NOTE: the #'s stand for one, three or five digit numbers.\n\n"
-    "Underneath each section header are parameter lines with the following format:\n\n"
-    "{parameter} = {setting}\n\n"
-    "Some parameters can be placed in both the global and the individual board\n"
-    "sections and some can appear in either.\n";
+const char kHelpScreen[] = "\n                         CONFIGURATION FILE HELP SCREEN\n"
+                           "                        --------------------------------\n\n"
+                           "A configuration file is a sectionalized file.  It contains two types of\n"
+                           "sections - a global section:\n\n[Firmpush - All Boards]\n\n"
+                           "and optional sections for individual boards:\n\n"
+                           "[Firmpush - ID #]\n[Firmpush - Port ###]\n[Firmpush - Address #####]\n\n"
+                           "   NOTE: the #'s stand for one, three or five digit numbers.\n\n"
+                           "Underneath each section header are parameter lines with the following format:\n\n"
+                           "{parameter} = {setting}\n\n"
+                           "Some parameters can be placed in both the global and the individual board\n"
+                           "sections and some can appear in either.\n";
 
 // Insertion sort of row pointers by keyword, stable for equal keywords.
 int SortCfgParameterTable(const CfgParamEntry **rows) {
@@ -43,9 +42,11 @@ void DisplayParameterList() {
     WaitForEnterKey("for more information... ");
     int lines = 0;
     for (int i = 0; i < n; ++i) {
-        if (!rows[i]->help) continue;
+        if (!rows[i]->help)
+            continue;
         if (lines == 0) {
-            Logger("\n PARAMETERS            DESCRIPTIONS AND SETTINGS\n------------          ---------------------------\n");
+            Logger("\n PARAMETERS            DESCRIPTIONS AND SETTINGS\n------------          "
+                   "---------------------------\n");
             lines = 3;
         }
         if (std::strlen(rows[i]->keyword) < 20)

@@ -11,11 +11,11 @@ namespace {
 constexpr uint32_t C0 = 0, C1 = 0x10000, C2 = 0x20000, C4 = 0x40000, C8 = 0x80000, C12 = 0x120000;
 }  // namespace
 
-#define FWL(name, cls, help) {name, cls, do_fwl_feature, do_fwl_feature, ogl_fwl_feature, obd_fwl_feature, help}
+#define FWL(name, cls, help)                                                                                           \
+    { name, cls, do_fwl_feature, do_fwl_feature, ogl_fwl_feature, obd_fwl_feature, help }
 
 const CfgParamEntry CfgParamTable[] = {
-    {"QLXAddress", C1, do_tdbus_addr, nullptr, ogl_tdbus_addr, nullptr,
-     "Address of QLX boards, e.g. D0000"},
+    {"QLXAddress", C1, do_tdbus_addr, nullptr, ogl_tdbus_addr, nullptr, "Address of QLX boards, e.g. D0000"},
     {"Tessel/HD", C0, do_tdbus_hd, nullptr, nullptr, nullptr,
      "YES = check for TESSEL/HD boards (default); N = no check"},
     {"Check_32K_Memory", C0, do_tdbus_hd, nullptr, nullptr, nullptr, nullptr},
@@ -136,14 +136,16 @@ static_assert(sizeof CfgParamTable / sizeof CfgParamTable[0] == 76, "75 keywords
 
 const CfgParamEntry *FindCfgParameter(const char *keyword) {
     for (const CfgParamEntry *e = CfgParamTable; e->keyword; ++e)
-        if (stricmp(e->keyword, keyword) == 0) return e;
+        if (stricmp(e->keyword, keyword) == 0)
+            return e;
     return nullptr;
 }
 
 int RunCfgParamProcFunc(const char *keyword, uint32_t level, int *result) {
     const CfgParamEntry *e = FindCfgParameter(keyword);
     *result = 0;
-    if (!e) return 1;
+    if (!e)
+        return 1;
     if (level == 0) {
         if (e->global_handler)
             *result = e->global_handler();
@@ -168,12 +170,14 @@ int RunCfgParamProcFunc(const char *keyword, uint32_t level, int *result) {
 int RunAllCfgParamOutFuncs(uint32_t level, BoardRecord *board) {
     if (level == 0) {
         for (const CfgParamEntry *e = CfgParamTable; e->keyword; ++e)
-            if (e->global_output) e->global_output();
+            if (e->global_output)
+                e->global_output();
         return 0;
     }
     if (level == 1) {
         for (const CfgParamEntry *e = CfgParamTable; e->keyword; ++e)
-            if (e->board_output && e->board_output != obd_fwl_feature) e->board_output(board);
+            if (e->board_output && e->board_output != obd_fwl_feature)
+                e->board_output(board);
         obd_fwl_feature(board);
         return 0;
     }

@@ -17,8 +17,8 @@ const char *const kEncoding[] = {"PCMEncoding", "ULAW", "ALAW", nullptr};
 const char *const kIsdn[] = {"ISDN", "ABSENT", "PRESENT", nullptr};
 const char *const kBusType[] = {"BusType", "NONE", "ZKM", "TDBUS", "H100", nullptr};
 const char *const kIsaBus[] = {"ISABusWidth", "16-BIT", "8-BIT", "NONE", nullptr};
-const char *const kXmitAlarm[] = {"TransmitNetAlarm", "NONE", "YELLOW", "BLUE", "DEA_REMOTE",
-                                  "DEA_UNFRAMED1", "DEA_SIGNALALL1", "DEA_DISTANTMF", nullptr};
+const char *const kXmitAlarm[] = {"TransmitNetAlarm", "NONE",           "YELLOW",        "BLUE", "DEA_REMOTE",
+                                  "DEA_UNFRAMED1",    "DEA_SIGNALALL1", "DEA_DISTANTMF", nullptr};
 const char *const kSpeakerphone[] = {"SpeakerphoneMode", "ON", "OFF", nullptr};
 const char *const kYesNo[] = {"YES/NO", "YES", "NO", nullptr};
 const char *const kFrontEnd[] = {"FrontEnd", "DIGITAL", "ANALOG", nullptr};
@@ -27,7 +27,8 @@ const char *const kArea[] = {"AREA", "a number, or", "NETWORK", "VOICE", nullptr
 const char *const kSignallingOut[] = {"ZKMSignalling", "D4/CEPT", "ESF", "SEPARATE", nullptr};
 const char *const kTdbusClock[] = {"TDbusClockMasterSource", "NONE", "INDEPENDENT", "LOOP", "EXPANSION", nullptr};
 const char *const kXlinkMode[] = {"XlinkClockMode", "MASTER", "SLAVE", "FALLBACK_MASTER", nullptr};
-const char *const kXlinkRef[] = {"XlinkClockReference", "INTERNAL", "TDBUS", "XLINKBUS_CLOCK", "EXTERNAL_CLOCK", nullptr};
+const char *const kXlinkRef[] = {"XlinkClockReference", "INTERNAL",       "TDBUS",
+                                 "XLINKBUS_CLOCK",      "EXTERNAL_CLOCK", nullptr};
 const char *const kIgnore[] = {"IgnoreMissingBoards", "YES", "NO", nullptr};
 const char *const kDownload4[] = {"Download4ChanDb", "YES", "NO", nullptr};
 const char *const kPrimarySource[] = {"PrimaryMasterClockSource", "INTERNAL", "EXTERNAL1", "NETREF1", nullptr};
@@ -40,35 +41,49 @@ struct ListRow {
     const char *const *options;
 };
 const ListRow CfgParmTable[] = {
-    {kListModType, kModType},           {kListClockSource, kClockSource},
-    {kListTimeSlots, kTimeSlots},       {kListSignalling, kSignalling},
-    {kListEncoding, kEncoding},         {kListIsdn, kIsdn},
-    {kListBusType, kBusType},           {kListIsaBus, kIsaBus},
-    {kListXmitAlarm, kXmitAlarm},       {kListSpeakerphone, kSpeakerphone},
-    {kListYesNo, kYesNo},               {kListFrontEnd, kFrontEnd},
-    {kListConf, kConf},                 {kListArea, kArea},
-    {kListSignallingOut, kSignallingOut}, {kListTdbusClock, kTdbusClock},
-    {kListXlinkMode, kXlinkMode},       {kListXlinkRef, kXlinkRef},
-    {kListIgnore, kIgnore},             {kListDownload4, kDownload4},
-    {kListPrimarySource, kPrimarySource}, {kListSecondarySource, kSecondarySource},
-    {kListNetrefSource, kNetrefSource}, {0xFFFF, kUnknown},
+    {kListModType, kModType},
+    {kListClockSource, kClockSource},
+    {kListTimeSlots, kTimeSlots},
+    {kListSignalling, kSignalling},
+    {kListEncoding, kEncoding},
+    {kListIsdn, kIsdn},
+    {kListBusType, kBusType},
+    {kListIsaBus, kIsaBus},
+    {kListXmitAlarm, kXmitAlarm},
+    {kListSpeakerphone, kSpeakerphone},
+    {kListYesNo, kYesNo},
+    {kListFrontEnd, kFrontEnd},
+    {kListConf, kConf},
+    {kListArea, kArea},
+    {kListSignallingOut, kSignallingOut},
+    {kListTdbusClock, kTdbusClock},
+    {kListXlinkMode, kXlinkMode},
+    {kListXlinkRef, kXlinkRef},
+    {kListIgnore, kIgnore},
+    {kListDownload4, kDownload4},
+    {kListPrimarySource, kPrimarySource},
+    {kListSecondarySource, kSecondarySource},
+    {kListNetrefSource, kNetrefSource},
+    {0xFFFF, kUnknown},
 };
 
 unsigned count_of(const char *const *list) {
     unsigned n = 0;
-    while (list[n]) ++n;
+    while (list[n])
+        ++n;
     return n;
 }
 
 const TableEntry SectionNameTable[] = {
-    {0, "???"}, {1, "Port"}, {2, "Slot"}, {3, "Address"}, {4, "Port"}, {6, "Port"},
-    {7, "ID"},  {8, "ID"},   {9, "Slot"}, {kTableEnd, "type"},
+    {0, "???"},  {1, "Port"}, {2, "Slot"}, {3, "Address"}, {4, "Port"},
+    {6, "Port"}, {7, "ID"},   {8, "ID"},   {9, "Slot"},    {kTableEnd, "type"},
 };
 }  // namespace
 
 const char *const *GetCfgParmList(uint16_t id) {
     for (const ListRow &r : CfgParmTable)
-        if (r.id == id) return r.options;
+        if (r.id == id)
+            return r.options;
     return kUnknown;
 }
 
@@ -76,15 +91,18 @@ const char *GetBootCommandFieldName(uint16_t id) { return GetCfgParmList(id)[0];
 
 const char *GetBootCommandSettingName(uint16_t id, uint32_t value) {
     static char number[16];
-    if (value == 0) return "DEFAULT";
+    if (value == 0)
+        return "DEFAULT";
     const char *const *list = GetCfgParmList(id);
-    if (value < count_of(list)) return list[value];
+    if (value < count_of(list))
+        return list[value];
     std::snprintf(number, sizeof number, "%u", value);
     return number;
 }
 
 const char *GetSectionName(uint32_t device_type) {
-    const char *t = FindTableEntry(SectionNameTable, static_cast<uint16_t>(device_type > 0xFFFE ? 0xFFFE : device_type));
+    const char *t =
+        FindTableEntry(SectionNameTable, static_cast<uint16_t>(device_type > 0xFFFE ? 0xFFFE : device_type));
     return t ? t : "type";
 }
 
@@ -117,6 +135,7 @@ int GetExtendedOption(uint16_t list_id, uint8_t *value) {
     std::snprintf(text, sizeof text, "Unknown %s option", list[0]);
     cfg_error_str(0, text, std::strcmp(t, "\n") == 0 ? "\\n" : t);
     Logger("\tValid options for %s are:\n", list[0]);
-    for (unsigned i = 1; list[i]; ++i) Logger("\t\t%s\n", list[i]);
+    for (unsigned i = 1; list[i]; ++i)
+        Logger("\t\t%s\n", list[i]);
     return 1;
 }

@@ -10,11 +10,13 @@
 void ogl_tdbus_addr() { AddParam_HexAddress("QLXAddress", GetQlxSegment()); }
 
 void ogl_tdbus_master() {
-    if (GetPrimaryMaster() < 0xFFFF) AddParam_HexWord("TDbusClockMaster", GetPrimaryMaster());
+    if (GetPrimaryMaster() < 0xFFFF)
+        AddParam_HexWord("TDbusClockMaster", GetPrimaryMaster());
 }
 
 void ogl_primary_master() {
-    if (GetPrimaryMaster() < 0xFFFF) AddParam_HexWord("PrimaryMaster", GetPrimaryMaster());
+    if (GetPrimaryMaster() < 0xFFFF)
+        AddParam_HexWord("PrimaryMaster", GetPrimaryMaster());
 }
 
 void ogl_tdbusclksrc() { AddParam_ListElement(kListTdbusClock, Global.clocking); }
@@ -24,10 +26,12 @@ void ogl_netref1provider_source() { AddParam_ListElement(kListNetrefSource, Glob
 
 // Written only when a board is named: NONE is what the program starts with.
 void ogl_smaster() {
-    if (GetSecondaryMaster() < 0xFFF0) AddParam_HexWord("SecondaryMaster", GetSecondaryMaster());
+    if (GetSecondaryMaster() < 0xFFF0)
+        AddParam_HexWord("SecondaryMaster", GetSecondaryMaster());
 }
 void ogl_netref1provider() {
-    if (GetNetref1Provider() < 0xFFF0) AddParam_HexWord("Netref1Provider", GetNetref1Provider());
+    if (GetNetref1Provider() < 0xFFF0)
+        AddParam_HexWord("Netref1Provider", GetNetref1Provider());
 }
 
 // A read-only value: written as a comment, so that the file reads back.
@@ -41,11 +45,13 @@ void obd_fwl_feature(BoardRecord *b) { AddParam_FwlFeatures(b->fwl_features); }
 
 void ogl_bustype() { AddParam_ListElement(kListBusType, GetGlobalBusType()); }
 void obd_bustype(BoardRecord *b) {
-    if (b->bus_type != GetGlobalBusType()) AddParam_ListElement(kListBusType, b->bus_type);
+    if (b->bus_type != GetGlobalBusType())
+        AddParam_ListElement(kListBusType, b->bus_type);
 }
 
 void obd_clocksrc(BoardRecord *b) {
-    if (b->flags & 0x20000000) AddParam_ListElement(kListClockSource, b->boot_command[bootcmd::kClk]);
+    if (b->flags & 0x20000000)
+        AddParam_ListElement(kListClockSource, b->boot_command[bootcmd::kClk]);
 }
 
 void ogl_country() { AddParam_String("Country", GetCountryCodeForDisplay(nullptr)); }
@@ -53,25 +59,30 @@ void obd_country(BoardRecord *b) { AddParam_String("Country", GetCountryCodeForD
 
 void ogl_SegmentBoardAddress() { AddParam_AddressList(kSegmentAddressKeyword, kDevFourChannel); }
 void obd_SegmentBoardAddress(BoardRecord *b) {
-    if (b->device_type == kDevFourChannel) AddParam_HexAddress(kSegmentAddressKeyword, b->segment_address);
+    if (b->device_type == kDevFourChannel)
+        AddParam_HexAddress(kSegmentAddressKeyword, b->segment_address);
 }
 
 void ogl_prm_features() { AddParam_LinkedList("Features", GetGlobalParmFeatures()); }
 void obd_prm_features(BoardRecord *b) { AddParam_LinkedList("Features", b->parm_features); }
 
 void obd_dnld(BoardRecord *b) {
-    if (b->flags & 0x20000) AddParam_String("FirmwareFile", b->firmware_file);
+    if (b->flags & 0x20000)
+        AddParam_String("FirmwareFile", b->firmware_file);
 }
 
 void obd_dnld2(BoardRecord *b) {
     const BoardRecord *s = b->second_base_board;
-    if (s && (s->flags & 0x20000)) AddParam_String("FirmwareFile2", s->firmware_file);
+    if (s && (s->flags & 0x20000))
+        AddParam_String("FirmwareFile2", s->firmware_file);
 }
 
 namespace {
 const char *front_end(uint32_t flags) {
-    if (flags & 0x2000) return "DIGITAL";
-    if (flags & 0x1000) return "ANALOG";
+    if (flags & 0x2000)
+        return "DIGITAL";
+    if (flags & 0x1000)
+        return "ANALOG";
     return nullptr;
 }
 const char *yes_no(int v) { return v == 1 ? "YES" : (v == 2 ? "NO" : nullptr); }
@@ -83,7 +94,8 @@ void obd_frontend(BoardRecord *b) { AddParam_String("FrontEnd", front_end(b->fla
 void ogl_ignore() { AddParam_String("IgnoreMissingBoards", yes_no(GetIgnoreMissingBoards(nullptr))); }
 void obd_ignore(BoardRecord *b) {
     const int own = (b->cfg_flags & kCfgIgnoreYes) ? 1 : ((b->cfg_flags & kCfgIgnoreNo) ? 2 : 0);
-    if (own != 0 && own != GetIgnoreMissingBoards(nullptr)) AddParam_String("IgnoreMissingBoards", yes_no(own));
+    if (own != 0 && own != GetIgnoreMissingBoards(nullptr))
+        AddParam_String("IgnoreMissingBoards", yes_no(own));
 }
 
 void ogl_isa_bus() { AddParam_ListElement(kListIsaBus, Global.bus_width); }
@@ -92,7 +104,8 @@ void ogl_parm() { AddParam_LinkedList("ParameterFile", GetGlobalParmFileList());
 void obd_parm(BoardRecord *b) { AddParam_LinkedList("ParameterFile", b->parm_files); }
 
 void ogl_encode() {
-    if (ExplicitSettingFlags & 0x2) AddParam_ListElement(kListEncoding, Global.encoding);
+    if (ExplicitSettingFlags & 0x2)
+        AddParam_ListElement(kListEncoding, Global.encoding);
 }
 void obd_encode(BoardRecord *b) {
     if (b->boot_command[bootcmd::kEnc] != Global.encoding)
@@ -100,11 +113,13 @@ void obd_encode(BoardRecord *b) {
 }
 
 void obd_tslot(BoardRecord *b) {
-    if (b->base_time_slot != 1) AddParam_DecimalWord("ZKMBaseTimeslot", b->base_time_slot);
+    if (b->base_time_slot != 1)
+        AddParam_DecimalWord("ZKMBaseTimeslot", b->base_time_slot);
 }
 
 void obd_modtype(BoardRecord *b) {
-    if (b->flags & 0x40000000) AddParam_ListElement(kListModType, b->boot_command[bootcmd::kMod]);
+    if (b->flags & 0x40000000)
+        AddParam_ListElement(kListModType, b->boot_command[bootcmd::kMod]);
 }
 
 void ogl_sigtype() { AddParam_ListElement(kListSignallingOut, Global.signalling); }
@@ -114,7 +129,8 @@ void obd_sigtype(BoardRecord *b) {
 }
 
 void ogl_numts() {
-    if (ExplicitSettingFlags & 0x4) AddParam_ListElement(kListTimeSlots, Global.time_slots);
+    if (ExplicitSettingFlags & 0x4)
+        AddParam_ListElement(kListTimeSlots, Global.time_slots);
 }
 void obd_numts(BoardRecord *b) {
     if (b->boot_command[bootcmd::kNts] != Global.time_slots && b->bus_type == 2)
@@ -132,7 +148,8 @@ void obd_pci_slot_num(BoardRecord *) {}
 
 void ogl_isdn_protocol() { AddParam_String("ISDNProtocol", GetGlobalIsdnProtocol()); }
 void obd_isdn_protocol(BoardRecord *b) {
-    if (stricmp(b->isdn_protocol, GetGlobalIsdnProtocol()) != 0) AddParam_String("ISDNProtocol", b->isdn_protocol);
+    if (stricmp(b->isdn_protocol, GetGlobalIsdnProtocol()) != 0)
+        AddParam_String("ISDNProtocol", b->isdn_protocol);
 }
 void obd_isdn_prot2(BoardRecord *b) {
     const BoardRecord *s = b->second_base_board;
@@ -142,14 +159,17 @@ void obd_isdn_prot2(BoardRecord *b) {
 }
 
 void obd_dbdnld(BoardRecord *b) {
-    if (b->flags & 0x800000) AddParam_String("DbFirmwareFile", b->daughterboard_file);
+    if (b->flags & 0x800000)
+        AddParam_String("DbFirmwareFile", b->daughterboard_file);
 }
 void obd_PBXswdnld(BoardRecord *b) {
-    if (b->flags & 0x800000) AddParam_String("PBXSwitch", b->daughterboard_file);
+    if (b->flags & 0x800000)
+        AddParam_String("PBXSwitch", b->daughterboard_file);
 }
 
 void ogl_autodbdnld() {
-    AddParam_String("Download4ChanDb", (Global.flags & 0x2000000) ? "YES" : ((Global.flags & 0x1000000) ? "NO" : nullptr));
+    AddParam_String("Download4ChanDb",
+                    (Global.flags & 0x2000000) ? "YES" : ((Global.flags & 0x1000000) ? "NO" : nullptr));
 }
 void obd_autodbdnld(BoardRecord *b) {
     AddParam_String("Download4ChanDb", (b->flags & 0x2000000) ? "YES" : ((b->flags & 0x1000000) ? "NO" : nullptr));
@@ -167,5 +187,6 @@ void obd_conf(BoardRecord *b) {
 
 void ogl_xmit_net_alarm() { AddParam_ListElement(kListXmitAlarm, Global.xmit_net_alarm); }
 void obd_xmit_net_alarm(BoardRecord *b) {
-    if (b->alarm_kind != Global.xmit_net_alarm) AddParam_ListElement(kListXmitAlarm, b->alarm_kind);
+    if (b->alarm_kind != Global.xmit_net_alarm)
+        AddParam_ListElement(kListXmitAlarm, b->alarm_kind);
 }

@@ -9,7 +9,9 @@
 
 namespace {
 const TableEntry AddressName[] = {
-    {kDevQlx, "QLXAddress"}, {kDevPortMapped, "CorvelCardAddress"}, {kDevFourChannel, kSegmentAddressKeyword},
+    {kDevQlx, "QLXAddress"},
+    {kDevPortMapped, "CorvelCardAddress"},
+    {kDevFourChannel, kSegmentAddressKeyword},
     {kTableEnd, "Address"},
 };
 
@@ -18,9 +20,11 @@ const TableEntry AddressName[] = {
 uint16_t next_old_voice_address() {
     for (int i = 0; i < kOldVoiceAddresses && Global.old_voice_addresses[i] != 0; ++i) {
         const uint16_t a = Global.old_voice_addresses[i];
-        if (a == 0xFFFF) continue;
+        if (a == 0xFFFF)
+            continue;
         const bool last = i + 1 == kOldVoiceAddresses || Global.old_voice_addresses[i + 1] == 0;
-        if (!last) Global.old_voice_addresses[i] = 0xFFFF;
+        if (!last)
+            Global.old_voice_addresses[i] = 0xFFFF;
         return a;
     }
     return 0;
@@ -28,7 +32,8 @@ uint16_t next_old_voice_address() {
 
 int read_qlx_irq_file() {
     FILE *f = OpenConfigFile(".qlxirq", "r");
-    if (!f) return 1;
+    if (!f)
+        return 1;
     int n = 0;
     const int got = std::fscanf(f, "%d", &n);
     std::fclose(f);
@@ -40,19 +45,23 @@ int read_qlx_irq_file() {
 }
 
 int take_interrupt(BoardRecord *b) {
-    if (!ForceToSameAddress && b->irq_given) return 0;
+    if (!ForceToSameAddress && b->irq_given)
+        return 0;
     switch (b->device_type) {
     case kDevPortMapped:
     case kDevFourChannel:
-        if (Global.old_voice_interrupt) b->interrupt = Global.old_voice_interrupt;
+        if (Global.old_voice_interrupt)
+            b->interrupt = Global.old_voice_interrupt;
         break;
     case kDevCcm:
     case kDevTrunkCcm:
-        if (Global.ccm_interrupt) b->interrupt = Global.ccm_interrupt;
+        if (Global.ccm_interrupt)
+            b->interrupt = Global.ccm_interrupt;
         break;
     case kDevQlx:
     case kDevVme:
-        if (read_qlx_irq_file() != 0) return 1;
+        if (read_qlx_irq_file() != 0)
+            return 1;
         b->interrupt = GetQlxIrqNum();
         if (!QLX_IrqTerm && b->device_type == kDevQlx) {
             b->second_flags |= 0x1000;
@@ -66,42 +75,56 @@ int take_interrupt(BoardRecord *b) {
 }  // namespace
 
 int WrapUpBoardConfigInfo(BoardRecord *b) {
-    if (b->second_flags & 0x200) AddToExcludeList(b->board_id);
-    if (BoardExcluded(b->board_id)) b->error_code = 255;
+    if (b->second_flags & 0x200)
+        AddToExcludeList(b->board_id);
+    if (BoardExcluded(b->board_id))
+        b->error_code = 255;
     if (b->download_mode == kModeSharedMemory && b->segment_address == 0) {
         if (b->device_type == kDevQlx && GetQlxSegment() != 0)
             b->segment_address = GetQlxSegment();
         else if (b->device_type == kDevPortMapped)
             b->segment_address = next_old_voice_address();
         if (b->segment_address == 0 && b->device_type != kDevPci) {
-            const char *what = (b->flags & 0x80000) ? "ADDR" : GetTableEntry(AddressName, static_cast<uint16_t>(b->device_type));
+            const char *what =
+                (b->flags & 0x80000) ? "ADDR" : GetTableEntry(AddressName, static_cast<uint16_t>(b->device_type));
             cfg_error_str(0, "Keyword missing", what);
             return 1;
         }
     }
-    if (take_interrupt(b) != 0) return 1;
+    if (take_interrupt(b) != 0)
+        return 1;
     b->boot_command[bootcmd::kIrq] = static_cast<uint8_t>(b->interrupt & 0xFF);
-    if (!(b->flags & 0x3000)) b->flags |= Global.flags & 0x3000;
+    if (!(b->flags & 0x3000))
+        b->flags |= Global.flags & 0x3000;
     b->flags |= Global.flags & 0x1000000;
-    if (!b->alarm_kind) b->alarm_kind = Global.xmit_net_alarm;
-    if (!b->boot_command[bootcmd::kNts]) b->boot_command[bootcmd::kNts] = Global.time_slots;
-    if (!b->boot_command[bootcmd::kSig]) b->boot_command[bootcmd::kSig] = Global.signalling;
-    if (!b->boot_command[bootcmd::kEnc]) b->boot_command[bootcmd::kEnc] = Global.encoding;
-    if (!b->boot_command[bootcmd::kWid]) b->boot_command[bootcmd::kWid] = Global.bus_width;
-    if (b->dchan_board_id >= 0xFFFF) b->dchan_board_id = b->port;
-    if (b->product_id == 0) b->product_id = b->class_code;
+    if (!b->alarm_kind)
+        b->alarm_kind = Global.xmit_net_alarm;
+    if (!b->boot_command[bootcmd::kNts])
+        b->boot_command[bootcmd::kNts] = Global.time_slots;
+    if (!b->boot_command[bootcmd::kSig])
+        b->boot_command[bootcmd::kSig] = Global.signalling;
+    if (!b->boot_command[bootcmd::kEnc])
+        b->boot_command[bootcmd::kEnc] = Global.encoding;
+    if (!b->boot_command[bootcmd::kWid])
+        b->boot_command[bootcmd::kWid] = Global.bus_width;
+    if (b->dchan_board_id >= 0xFFFF)
+        b->dchan_board_id = b->port;
+    if (b->product_id == 0)
+        b->product_id = b->class_code;
     DisplayBoardRecord(b);
     return 0;
 }
 
 int VerifyConfigFileInfo() {
     if (GetQlxSegment() != 0) {
-        if (const char *err = CheckAddress(GetQlxSegment(), kDevQlx, GetMaxQlxMemSize())) return cfg_fail_str(err, "QLXAddress");
+        if (const char *err = CheckAddress(GetQlxSegment(), kDevQlx, GetMaxQlxMemSize()))
+            return cfg_fail_str(err, "QLXAddress");
     }
     int result = 0;
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard()) {
         result = WrapUpBoardConfigInfo(b);
-        if (result != 0) break;
+        if (result != 0)
+            break;
     }
     if (DebugEnabled(DBIT(3))) {
         Logger("\nTDbus Global settings: Address %X0; IRQ %d; TDbus Master is ", GetQlxSegment(), GetQlxIrqNum());
@@ -112,7 +135,8 @@ int VerifyConfigFileInfo() {
             Logger("set to NONE");
         else
             Logger("board at ID %d", m);
-        if (Global.encoding) Logger("\nTDbus PCM Encoding set to %s", GetBootCommandSettingName(kListEncoding, Global.encoding));
+        if (Global.encoding)
+            Logger("\nTDbus PCM Encoding set to %s", GetBootCommandSettingName(kListEncoding, Global.encoding));
         ListExcludedBoards();
     }
     return result;

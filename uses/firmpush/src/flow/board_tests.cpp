@@ -14,25 +14,30 @@ const char *plural(int n) { return n == 1 ? "" : "s"; }
 
 int TestAllBoards() {
     int passed = 0, failed = 0, ccm = 0, sram = 0;
-    if (GetQlxSegment() != 0) QLX_InitializeAddress(GetQlxSegment());
+    if (GetQlxSegment() != 0)
+        QLX_InitializeAddress(GetQlxSegment());
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard())
         if (b->download_mode == kModePortProtocol) {
             ResetCCMDevice(b);
             ++ccm;
         }
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard()) {
-        if (b->download_mode != kModeSharedMemory && (b->flags & 0x400)) continue;
+        if (b->download_mode != kModeSharedMemory && (b->flags & 0x400))
+            continue;
         if (VerifyPortAddress(b) == 0) {
             if (GetAddressMap(b) == -1) {
-                if (AnyDebugEnabled()) DumpAddressMap(b);
+                if (AnyDebugEnabled())
+                    DumpAddressMap(b);
             } else {
                 MapSharedRAM(b);
             }
         }
     }
-    if (LocateAllBoards() != 0) return -1;
+    if (LocateAllBoards() != 0)
+        return -1;
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard()) {
-        if (b->download_mode != kModeSharedMemory || b->device_type == kDevQlx || b->device_type == kDevPci) continue;
+        if (b->download_mode != kModeSharedMemory || b->device_type == kDevQlx || b->device_type == kDevPci)
+            continue;
         CreateSegmentPointers(b);
         CheckSharedRAM(b);
         ++sram;
@@ -44,11 +49,13 @@ int TestAllBoards() {
     const int pci = FindPciBoards();
     int missing = 0, bad = 0;
     const int qlx = FindQlxBoards(&missing, &bad);
-    if (pci < 0 || qlx < 0) return -1;
+    if (pci < 0 || qlx < 0)
+        return -1;
     passed += pci + qlx;
     failed += missing + bad;
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard()) {
-        if (b->download_mode != kModePortProtocol) continue;
+        if (b->download_mode != kModePortProtocol)
+            continue;
         CCM_GetBoardStatus(b);
         if (b->error_code != 0)
             ++failed;

@@ -57,7 +57,8 @@ bool is_existing_file(const char *path) {
 // The value of an option that takes a file or an id: the rest of the
 // argument, or the next argument when that is empty.
 const char *value_or_next(const char *value, int &i, int argc, char **argv) {
-    if (value[0] == '\0' && i + 1 < argc && argv[i + 1][0] != '-') return argv[++i];
+    if (value[0] == '\0' && i + 1 < argc && argv[i + 1][0] != '-')
+        return argv[++i];
     return value;
 }
 
@@ -71,7 +72,8 @@ int copy_name(char *dest, size_t size, const char *value, const char *what) {
 
 int board_list_option(const char *value, bool include) {
     const uint16_t id = UlongToBrdId(asc2hex(value));
-    if (id >= 0xFFFF) return 0;
+    if (id >= 0xFFFF)
+        return 0;
     if ((include ? AddToIncludeList(id) : AddToExcludeList(id)) != 0) {
         Logger("\nERROR: more than 72 boards to %s\n", include ? "download only" : "exclude");
         return 1;
@@ -87,7 +89,8 @@ int group(int r) { return r < 0 ? 1 : (r > 0 ? 2 : 0); }
 void DetermineQuietStatus(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
-        if ((a[0] == '-' || a[0] == '/') && (a[1] == 'q' || a[1] == 'Q')) LogOnly = 1;
+        if ((a[0] == '-' || a[0] == '/') && (a[1] == 'q' || a[1] == 'Q'))
+            LogOnly = 1;
     }
 }
 
@@ -102,14 +105,16 @@ int CheckArguments(int argc, char **argv) {
         const bool option = a[0] == '-' || (a[0] == '/' && !is_existing_file(a));
         if (!option) {
             if (i == argc - 1) {
-                if (OverrideDefaultConfigFile(a) != 0) return 1;
+                if (OverrideDefaultConfigFile(a) != 0)
+                    return 1;
                 ForceConfigFileInput();
             }
             continue;
         }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
         const char *value = a[1] ? a + 2 : a + 1;
-        if (letter < '?' || letter > 'X' || letter == '@' || letter == 'A' || letter == 'J' || letter == 'K') continue;
+        if (letter < '?' || letter > 'X' || letter == '@' || letter == 'A' || letter == 'J' || letter == 'K')
+            continue;
         switch (letter) {
         case '?':
             if (value[0] == '?') {
@@ -123,29 +128,36 @@ int CheckArguments(int argc, char **argv) {
             InhibitDriverConfigFileCreation();
             return 2;
         case 'B':
-            if (copy_name(BootFileName, sizeof BootFileName, value_or_next(value, i, argc, argv), "Boot file")) return 1;
+            if (copy_name(BootFileName, sizeof BootFileName, value_or_next(value, i, argc, argv), "Boot file"))
+                return 1;
             break;
         case 'C':
-            if (int r = group(ProcessConfigOptions(value))) return r;
+            if (int r = group(ProcessConfigOptions(value)))
+                return r;
             break;
         case 'D':
-            if (ProcessDebugOptions(value) != 0) return 2;
+            if (ProcessDebugOptions(value) != 0)
+                return 2;
             break;
         case 'E': {
             const char *v = value_or_next(value, i, argc, argv);
-            if (v[0] && copy_name(ExtensionFileName, sizeof ExtensionFileName, v, "Extension file")) return 1;
+            if (v[0] && copy_name(ExtensionFileName, sizeof ExtensionFileName, v, "Extension file"))
+                return 1;
             SetDebugFlag(DBIT(30));
             break;
         }
         case 'F':
-            if (SetGlobalDownloadFile(value_or_next(value, i, argc, argv)) != 0) return 1;
+            if (SetGlobalDownloadFile(value_or_next(value, i, argc, argv)) != 0)
+                return 1;
             break;
         case 'G':
-            if (ProcessKindlerOptions(value) != 0) return 2;
+            if (ProcessKindlerOptions(value) != 0)
+                return 2;
             break;
         case 'H': bInteractWithRuntimeFirmware = 0; break;
         case 'I':
-            if (board_list_option(value_or_next(value, i, argc, argv), true)) return 1;
+            if (board_list_option(value_or_next(value, i, argc, argv), true))
+                return 1;
             break;
         case 'L':
             if (CreateNewLogFile(value[0] ? value : "firmpush.log") != 0)
@@ -157,13 +169,16 @@ int CheckArguments(int argc, char **argv) {
             break;
         case 'N': ExcludeMicroChannelBoards(value[0]); break;
         case 'O':
-            if (ProcessOtherOptions(value) != 0) return 2;
+            if (ProcessOtherOptions(value) != 0)
+                return 2;
             break;
         case 'P': {
             const char *v = value;
-            if (v[0] == '\0' && i + 1 < argc) v = argv[++i];
+            if (v[0] == '\0' && i + 1 < argc)
+                v = argv[++i];
             const char *file = v[0] && v[1] ? v + 1 : (i + 1 < argc ? argv[++i] : nullptr);
-            if (ProcessParmFileOption(v[0], file) != 0) return 1;
+            if (ProcessParmFileOption(v[0], file) != 0)
+                return 1;
             break;
         }
         case 'Q': LogOnly = 1; break;
@@ -172,24 +187,26 @@ int CheckArguments(int argc, char **argv) {
             Automatic4chanDbDnld = 0;
             break;
         case 'S':
-            if (SetBufferSize(std::atoi(value)) != 0) return 1;
+            if (SetBufferSize(std::atoi(value)) != 0)
+                return 1;
             break;
         case 'T':
-            if (ProcessNewTimeValue(value) != 0) return 2;
+            if (ProcessNewTimeValue(value) != 0)
+                return 2;
             break;
-        case 'U':
-            QLX_BoardsToHuntMode();
-            return 2;
+        case 'U': QLX_BoardsToHuntMode(); return 2;
         case 'V': SpareVariable = static_cast<uint16_t>(asc2dec(value)); break;
         case 'W':
-            if (ProcessTimeoutOptions(value) != 0) return 2;
+            if (ProcessTimeoutOptions(value) != 0)
+                return 2;
             break;
         case 'X':
             if (value[0] == '?') {
                 full_option_list();
                 return 2;
             }
-            if (board_list_option(value_or_next(value, i, argc, argv), false)) return 1;
+            if (board_list_option(value_or_next(value, i, argc, argv), false))
+                return 1;
             break;
         default: break;
         }

@@ -15,7 +15,8 @@ namespace {
 int apply_command_lines() {
     // The file's CommandLine words first, then the program's own arguments,
     // so that the command line wins over the file.
-    if (GetNumCmdLineOptions() > 1) CheckArguments(GetNumCmdLineOptions(), GetCommandLineOption(0));
+    if (GetNumCmdLineOptions() > 1)
+        CheckArguments(GetNumCmdLineOptions(), GetCommandLineOption(0));
     return CheckArguments(GetNumProgramArguments(), GetProgramArguments());
 }
 }  // namespace
@@ -48,15 +49,18 @@ int ConfigInit() {
             Logger("\nNo CorvelCard-MC boards found\n");
             return 1;
         }
-        if (ParseMicroChannelConfigFile() != 0) return 1;
+        if (ParseMicroChannelConfigFile() != 0)
+            return 1;
         ConfigureMicroChannelBoards();
     } else {
         const int r = GetConfigurationInformation();
         if (r != 0) {
-            if (r == 32768) CreateDriverConfigurationFiles();
+            if (r == 32768)
+                CreateDriverConfigurationFiles();
             return r;
         }
-        if (GetDebugOptions()[0]) ProcessDebugOptions(GetDebugOptions());
+        if (GetDebugOptions()[0])
+            ProcessDebugOptions(GetDebugOptions());
         apply_command_lines();
     }
     CreateDriverConfigurationFiles();
@@ -66,16 +70,20 @@ int ConfigInit() {
         Logger("\n\nWCQ0010:Warning No Corvel Board(s) found - check system configuration\n");
         return 1;
     }
-    if (passed < 0) return 1;
-    if (!MicroChannelMachine) CreatePortList();
+    if (passed < 0)
+        return 1;
+    if (!MicroChannelMachine)
+        CreatePortList();
     InitializeSRAMPointers();
     InitializeBriScRecords();
     return 0;
 }
 
 int ConfigClose(int status) {
-    if (DebugEnabled(DBIT(4))) Logger("\nOutputting Configuration data");
-    if (CloseConfigurationFiles() != 0) status = 1;
+    if (DebugEnabled(DBIT(4)))
+        Logger("\nOutputting Configuration data");
+    if (CloseConfigurationFiles() != 0)
+        status = 1;
     MakeOldStyleCFGfile();
     OutputKelvarinConfigFile();
     return status;
@@ -86,7 +94,8 @@ int SysClose(int status) {
     DisplayNumberOnBriBrackets();
     ClearFeatureNames();
     DisableFbamBoards();
-    for (BoardRecord &b : BoardData) FreeBoardNameLists(&b);
+    for (BoardRecord &b : BoardData)
+        FreeBoardNameLists(&b);
     ResetGlobalVariables();
     CfgData_ResetGlobalVariables();
     CloseLogFile();
@@ -102,21 +111,28 @@ int FirmpushMain(int argc, char **argv) {
         Logger("\nERROR: Too many command line arguments (at most %d)\n", kMaxCmdArgs - 1);
         return 1;
     }
-    if (DetermineConfigFilePath() != 0) return 1;
+    if (DetermineConfigFilePath() != 0)
+        return 1;
     const int args = CheckArguments(argc, argv);
-    if (args > 0) return args & 1;
-    if (OnlyDoConfigParsing) return ConfigOnlyInit() != 0 ? 1 : 0;
+    if (args > 0)
+        return args & 1;
+    if (OnlyDoConfigParsing)
+        return ConfigOnlyInit() != 0 ? 1 : 0;
     CreateStorageDataTypes();
-    if (SysInit() != 0) return 1;
-    if (ReadBoardFile() != 0) return 1;
-    if (ConfigInit() != 0) return 1;
+    if (SysInit() != 0)
+        return 1;
+    if (ReadBoardFile() != 0)
+        return 1;
+    if (ConfigInit() != 0)
+        return 1;
     LoadBoards(0, 7);
     int status = ConfigClose(0);
     AddPrivateInfoToCoffer();
     CollectUsedIdsData();
     VerifySerialNumberOfLEDBoards();
     AssignIdsToLEDBoards();
-    if (!DebugEnabled(DBIT(28))) WriteBoardFile();
+    if (!DebugEnabled(DBIT(28)))
+        WriteBoardFile();
     return status | ReportStatus();
 }
 

@@ -48,12 +48,14 @@ const DebugLetter DebugOptTable[] = {
 void debug_help() {
     Logger("\nDebug options (-D followed by letters):\n");
     for (const DebugLetter &d : DebugOptTable)
-        if (d.help) Logger("   %c   %s\n", std::tolower(static_cast<unsigned char>(d.letter)), d.help);
+        if (d.help)
+            Logger("   %c   %s\n", std::tolower(static_cast<unsigned char>(d.letter)), d.help);
 }
 
 void time_help() {
     Logger("\nTime values (-T followed by a letter and an optional decimal number):\n");
-    for (const TimeValue *t = kTimeValues; t->letter; ++t) Logger("   %c   %s (%s)\n", t->letter, t->text, t->unit);
+    for (const TimeValue *t = kTimeValues; t->letter; ++t)
+        Logger("   %c   %s (%s)\n", t->letter, t->text, t->unit);
 }
 
 void timeout_help() {
@@ -121,15 +123,21 @@ int ProcessDebugOptions(const char *text) {
             return 1;
         }
         for (const DebugLetter &d : DebugOptTable)
-            if (d.letter == c) SetDebugFlag(d.bits);
+            if (d.letter == c)
+                SetDebugFlag(d.bits);
     }
-    if (DebugEnabled(DBIT(5))) EnableFileOpenDebug();
-    if (DebugEnabled(DBIT(7))) NL_EnableDebugging();
-    if (DebugEnabled(DBIT(5) | DBIT(3))) CVCD_EnableDebugging();
+    if (DebugEnabled(DBIT(5)))
+        EnableFileOpenDebug();
+    if (DebugEnabled(DBIT(7)))
+        NL_EnableDebugging();
+    if (DebugEnabled(DBIT(5) | DBIT(3)))
+        CVCD_EnableDebugging();
     if (DebugEnabled(DBIT(5))) {
         int level = 0;
-        if (DebugEnabled(DBIT(3))) level = 1;
-        if (DebugEnabled(DBIT(18))) level = 2;
+        if (DebugEnabled(DBIT(3)))
+            level = 1;
+        if (DebugEnabled(DBIT(18)))
+            level = 2;
         QLX_EnableDebugging(level);
     }
     return 0;
@@ -142,7 +150,8 @@ int ProcessNewTimeValue(const char *text) {
         return 1;
     }
     for (const TimeValue *t = kTimeValues; t->letter; ++t) {
-        if (t->letter != letter) continue;
+        if (t->letter != letter)
+            continue;
         if (text[1] == '\0') {
             Logger("%s = %d %s\n", t->text, *t->value, t->unit);
         } else {
@@ -234,8 +243,10 @@ int ProcessOtherOptions(const char *text) {
         case 'j': SkipSpanSetReset = 1; break;
         case 'm':
             ++p;
-            if (*p == '0') ForceATbus = 1;
-            else if (*p == '1') ForceMCAbus = 1;
+            if (*p == '0')
+                ForceATbus = 1;
+            else if (*p == '1')
+                ForceMCAbus = 1;
             else {
                 other_help();
                 return 1;
@@ -243,8 +254,10 @@ int ProcessOtherOptions(const char *text) {
             break;
         case 'p':
             ++p;
-            if (std::tolower(static_cast<unsigned char>(*p)) == 'b') ForceByteParams = 1;
-            else if (std::tolower(static_cast<unsigned char>(*p)) == 'w') ForceWordParams = 1;
+            if (std::tolower(static_cast<unsigned char>(*p)) == 'b')
+                ForceByteParams = 1;
+            else if (std::tolower(static_cast<unsigned char>(*p)) == 'w')
+                ForceWordParams = 1;
             else {
                 other_help();
                 return 1;

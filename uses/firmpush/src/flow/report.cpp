@@ -16,9 +16,11 @@ namespace {
 // The board of a base board's group that the report shows: the base board
 // when it failed, else a failed daughterboard or second base board.
 const BoardRecord *chosen_failure(const BoardRecord *base) {
-    if (base->error_code != 0) return base;
+    if (base->error_code != 0)
+        return base;
     const BoardRecord *chosen = nullptr;
-    if (base->daughterboard && base->daughterboard->error_code != 0) chosen = base->daughterboard;
+    if (base->daughterboard && base->daughterboard->error_code != 0)
+        chosen = base->daughterboard;
     if (const BoardRecord *second = base->second_base_board) {
         if (second->error_code != 0)
             chosen = second;
@@ -91,11 +93,13 @@ int ReportStatus() {
     InsertionSort(success, ns);
     InsertionSort(failure, nf);
     Logger("\n\n");
-    for (int i = 0; i < ns; ++i) DisplayDownloadSuccess(success[i]);
+    for (int i = 0; i < ns; ++i)
+        DisplayDownloadSuccess(success[i]);
     bool any_failed = false;
     for (int i = 0; i < nf; ++i) {
         BoardRecord *b = failure[i];
-        if (b->error_code == 0 || b->error_code == 255) continue;
+        if (b->error_code == 0 || b->error_code == 255)
+            continue;
         any_failed = true;
         DisplayFirmpushError(b);
         show_details(b);
@@ -112,9 +116,11 @@ void DisplayAssert(BoardRecord *b) {
     DisableOverlappingSRAM(b);
     // 25 words: the module name (bytes 34 to 49) lies inside what is read.
     uint8_t area[50];
-    if (ReadBoardArea(b, 0x1E00, area, sizeof area) != 0) return;
+    if (ReadBoardArea(b, 0x1E00, area, sizeof area) != 0)
+        return;
     auto w = [&](unsigned i) { return get_u16le(area, 2 * i); };
-    if (w(0) != 1 || w(1) != 1) return;
+    if (w(0) != 1 || w(1) != 1)
+        return;
     char module[17];
     unsigned n = 0;
     while (n < 16 && area[34 + n] >= 32 && area[34 + n] != 127) {
@@ -157,14 +163,17 @@ void DisplayWorkingIndication() { Logger("."); }
 
 void DisplayBegunDownloading() {
     static bool shown = false;
-    if (shown || DebugEnabled(DBIT(4))) return;
+    if (shown || DebugEnabled(DBIT(4)))
+        return;
     shown = true;
     Logger("\nSystem Download ..");
 }
 
 void DoMediumDelay(int seconds) {
-    if (seconds >= 0) SetTimerCount(seconds);
-    if (GetTimerCount() >= 1 && DebugEnabled(DBIT(4))) Logger("\n   Delay ");
+    if (seconds >= 0)
+        SetTimerCount(seconds);
+    if (GetTimerCount() >= 1 && DebugEnabled(DBIT(4)))
+        Logger("\n   Delay ");
     int last = GetTimerCount();
     while (!TimerExpired()) {
         if (GetTimerCount() != last) {
@@ -179,7 +188,8 @@ int AddPrivateInfoToCoffer() {
     for (BoardRecord *b = GetFirstBaseBoard(); b && count < 100; b = GetNextBaseBoard()) {
         char version[32];
         SetKelvarinVersionString(version, b->build, b->firmware_version);
-        if (!b->description) b->description = "Not Available";
+        if (!b->description)
+            b->description = "Not Available";
         CopyBoardReport2BoardConfigInfo(b, count, version);
         ++count;
     }

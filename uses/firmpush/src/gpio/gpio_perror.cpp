@@ -20,7 +20,8 @@ const GpioErrorText kGpioErrors[] = {
 }  // namespace
 
 void gpio_perror(const char *prefix) {
-    if (prefix) std::fprintf(stderr, "%s: ", prefix);
+    if (prefix)
+        std::fprintf(stderr, "%s: ", prefix);
     for (const GpioErrorText *e = kGpioErrors; e->code != -1; ++e) {
         if (e->code == gpio_errno) {
             std::fprintf(stderr, "%s\n", e->text);

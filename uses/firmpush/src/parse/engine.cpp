@@ -34,7 +34,8 @@ ParseAction ListRangeProcessor = nullptr;
 bool is_separator(char c) { return c != '\0' && std::strchr(TokenSeps, c) != nullptr; }
 
 void trace_token() {
-    if (!DebugParsing) return;
+    if (!DebugParsing)
+        return;
     Logger(" token >%s<", std::strcmp(token, "\n") == 0 ? "\\n" : token);
 }
 }  // namespace
@@ -51,13 +52,15 @@ int RefillBuffer() {
         return 1;
     }
     if (end_of_file) {
-        if (DebugParsing) Logger(" end of file processed");
+        if (DebugParsing)
+            Logger(" end of file processed");
         return 1;
     }
     std::strcpy(LineBuffer, "\n");
     position = LineBuffer;
     end_of_file = true;
-    if (DebugParsing) Logger(" end of file -> >\\n<");
+    if (DebugParsing)
+        Logger(" end of file -> >\\n<");
     return 0;
 }
 
@@ -67,19 +70,24 @@ const char *CheckTokenList(const char *const *list, const char *pos) {
         return nullptr;
     }
     for (; *list; ++list)
-        if (std::strncmp(pos, *list, std::strlen(*list)) == 0) return *list;
+        if (std::strncmp(pos, *list, std::strlen(*list)) == 0)
+            return *list;
     return nullptr;
 }
 
 char *GetNextToken() {
-    if (token_too_long) return nullptr;  // the parse stops at a refused word
+    if (token_too_long)
+        return nullptr;  // the parse stops at a refused word
     if (RecycleToken) {
         RecycleToken = false;
-        if (DebugParsing) Logger(" reuse token");
+        if (DebugParsing)
+            Logger(" reuse token");
         return token;
     }
-    if (*position == '\0' && RefillBuffer() != 0) return nullptr;
-    while (is_separator(*position)) ++position;
+    if (*position == '\0' && RefillBuffer() != 0)
+        return nullptr;
+    while (is_separator(*position))
+        ++position;
     if (*position == '\0') {
         // A line used up without its line end (separators at the end, or a
         // line longer than the buffer) still ends with a line-end token.
@@ -115,7 +123,8 @@ char *GetNextToken() {
 const ParseStateEntry *GetTransition(int32_t state, const char *tok) {
     const ParseStateEntry *row = StateList[state];
     for (; row->token; ++row)
-        if (row->token[0] == '\0' || stricmp(row->token, tok) == 0) return row;
+        if (row->token[0] == '\0' || stricmp(row->token, tok) == 0)
+            return row;
     return row;
 }
 
@@ -124,13 +133,15 @@ void DisplayClosestKeyword(const char *word) {
     const char *best_token = nullptr;
     for (const ParseStateEntry *row = StateList[CurrentState]; row->token && row->token[0]; ++row) {
         const int score = str_howclose(word, row->token);
-        if (DebugParsing) Logger("\n   comp score %2d: \"%s\"", score, row->token);
+        if (DebugParsing)
+            Logger("\n   comp score %2d: \"%s\"", score, row->token);
         if (score > best) {
             best = score;
             best_token = row->token;
         }
     }
-    if (best > 10 && best_token) Logger("\n               Closest valid keyword: %s\n", best_token);
+    if (best > 10 && best_token)
+        Logger("\n               Closest valid keyword: %s\n", best_token);
 }
 
 int32_t ReturnToFirstState() {
@@ -172,7 +183,8 @@ int32_t ParseFile(FILE *stream, const ParseState *states, const char *const *spe
     int32_t result = 0;
     for (;;) {
         char *tok = GetNextToken();
-        if (!tok || result != 0) break;
+        if (!tok || result != 0)
+            break;
         CurrentState = state;
         const ParseStateEntry *row = GetTransition(state, tok);
         if (row->next >= 0) {
@@ -189,18 +201,23 @@ int32_t ParseFile(FILE *stream, const ParseState *states, const char *const *spe
         } else if (row->next == kClearStack) {
             StateStackIndex = 0;
         }
-        if (DebugParsing) Logger("\nline % 2d: state %d(%d) ", ParsedLineNo, state, StateStackIndex);
-        if (result != 0) continue;
+        if (DebugParsing)
+            Logger("\nline % 2d: state %d(%d) ", ParsedLineNo, state, StateStackIndex);
+        if (result != 0)
+            continue;
         if (row->token) {
-            if (row->action) result = row->action();
+            if (row->action)
+                result = row->action();
         } else if (row->error) {
             result = -1;
             cfg_error_str(0, row->error, std::strcmp(tok, "\n") == 0 ? "\\n" : tok);
             DisplayClosestKeyword(tok);
         }
     }
-    if (DebugParsing) Logger("\n%d states left on stack", StateStackIndex);
-    if (result == 0 && token_too_long) result = 1;
+    if (DebugParsing)
+        Logger("\n%d states left on stack", StateStackIndex);
+    if (result == 0 && token_too_long)
+        result = 1;
     FilePointer = nullptr;
     return result;
 }
@@ -235,13 +252,15 @@ int end_list_processing() {
 }
 
 int process_list_element() {
-    if (ListElementProcessor) return ListElementProcessor();
+    if (ListElementProcessor)
+        return ListElementProcessor();
     cfg_error(0, "This parameter cannot take a comma-separted list");
     return 1;
 }
 
 int process_list_range() {
-    if (ListRangeProcessor) return ListRangeProcessor();
+    if (ListRangeProcessor)
+        return ListRangeProcessor();
     cfg_error(0, "This parameter does not support ranges (\"-\")");
     return 1;
 }

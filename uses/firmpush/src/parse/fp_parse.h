@@ -11,14 +11,14 @@ using ParseAction = int (*)();
 
 struct ParseStateEntry {
     const char *token;  // case-blind; "" matches any token; null ends the state
-    int32_t next;       // a state, or one of the control codes below
-    ParseAction action; // run after the transition (rows with a token)
+    int32_t next;  // a state, or one of the control codes below
+    ParseAction action;  // run after the transition (rows with a token)
     const char *error;  // the last row's error text, or null
 };
 using ParseState = const ParseStateEntry *;
 
 inline constexpr int32_t kStay = -1, kPop = -2, kFirst = -3, kClearStack = -4;
-inline constexpr int kTokenMax = 99;     // characters of one token
+inline constexpr int kTokenMax = 99;  // characters of one token
 inline constexpr int kLineBufferSize = 200;
 inline constexpr int kStateStackSize = 40;
 

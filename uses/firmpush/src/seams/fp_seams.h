@@ -13,8 +13,8 @@
 // The least of a product record that the configuration code reads.
 struct ProductInfo {
     const char *class_name;  // the board kind's TYPE word
-    const char *family;      // family text for the device map
-    uint32_t flags;          // product flags
+    const char *family;  // family text for the device map
+    uint32_t flags;  // product flags
 };
 int PFlagIsSet(const BoardRecord *board, uint32_t flag);
 const char *ProductClassName(const BoardRecord *board);

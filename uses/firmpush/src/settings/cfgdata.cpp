@@ -13,7 +13,6 @@ char GlobalCountryCode[3];
 char GlobalIsdnProtocol[9];
 uint16_t BriNetworkStationMask = 0;
 
-
 void add_flags(BoardRecord *board, uint32_t bits) {
     if (board)
         board->cfg_flags = static_cast<uint16_t>(board->cfg_flags | bits);
@@ -25,16 +24,21 @@ const char *empty_to_null(const char *t) { return (t && t[0]) ? t : nullptr; }
 }  // namespace
 
 int SetIgnoreMissingBoards(BoardRecord *board, int v) {
-    if (v != 1 && v != 2) return 1;
+    if (v != 1 && v != 2)
+        return 1;
     add_flags(board, v == 1 ? kCfgIgnoreYes : kCfgIgnoreNo);
     return 0;
 }
 
 int GetIgnoreMissingBoards(const BoardRecord *board) {
-    if (board && (board->cfg_flags & kCfgIgnoreYes)) return 1;
-    if (board && (board->cfg_flags & kCfgIgnoreNo)) return 2;
-    if (GlobalCfgFlags & kCfgIgnoreYes) return 1;
-    if (GlobalCfgFlags & kCfgIgnoreNo) return 2;
+    if (board && (board->cfg_flags & kCfgIgnoreYes))
+        return 1;
+    if (board && (board->cfg_flags & kCfgIgnoreNo))
+        return 2;
+    if (GlobalCfgFlags & kCfgIgnoreYes)
+        return 1;
+    if (GlobalCfgFlags & kCfgIgnoreNo)
+        return 2;
     return 0;
 }
 
@@ -43,7 +47,8 @@ int SetCountryCode(BoardRecord *board, const char *text) {
     if (stricmp(text, "NONE") == 0 || stricmp(text, "<NONE>") == 0) {
         dest[0] = '\0';
     } else {
-        if (std::strlen(text) != 2) return -1;
+        if (std::strlen(text) != 2)
+            return -1;
         std::memcpy(dest, text, 3);
     }
     add_flags(board, kCfgCountry);
@@ -51,40 +56,48 @@ int SetCountryCode(BoardRecord *board, const char *text) {
 }
 
 const char *GetCountryCode(const BoardRecord *board) {
-    if (board && (board->cfg_flags & kCfgCountry)) return empty_to_null(board->country);
-    if (GlobalCfgFlags & kCfgCountry) return empty_to_null(GlobalCountryCode);
+    if (board && (board->cfg_flags & kCfgCountry))
+        return empty_to_null(board->country);
+    if (GlobalCfgFlags & kCfgCountry)
+        return empty_to_null(GlobalCountryCode);
     return nullptr;
 }
 
 const char *GetCountryCodeForDisplay(const BoardRecord *board) {
     if (board) {
-        if (!(board->cfg_flags & kCfgCountry)) return nullptr;
+        if (!(board->cfg_flags & kCfgCountry))
+            return nullptr;
         return board->country[0] ? board->country : "NONE";
     }
-    if (!(GlobalCfgFlags & kCfgCountry)) return nullptr;
+    if (!(GlobalCfgFlags & kCfgCountry))
+        return nullptr;
     return GlobalCountryCode[0] ? GlobalCountryCode : "NONE";
 }
 
 int InUSorJapan() {
     return GlobalCountryCode[0] == '\0' || stricmp(GlobalCountryCode, "US") == 0 ||
-           stricmp(GlobalCountryCode, "JP") == 0;
+        stricmp(GlobalCountryCode, "JP") == 0;
 }
 
 void CopyCountrySetting(BoardRecord *board, const BoardRecord *from) {
-    if (!board || !from) return;
+    if (!board || !from)
+        return;
     if (!(board->cfg_flags & kCfgCountry) && (from->cfg_flags & kCfgCountry))
         std::memcpy(board->country, from->country, sizeof board->country);
 }
 
 int SetBriLayer2Access(BoardRecord *board, int v) {
-    if (v != 1 && v != 2) return 1;
+    if (v != 1 && v != 2)
+        return 1;
     add_flags(board, v == 1 ? kCfgL2Yes : kCfgL2No);
     return 0;
 }
 
 int GetBriLayer2Access(const BoardRecord *board) {
-    if (board && (board->cfg_flags & kCfgL2Yes)) return 1;
-    if (board && (board->cfg_flags & kCfgL2No)) return 2;
+    if (board && (board->cfg_flags & kCfgL2Yes))
+        return 1;
+    if (board && (board->cfg_flags & kCfgL2No))
+        return 2;
     return (GlobalCfgFlags & kCfgL2Yes) ? 1 : 0;
 }
 
@@ -98,25 +111,30 @@ int SetBriNetworkStations(BoardRecord *board, int n) {
         mask = static_cast<uint16_t>(mask | (1u << (n - 1)));
     else
         return 1;
-    if (board) add_flags(board, kCfgOwnStations);
+    if (board)
+        add_flags(board, kCfgOwnStations);
     return 0;
 }
 
 uint16_t GetBriNetworkStations(const BoardRecord *board) {
-    if (board && (board->cfg_flags & kCfgOwnStations)) return board->bri_station_mask;
+    if (board && (board->cfg_flags & kCfgOwnStations))
+        return board->bri_station_mask;
     return BriNetworkStationMask;
 }
 
 int IsHalvexEnabled(const BoardRecord *board) {
     NameListEntry *e = board ? NL_FindName(board->fwl_features, "Halvex") : nullptr;
-    if (!e) e = NL_FindName(GetGlobalFwlFeatures(), "Halvex");
+    if (!e)
+        e = NL_FindName(GetGlobalFwlFeatures(), "Halvex");
     return (e && (e->flags & NL_ON)) ? 1 : 0;
 }
 
 int SetIsdnProtocol(BoardRecord *board, const char *text) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     char *dest = board ? board->isdn_protocol : GlobalIsdnProtocol;
-    if (std::strlen(text) > 8) return 1;
+    if (std::strlen(text) > 8)
+        return 1;
     std::strcpy(dest, text);
     return 0;
 }
@@ -129,7 +147,8 @@ const char *GetIsdnProtocol(const BoardRecord *board) {
         r = GlobalIsdnProtocol;
     } else {
         const BoardRecord *b = board->base_board ? board->base_board : board;
-        if (!PFlagIsSet(b, 0x80000)) return nullptr;
+        if (!PFlagIsSet(b, 0x80000))
+            return nullptr;
         if (b->isdn_protocol[0])
             r = b->isdn_protocol;
         else if (b->first_base_board && b->first_base_board->isdn_protocol2[0])
@@ -139,7 +158,8 @@ const char *GetIsdnProtocol(const BoardRecord *board) {
         else
             r = GlobalIsdnProtocol;
     }
-    if (!r || !r[0] || stricmp(r, "none") == 0) return nullptr;
+    if (!r || !r[0] || stricmp(r, "none") == 0)
+        return nullptr;
     return r;
 }
 

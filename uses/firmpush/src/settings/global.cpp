@@ -67,7 +67,8 @@ int AddOldVoiceAddress(uint16_t segment) {
 
 int SetQlxSegment(uint32_t value) {
     const uint16_t id = UlongToBrdId(value);
-    if (id < 0x8000 || id > 0xFE00 || id % 0x200 != 0) return 1;
+    if (id < 0x8000 || id > 0xFE00 || id % 0x200 != 0)
+        return 1;
     qlx_segment = id;
     return 0;
 }
@@ -75,8 +76,10 @@ void ResetQlxSegment() { qlx_segment = 0; }
 uint16_t GetQlxSegment() { return qlx_segment; }
 
 int SetQlxIrqNum(int n) {
-    if (n >= 16 && n <= 21) n -= 6;
-    if (n < 2 || n > 15) return 1;
+    if (n >= 16 && n <= 21)
+        n -= 6;
+    if (n < 2 || n > 15)
+        return 1;
     qlx_irq = static_cast<uint16_t>(n);
     return 0;
 }
@@ -84,15 +87,25 @@ uint16_t GetQlxIrqNum() { return qlx_irq; }
 
 void SetMaxQlxMemSize(uint32_t v) { qlx_mem_check = v; }
 uint32_t GetMaxQlxMemSize() { return qlx_mem_check; }
-int SetXlinkClockMode(uint32_t v) { xlink_mode = v; return 0; }
+int SetXlinkClockMode(uint32_t v) {
+    xlink_mode = v;
+    return 0;
+}
 uint32_t GetXlinkClockMode() { return xlink_mode; }
-int SetXlinkClockReference(uint32_t v) { xlink_reference = v; return 0; }
+int SetXlinkClockReference(uint32_t v) {
+    xlink_reference = v;
+    return 0;
+}
 uint32_t GetXlinkClockReference() { return xlink_reference; }
-int SetSpeakerphoneMode(uint32_t v) { speakerphone_mode = v; return 0; }
+int SetSpeakerphoneMode(uint32_t v) {
+    speakerphone_mode = v;
+    return 0;
+}
 uint32_t GetSpeakerphoneMode() { return speakerphone_mode; }
 
 int SetGlobalBusType(uint32_t v) {
-    if (v > 4) return 1;
+    if (v > 4)
+        return 1;
     global_bus_type = v;
     return 0;
 }
@@ -106,7 +119,8 @@ uint16_t GetSecondaryMaster() { return Global.secondary_master; }
 uint16_t GetNetref1Provider() { return Global.netref1_provider; }
 
 int SetDebugOptions(const char *text) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     std::strncpy(debug_letters, text, 25);
     debug_letters[25] = '\0';
     return 0;
@@ -114,9 +128,11 @@ int SetDebugOptions(const char *text) {
 const char *GetDebugOptions() { return debug_letters; }
 
 int SetCommandLineOptions(int count, char **args) {
-    if (count > kMaxCmdArgs) return 1;
+    if (count > kMaxCmdArgs)
+        return 1;
     program_argc = count;
-    for (int i = 0; i < count; ++i) program_args[i] = args[i];
+    for (int i = 0; i < count; ++i)
+        program_args[i] = args[i];
     return 0;
 }
 
@@ -124,7 +140,8 @@ char **GetProgramArguments() { return program_args; }
 int GetNumProgramArguments() { return program_argc; }
 
 int StoreCommandLine(int first, const char *text) {
-    if (!text) return 1;
+    if (!text)
+        return 1;
     if (std::strlen(text) > kMaxStoredCmdLine) {
         Logger("\nERROR: CommandLine longer than %d characters\n", kMaxStoredCmdLine);
         return -1;

@@ -10,7 +10,8 @@ unsigned char NL_Debug = 0;
 
 NameListEntry *ExtendNameList(NameListEntry **list, const char *name, uint32_t flags) {
     auto *e = static_cast<NameListEntry *>(std::calloc(1, sizeof(NameListEntry)));
-    if (!e) return nullptr;
+    if (!e)
+        return nullptr;
     if (flags & NL_NOCOPY) {
         e->name = const_cast<char *>(name);
     } else {
@@ -30,7 +31,8 @@ NameListEntry *ExtendNameList(NameListEntry **list, const char *name, uint32_t f
         *list = e;
     } else {
         NameListEntry *p = *list;
-        while (p->next) p = p->next;
+        while (p->next)
+            p = p->next;
         p->next = e;
     }
     return e;
@@ -41,8 +43,10 @@ void FreeNameList(NameListEntry **list) {
     NameListEntry *e = *list;
     while (e) {
         NameListEntry *next = e->next;
-        if (NL_Debug) Logger("\nFreeing name element for \"%s\"", e->name ? e->name : "");
-        if (!(e->flags & NL_NOCOPY)) std::free(e->name);
+        if (NL_Debug)
+            Logger("\nFreeing name element for \"%s\"", e->name ? e->name : "");
+        if (!(e->flags & NL_NOCOPY))
+            std::free(e->name);
         std::free(e);
         e = next;
     }
@@ -59,7 +63,8 @@ NameListEntry *NameListCopy(const NameListEntry *list, uint32_t extra) {
 NameListEntry *NL_SelectiveCopy(const NameListEntry *list, uint32_t mask) {
     NameListEntry *out = nullptr;
     for (const NameListEntry *e = list; e; e = e->next)
-        if (e->flags & mask) ExtendNameList(&out, e->name, e->flags & ~(NL_NOCOPY | NL_HEAD));
+        if (e->flags & mask)
+            ExtendNameList(&out, e->name, e->flags & ~(NL_NOCOPY | NL_HEAD));
     return out;
 }
 
@@ -77,27 +82,32 @@ const char *NL_GetName(const NameListEntry *e) { return e ? e->name : nullptr; }
 
 NameListEntry *NL_FindFlag(NameListEntry *list, uint32_t mask) {
     for (NameListEntry *e = list; e; e = e->next)
-        if (e->flags & mask) return e;
+        if (e->flags & mask)
+            return e;
     return nullptr;
 }
 
 NameListEntry *NL_FindName(NameListEntry *list, const char *name) {
     for (NameListEntry *e = list; e; e = e->next)
-        if (stricmp(e->name, name) == 0) return e;
+        if (stricmp(e->name, name) == 0)
+            return e;
     return nullptr;
 }
 
 NameListEntry *NL_FindString(NameListEntry *list, const char *text, unsigned n) {
-    if (n == 0) return nullptr;
+    if (n == 0)
+        return nullptr;
     for (NameListEntry *e = list; e; e = e->next)
-        if (std::strlen(e->name) >= n && strnicmp(e->name, text, n) == 0) return e;
+        if (std::strlen(e->name) >= n && strnicmp(e->name, text, n) == 0)
+            return e;
     return nullptr;
 }
 
 void NL_DisplayNameList(const NameListEntry *list) {
     for (const NameListEntry *e = list; e; e = e->next) {
         Logger("%s", e->name);
-        if (e->next) Logger("%s", e->next->next ? ", " : " & ");
+        if (e->next)
+            Logger("%s", e->next->next ? ", " : " & ");
     }
 }
 

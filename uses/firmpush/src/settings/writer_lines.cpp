@@ -44,7 +44,8 @@ void WriteCfgStringParm(const char *word, const char *v) {
 }
 
 void WriteCfgListParm(const char *word, uint16_t list, uint8_t v) {
-    if (v) WriteCfgStringParm(word, GetBootCommandSettingName(list, v));
+    if (v)
+        WriteCfgStringParm(word, GetBootCommandSettingName(list, v));
 }
 
 void WriteNewCfgLine(const BoardRecord *b) {
@@ -56,42 +57,56 @@ void WriteNewCfgLine(const BoardRecord *b) {
     cfg_printf("%s", b->download_mode == kModePortProtocol ? "\nCCM:" : "\nSRB:");
     cfg_printf(" TYPE=%-*s", SizeOfTypeParm, cls);
     OldCfgLineLength = SizeOfTypeParm + 10;
-    if (b->download_mode == kModeSharedMemory) WriteCfgHexParm("ADDR", b->segment_address, "0");
+    if (b->download_mode == kModeSharedMemory)
+        WriteCfgHexParm("ADDR", b->segment_address, "0");
     if (b->device_type == kDevPortMapped || b->device_type == kDevCcm || b->device_type == kDevTrunkCcm)
         WriteCfgHexParm("PORT", b->port);
     else if (b->device_type == kDevQlx)
         WriteCfgHexParm("ID", b->port);
-    if (b->interrupt) WriteCfgDecParm("IRQ", b->interrupt);
-    if (b->base_time_slot != 1) WriteCfgDecParm("TSLOT", b->base_time_slot);
-    if (b->firmware_file[0]) WriteCfgStringParm("DNLD", b->firmware_file);
-    if (b->resource_name[0]) WriteCfgStringParm("NAME", b->resource_name);
+    if (b->interrupt)
+        WriteCfgDecParm("IRQ", b->interrupt);
+    if (b->base_time_slot != 1)
+        WriteCfgDecParm("TSLOT", b->base_time_slot);
+    if (b->firmware_file[0])
+        WriteCfgStringParm("DNLD", b->firmware_file);
+    if (b->resource_name[0])
+        WriteCfgStringParm("NAME", b->resource_name);
     WriteCfgListParm("NUMTS", kListTimeSlots, b->boot_command[bootcmd::kNts]);
     WriteCfgListParm("MODTYPE", kListModType, b->boot_command[bootcmd::kMod]);
     WriteCfgListParm("CLOCKSRC", kListClockSource, b->boot_command[bootcmd::kClk]);
     WriteCfgListParm("ENCODING", kListEncoding, b->boot_command[bootcmd::kEnc]);
     for (const NameListEntry *e = b->parm_files; e; e = e->next)
-        if (!(e->flags & NL_INTERNAL)) WriteCfgStringParm("PARM", e->name);
-    if (b->flags & 0x1000) WriteCfgParm(" FRONTEND=ANALOG");
-    if (b->flags & 0x2000) WriteCfgParm(" FRONTEND=DIGITAL");
-    if (b->flags & 0x4000) WriteCfgParm(" CONF=LOWEND");
-    if (b->flags & 0x8000) WriteCfgParm(" CONF=HIGHEND");
+        if (!(e->flags & NL_INTERNAL))
+            WriteCfgStringParm("PARM", e->name);
+    if (b->flags & 0x1000)
+        WriteCfgParm(" FRONTEND=ANALOG");
+    if (b->flags & 0x2000)
+        WriteCfgParm(" FRONTEND=DIGITAL");
+    if (b->flags & 0x4000)
+        WriteCfgParm(" CONF=LOWEND");
+    if (b->flags & 0x8000)
+        WriteCfgParm(" CONF=HIGHEND");
 }
 }  // namespace
 
 void MakeOldStyleCFGfile() {
     const char *name = OldStyleConfigFileName();
-    if (!name[0]) return;
+    if (!name[0])
+        return;
     FILE *f = OpenNewConfigFile(name);
-    if (!f) return;
+    if (!f)
+        return;
     SetConfigOutputStream(f);
     WriteNewHeader();
     SizeOfTypeParm = 3;
     for (BoardRecord *b = GetFirstBoard(); b; b = GetNextBoard()) {
         const char *cls = ProductClassName(b);
-        if (cls && static_cast<int>(std::strlen(cls)) > SizeOfTypeParm) SizeOfTypeParm = static_cast<int>(std::strlen(cls));
+        if (cls && static_cast<int>(std::strlen(cls)) > SizeOfTypeParm)
+            SizeOfTypeParm = static_cast<int>(std::strlen(cls));
     }
     for (BoardRecord *b = GetFirstBoard(); b; b = GetNextBoard())
-        if (b->error_code != 255 && !b->base_board) WriteNewCfgLine(b);
+        if (b->error_code != 255 && !b->base_board)
+            WriteNewCfgLine(b);
     cfg_printf("\n\n");
     SetConfigOutputStream(nullptr);
     std::fclose(f);

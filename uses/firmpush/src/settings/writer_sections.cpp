@@ -22,7 +22,8 @@ char SectionName[40] = "All Boards";
 bool SectionNameWritten = true;
 
 void AddSectionName() {
-    if (SectionNameWritten) return;
+    if (SectionNameWritten)
+        return;
     cfg_printf("\n%s\n", SectionName);
     SectionNameWritten = true;
 }
@@ -30,7 +31,8 @@ void AddSectionName() {
 bool writing() { return NFP != nullptr && RegOrFileFlag == 2; }
 
 void add_number(const char *format, const char *keyword, uint32_t value) {
-    if (!writing()) return;
+    if (!writing())
+        return;
     AddSectionName();
     cfg_printf("  %-20s = ", keyword);
     cfg_printf(format, value);
@@ -50,16 +52,20 @@ int set_output_name(char *dest, const char *text, const char *fallback) {
 // back as PCI boards; boards found by slot get no section (the section
 // grammar has no slot header).
 const char *section_word(const BoardRecord *b) {
-    if (b->device_type == kDevPci) return "PCI ID";
-    if (b->device_type == kDevMicroChannel || b->device_type == kDevVme) return nullptr;
+    if (b->device_type == kDevPci)
+        return "PCI ID";
+    if (b->device_type == kDevMicroChannel || b->device_type == kDevVme)
+        return nullptr;
     return GetSectionName(b->device_type);
 }
 }  // namespace
 
 FILE *OpenNewConfigFile(const char *name) {
     FILE *f = std::strchr(name, '/') ? std::fopen(name, "w") : OpenConfigFile(name, "w");
-    if (!f && std::strchr(name, '/')) Logger("\nERROR: cannot open %s\n", name);
-    if (DebugEnabled(DBIT(5)) || !f) Logger("\n  %s the configuration file: %s\n", f ? "Created" : "Could not create", name);
+    if (!f && std::strchr(name, '/'))
+        Logger("\nERROR: cannot open %s\n", name);
+    if (DebugEnabled(DBIT(5)) || !f)
+        Logger("\n  %s the configuration file: %s\n", f ? "Created" : "Could not create", name);
     return f;
 }
 
@@ -70,7 +76,8 @@ const char *OldStyleConfigFileName() { return OldStyleConfigFile; }
 void SetConfigOutputStream(FILE *stream) { NFP = stream; }
 
 int cfg_printf(const char *format, ...) {
-    if (!NFP) return 0;
+    if (!NFP)
+        return 0;
     va_list ap;
     va_start(ap, format);
     const int n = std::vfprintf(NFP, format, ap);
@@ -93,14 +100,16 @@ void SetSectionName(const char *word, long id) {
 }
 
 void SetFamilyName(BoardRecord *board) {
-    if (!board->family_text || !board->family_text[0]) board->family_text = ProductFamily(board);
+    if (!board->family_text || !board->family_text[0])
+        board->family_text = ProductFamily(board);
 }
 
 void SetDeviceName(BoardRecord *board) {
-    if (board->device_map_name[0]) return;
+    if (board->device_map_name[0])
+        return;
     if (board->device_type == kDevPci)
-        std::snprintf(board->device_map_name, sizeof board->device_map_name, "%s #%X in slot %d/%d",
-                      board->board_name, board->board_id, board->pci_bus, board->slot);
+        std::snprintf(board->device_map_name, sizeof board->device_map_name, "%s #%X in slot %d/%d", board->board_name,
+                      board->board_id, board->pci_bus, board->slot);
     else
         std::snprintf(board->device_map_name, sizeof board->device_map_name, "%s at %s %X", board->board_name,
                       board->id_name, board->board_id);
@@ -113,7 +122,8 @@ void WriteGlobalSection() {
 
 void WriteBoardSection(BoardRecord *board) {
     const char *word = section_word(board);
-    if (!word) return;
+    if (!word)
+        return;
     SetFamilyName(board);
     SetDeviceName(board);
     SetSectionName(word, board->board_id);
@@ -121,20 +131,24 @@ void WriteBoardSection(BoardRecord *board) {
 }
 
 void OutputKelvarinConfigFile() {
-    if (!NewStyleConfigFile[0]) return;
+    if (!NewStyleConfigFile[0])
+        return;
     NFP = OpenNewConfigFile(NewStyleConfigFile);
-    if (!NFP) return;
+    if (!NFP)
+        return;
     RegOrFileFlag = 2;
     WriteNewHeader();
     WriteGlobalSection();
-    for (BoardRecord *b = GetFirstBaseBoard(); b; b = GetNextBaseBoard()) WriteBoardSection(b);
+    for (BoardRecord *b = GetFirstBaseBoard(); b; b = GetNextBaseBoard())
+        WriteBoardSection(b);
     RegOrFileFlag = 1;
     std::fclose(NFP);
     NFP = nullptr;
 }
 
 void AddParam_String(const char *keyword, const char *text) {
-    if (!writing() || !text || !text[0]) return;
+    if (!writing() || !text || !text[0])
+        return;
     AddSectionName();
     cfg_printf("  %-20s = %s\n", keyword, text);
 }
@@ -143,28 +157,32 @@ void AddParam_HexWord(const char *keyword, uint32_t v) { add_number("%X", keywor
 void AddParam_Hex_x_Word(const char *keyword, uint32_t v) { add_number("0x%02X", keyword, v); }
 void AddParam_DecimalWord(const char *keyword, int v) { add_number("%d", keyword, static_cast<uint32_t>(v)); }
 void AddParam_PosDecimalWord(const char *keyword, int v) {
-    if (v != 0) AddParam_DecimalWord(keyword, v);
+    if (v != 0)
+        AddParam_DecimalWord(keyword, v);
 }
 void AddParam_HexAddress(const char *keyword, uint32_t segment) {
-    if (segment != 0) add_number("%X0", keyword, segment);
+    if (segment != 0)
+        add_number("%X0", keyword, segment);
 }
 
 void AddParam_ListElement(uint16_t list_id, uint32_t value) {
-    if (value == 0) return;
+    if (value == 0)
+        return;
     AddParam_String(GetBootCommandFieldName(list_id), GetBootCommandSettingName(list_id, value));
 }
 
 namespace {
 // Joins the members, refusing (with a message) a list that would pass the
 // 511 characters of the joined-list buffer.
-template <class Each>
-void add_joined(const char *keyword, Each each) {
+template <class Each> void add_joined(const char *keyword, Each each) {
     std::string joined;
     bool too_long = false;
     each([&](const char *member) {
-        if (!joined.empty()) joined += ", ";
+        if (!joined.empty())
+            joined += ", ";
         joined += member;
-        if (joined.size() > 511) too_long = true;
+        if (joined.size() > 511)
+            too_long = true;
     });
     if (too_long) {
         Logger("\nERROR: the list of %s is longer than 511 characters and is not written\n", keyword);
@@ -178,7 +196,8 @@ void AddParam_PortList(const char *keyword, uint32_t device_type) {
     add_joined(keyword, [&](auto add) {
         char m[16];
         for (int i = 0; BoardData[i].index != 0; ++i) {
-            if (BoardData[i].device_type != device_type) continue;
+            if (BoardData[i].device_type != device_type)
+                continue;
             std::snprintf(m, sizeof m, "%X", BoardData[i].port);
             add(m);
         }
@@ -191,7 +210,8 @@ void AddParam_AddressList(const char *keyword, uint32_t device_type) {
         uint32_t last = 0;
         for (int i = 0; BoardData[i].index != 0; ++i) {
             const BoardRecord &b = BoardData[i];
-            if (b.device_type != device_type || b.segment_address == last) continue;
+            if (b.device_type != device_type || b.segment_address == last)
+                continue;
             last = b.segment_address;
             std::snprintf(m, sizeof m, "%lX0", static_cast<unsigned long>(b.segment_address));
             add(m);
@@ -202,14 +222,17 @@ void AddParam_AddressList(const char *keyword, uint32_t device_type) {
 void AddParam_LinkedList(const char *keyword, const NameListEntry *list) {
     add_joined(keyword, [&](auto add) {
         for (const NameListEntry *e = list; e; e = e->next)
-            if (!(e->flags & NL_INTERNAL)) add(e->name);
+            if (!(e->flags & NL_INTERNAL))
+                add(e->name);
     });
 }
 
 void AddParam_FwlFeatures(NameListEntry *list) {
-    if (!writing()) return;
+    if (!writing())
+        return;
     for (NameListEntry *e = list; e; e = e->next) {
-        if (e->flags & NL_WRITTEN) continue;
+        if (e->flags & NL_WRITTEN)
+            continue;
         AddParam_String(e->name, (e->flags & NL_ON) ? "ON" : "OFF");
         e->flags |= NL_WRITTEN;
     }
@@ -217,7 +240,8 @@ void AddParam_FwlFeatures(NameListEntry *list) {
 
 void ResetWriterState() {
     NewStyleConfigFile[0] = OldStyleConfigFile[0] = '\0';
-    if (NFP) std::fclose(NFP);
+    if (NFP)
+        std::fclose(NFP);
     NFP = nullptr;
     RegOrFileFlag = 1;
     std::strcpy(SectionName, "All Boards");

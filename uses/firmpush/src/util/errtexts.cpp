@@ -57,8 +57,10 @@ int HandleError(int code, const char *text) {
         std::snprintf(head, sizeof head, "ECQ%04d: ERROR %s", code,
                       GetFirmpushErrorString(static_cast<uint16_t>(code)));
         line = head;
-        if (text) line += " - ";
+        if (text)
+            line += " - ";
     }
-    if (text) line += text;
+    if (text)
+        line += text;
     return Logger("\n%s\n", line.c_str());
 }

@@ -101,8 +101,7 @@ extern unsigned char FileOpenDebug;
 int DetermineConfigFilePath();
 // dest_size 0 means kFoundPathSize; name_size is the room of name when the
 // ".fwl" of a firmware file may be appended to it in place (0: not written).
-int FindFile(int kind, char *destination, char *directory, char *name, size_t dest_size = 0,
-             size_t name_size = 0);
+int FindFile(int kind, char *destination, char *directory, char *name, size_t dest_size = 0, size_t name_size = 0);
 FILE *OpenConfigFile(const char *name, const char *mode);
 int CreateNewLogFile(const char *name);
 void EnableFileOpenDebug();

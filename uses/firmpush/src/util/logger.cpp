@@ -20,7 +20,8 @@ size_t log_fill = 0;
 FILE *LogFileHdl = nullptr;
 
 void add_to_startup_buffer(const std::string &text) {
-    if (log_fill >= kLogBufferMark) return;
+    if (log_fill >= kLogBufferMark)
+        return;
     size_t room = kLogBufferSize - 1 - log_fill;
     size_t n = text.size() < room ? text.size() : room;
     std::memcpy(LogBuffer + log_fill, text.data(), n);
@@ -37,9 +38,11 @@ int Logger(const char *format, ...) {
     int n = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, ap);
+    if (n > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, ap);
     va_end(ap);
-    if (!LogOnly) std::fputs(text.c_str(), stdout);
+    if (!LogOnly)
+        std::fputs(text.c_str(), stdout);
     if (LogFileHdl) {
         std::fputs(text.c_str(), LogFileHdl);
         std::fflush(LogFileHdl);
@@ -51,16 +54,19 @@ int Logger(const char *format, ...) {
 }
 
 int OpenLogFile(const char *path) {
-    if (LogFileHdl) return 0;
+    if (LogFileHdl)
+        return 0;
     LogFileHdl = std::fopen(path, "w");
-    if (!LogFileHdl) return -1;
+    if (!LogFileHdl)
+        return -1;
     std::fputs(LogBuffer, LogFileHdl);
     std::fflush(LogFileHdl);
     return 0;
 }
 
 void CloseLogFile() {
-    if (LogFileHdl) std::fclose(LogFileHdl);
+    if (LogFileHdl)
+        std::fclose(LogFileHdl);
     LogFileHdl = nullptr;
     log_fill = 0;
     LogBuffer[0] = '\0';
@@ -77,17 +83,22 @@ int ReadInputLine(char *buffer, int size) {
     for (;;) {
         char c;
         ssize_t got = ::read(STDIN_FILENO, &c, 1);
-        if (got < 0 && errno == EINTR) continue;  // the one-second tick
-        if (got <= 0 || c == '\n') break;
-        if (n < size - 1) buffer[n++] = c;  // the rest of a long line is dropped
+        if (got < 0 && errno == EINTR)
+            continue;  // the one-second tick
+        if (got <= 0 || c == '\n')
+            break;
+        if (n < size - 1)
+            buffer[n++] = c;  // the rest of a long line is dropped
     }
-    if (size > 0) buffer[n] = '\0';
+    if (size > 0)
+        buffer[n] = '\0';
     return n;
 }
 
 void WaitForEnterKey(const char *text) {
     Logger("\nPress <Enter>");
-    if (text) Logger(" %s", text);
+    if (text)
+        Logger(" %s", text);
     char line[160];
     ReadInputLine(line, sizeof line);
 }

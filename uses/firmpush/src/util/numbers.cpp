@@ -8,47 +8,59 @@ namespace {
 uint32_t last_hex = 0;  // the last value asc2hex produced
 
 const char *skip_blanks(const char *t) {
-    while (*t == ' ' || *t == '\t') ++t;
+    while (*t == ' ' || *t == '\t')
+        ++t;
     return t;
 }
 
 bool has_hex_prefix(const char *t) { return t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
 
 int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 }  // namespace
 
 uint32_t asc2hex(const char *text) {
     const char *t = skip_blanks(text);
-    if (has_hex_prefix(t)) t += 2;
+    if (has_hex_prefix(t))
+        t += 2;
     uint32_t v = 0;
-    for (int d; (d = hex_digit(*t)) >= 0; ++t) v = v * 16 + static_cast<uint32_t>(d);
+    for (int d; (d = hex_digit(*t)) >= 0; ++t)
+        v = v * 16 + static_cast<uint32_t>(d);
     last_hex = v;
     return v;
 }
 
 uint32_t asc2dec(const char *text) {
     const char *t = skip_blanks(text);
-    if (has_hex_prefix(t)) return asc2hex(t);
+    if (has_hex_prefix(t))
+        return asc2hex(t);
     uint32_t v = 0;
-    for (; *t >= '0' && *t <= '9'; ++t) v = v * 10 + static_cast<uint32_t>(*t - '0');
+    for (; *t >= '0' && *t <= '9'; ++t)
+        v = v * 10 + static_cast<uint32_t>(*t - '0');
     return v;
 }
 
 uint16_t UlongToBrdId(uint32_t value) {
-    if (value < 0x10000) return static_cast<uint16_t>(value);
-    if (value < 0x100000) return static_cast<uint16_t>(value >> 4);
+    if (value < 0x10000)
+        return static_cast<uint16_t>(value);
+    if (value < 0x100000)
+        return static_cast<uint16_t>(value >> 4);
     return 0xFFFF;
 }
 
 void DumpBytes(const uint8_t *buffer, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         Logger("<%02x>", buffer[i]);
-        if ((i + 1) % 16 == 0) Logger("\n");
+        if ((i + 1) % 16 == 0)
+            Logger("\n");
     }
-    if (count % 16 != 0) Logger("\n");
+    if (count % 16 != 0)
+        Logger("\n");
 }

@@ -33,13 +33,15 @@ const char *const kKindName[] = {"Configuration", "Boot Code", "Parameter", "Fir
 
 size_t root_prefix_length() {
     char buf[kDirSize];
-    if (!kvrn_path("/usr/kelvarin", buf, sizeof buf)) return 0;
+    if (!kvrn_path("/usr/kelvarin", buf, sizeof buf))
+        return 0;
     return std::strlen(buf) - std::strlen("/usr/kelvarin");
 }
 
 void strip_trailing_slash(char *dir) {
     size_t n = std::strlen(dir);
-    if (n > 1 && dir[n - 1] == '/') dir[n - 1] = '\0';
+    if (n > 1 && dir[n - 1] == '/')
+        dir[n - 1] = '\0';
 }
 
 // dir + "/" + name into out, when it fits limit (plus the root prefix).
@@ -76,9 +78,12 @@ int FindFile(int kind, char *destination, char *directory, char *name, size_t de
     const int k = kind & 0x7F;
     char *dir = directory;
     if (!dir) {
-        if (k == 0) dir = ConfigFilePath;
-        else if (k >= 1 && k <= 3) dir = FirmwareLoadPath;
-        else if (k == 4) dir = LogFilePath;
+        if (k == 0)
+            dir = ConfigFilePath;
+        else if (k >= 1 && k <= 3)
+            dir = FirmwareLoadPath;
+        else if (k == 4)
+            dir = LogFilePath;
     }
     // The name searched for: a firmware load file without an extension gets ".fwl".
     char wanted[kFoundPathSize];
@@ -94,7 +99,8 @@ int FindFile(int kind, char *destination, char *directory, char *name, size_t de
             return -1;
         }
         std::memcpy(wanted + n, ".fwl", 5);
-        if (name_size != 0) std::memcpy(name, wanted, n + 5);
+        if (name_size != 0)
+            std::memcpy(name, wanted, n + 5);
     }
 #endif
     char found[kDirSize + kFoundPathSize];
@@ -108,11 +114,13 @@ int FindFile(int kind, char *destination, char *directory, char *name, size_t de
     }
     if (!ok && dir && wanted[0] != '/') {
         struct stat st;
-        if (join(found, sizeof found, dir, wanted, kMaxLocatedPath) && ::stat(found, &st) == 0) ok = true;
+        if (join(found, sizeof found, dir, wanted, kMaxLocatedPath) && ::stat(found, &st) == 0)
+            ok = true;
     }
     if (ok) {
         if (destination) {
-            if (dest_size == 0) dest_size = kFoundPathSize;
+            if (dest_size == 0)
+                dest_size = kFoundPathSize;
             if (!CopyBounded(destination, static_cast<unsigned>(dest_size), found)) {
                 Logger("\nERROR: path too long: %s\n", found);
                 return -1;
@@ -133,12 +141,14 @@ int FindFile(int kind, char *destination, char *directory, char *name, size_t de
 FILE *OpenConfigFile(const char *name, const char *mode) {
     char path[kDirSize + kFoundPathSize];
     if (name[0] != '/') {
-        if (!ConfigFilePath || !join(path, sizeof path, ConfigFilePath, name, kMaxDriverFilePath)) return nullptr;
+        if (!ConfigFilePath || !join(path, sizeof path, ConfigFilePath, name, kMaxDriverFilePath))
+            return nullptr;
     } else if (!CopyBounded(path, sizeof path, name)) {
         Logger("\nERROR: path too long: %s\n", name);
         return nullptr;
     }
-    if (FileOpenDebug) Logger("\nOpening file \"%s\"", path);
+    if (FileOpenDebug)
+        Logger("\nOpening file \"%s\"", path);
     FILE *f = std::fopen(path, mode);
     if (!f) {
         const int e = errno;
@@ -151,11 +161,13 @@ FILE *OpenConfigFile(const char *name, const char *mode) {
 int CreateNewLogFile(const char *name) {
     char path[kDirSize + kFoundPathSize];
     if (name[0] != '/' && !std::strchr(name, ':')) {
-        if (!LogFilePath || !join(path, sizeof path, LogFilePath, name, kMaxLocatedPath)) return -1;
+        if (!LogFilePath || !join(path, sizeof path, LogFilePath, name, kMaxLocatedPath))
+            return -1;
     } else if (!CopyBounded(path, sizeof path, name)) {
         Logger("\nERROR: path too long: %s\n", name);
         return -1;
     }
-    if (FileOpenDebug) Logger("\nOpening file \"%s\"", path);
+    if (FileOpenDebug)
+        Logger("\nOpening file \"%s\"", path);
     return OpenLogFile(path);
 }

@@ -11,18 +11,22 @@ char down(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 }  // namespace
 
 char *strupr(char *text) {
-    for (char *p = text; *p; ++p) *p = up(*p);
+    for (char *p = text; *p; ++p)
+        *p = up(*p);
     return text;
 }
 
 char *strlwr(char *text) {
-    for (char *p = text; *p; ++p) *p = down(*p);
+    for (char *p = text; *p; ++p)
+        *p = down(*p);
     return text;
 }
 
 int stricmp(const char *a, const char *b) {
-    while (*a && *b && up(*a) == up(*b)) ++a, ++b;
-    if (up(*a) == up(*b)) return 0;
+    while (*a && *b && up(*a) == up(*b))
+        ++a, ++b;
+    if (up(*a) == up(*b))
+        return 0;
     return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
@@ -36,14 +40,16 @@ int strnicmp(const char *a, const char *b, unsigned n) {
 
 bool CopyBounded(char *dst, unsigned size, const char *src) {
     size_t n = std::strlen(src);
-    if (size == 0 || n >= size) return false;
+    if (size == 0 || n >= size)
+        return false;
     std::memcpy(dst, src, n + 1);
     return true;
 }
 
 int str_howclose(const char *word, const char *keyword) {
     std::string key(keyword);
-    for (char &c : key) c = up(c);
+    for (char &c : key)
+        c = up(c);
     const size_t klen = key.size();
     int score = 0, last = 0, bonus = 2;
     size_t kpos = 0;

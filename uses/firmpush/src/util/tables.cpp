@@ -23,7 +23,8 @@ char *miss_buffer() {
 const char *GetTableEntry(const TableEntry *table, uint16_t id) {
     const TableEntry *row = table;
     for (; row->id != kTableEnd; ++row)
-        if (row->id == id) return row->text;
+        if (row->id == id)
+            return row->text;
     char *b = miss_buffer();
     std::snprintf(b, sizeof backup_string[0], "%s 0x%X", row->text, id);
     return b;
@@ -32,7 +33,8 @@ const char *GetTableEntry(const TableEntry *table, uint16_t id) {
 const char *GetLTableEntry(const TableEntry *table, uint32_t id) {
     const TableEntry *row = table;
     for (; row->id != kLTableEnd; ++row)
-        if (row->id == id) return row->text;
+        if (row->id == id)
+            return row->text;
     char *b = miss_buffer();
     std::snprintf(b, sizeof backup_string[0], "%s 0x%lX", row->text, static_cast<unsigned long>(id));
     return b;
@@ -40,7 +42,8 @@ const char *GetLTableEntry(const TableEntry *table, uint32_t id) {
 
 const char *FindTableEntry(const TableEntry *table, uint16_t id) {
     for (const TableEntry *row = table; row->id != kTableEnd; ++row)
-        if (row->id == id) return row->text;
+        if (row->id == id)
+            return row->text;
     return nullptr;
 }
 

@@ -18,10 +18,10 @@ unsigned DisplayTimeout = 0;
 namespace {
 int timer_setting = 0;
 unsigned CheckCount = 0;
-bool show_calc = false;      // -Wc
-bool test_calc = false;      // -Wt
+bool show_calc = false;  // -Wc
+bool test_calc = false;  // -Wt
 bool running_display = false;  // -Wx
-bool show_unused = false;    // -Wz
+bool show_unused = false;  // -Wz
 bool display_active = false;
 const char *countdown_text = nullptr;
 volatile unsigned delay_sink = 0;
@@ -31,18 +31,21 @@ std::clock_t start_clock = 0;
 std::time_t start_time = 0;
 
 void show_check(bool last) {
-    if (!display_active) return;
+    if (!display_active)
+        return;
     Logger(last ? "%03u: %02d \r" : "%03u: %02d\r", CheckCount, static_cast<int>(TimeoutCount));
 }
 
 // One run of the delay loop: eleven steps of real work.
 void delay_loop() {
-    for (int i = 0; i < 11; ++i) delay_sink = delay_sink + static_cast<unsigned>(i);
+    for (int i = 0; i < 11; ++i)
+        delay_sink = delay_sink + static_cast<unsigned>(i);
 }
 }  // namespace
 
 void ux_timer(int) {
-    if (TimeoutCount > 0) TimeoutCount = TimeoutCount - 1;
+    if (TimeoutCount > 0)
+        TimeoutCount = TimeoutCount - 1;
 }
 
 int StartTick() {
@@ -51,7 +54,8 @@ int StartTick() {
     sa.sa_handler = ux_timer;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    if (sigaction(SIGALRM, &sa, nullptr) != 0) return -1;
+    if (sigaction(SIGALRM, &sa, nullptr) != 0)
+        return -1;
     const long ms = kvrn_scale_ms(1000);
     struct itimerval it;
     it.it_interval.tv_sec = ms / 1000;
@@ -108,12 +112,14 @@ void DebugTimerCountdown(const char *text) {
     if (!running_display && (CheckCount > 0 || show_unused)) {
         Logger("\n%s: %d checks", countdown_text ? countdown_text : "", static_cast<int>(CheckCount));
         const int used = timer_setting - static_cast<int>(TimeoutCount);
-        if (used > 0) Logger(", %d of %d ticks", used, timer_setting);
+        if (used > 0)
+            Logger(", %d of %d ticks", used, timer_setting);
     }
 }
 
 void CalculateMilliseconds(int show) {
-    if (show_calc) DebugTimerCountdown("Waiting for one");
+    if (show_calc)
+        DebugTimerCountdown("Waiting for one");
     SetTimerCount(2);
     while (!TimerNowEqualTo(1)) {
     }
@@ -126,10 +132,13 @@ void CalculateMilliseconds(int show) {
         delay_loop();
         ++runs;
     }
-    if (show_calc) DebugTimerCountdown(nullptr);
+    if (show_calc)
+        DebugTimerCountdown(nullptr);
     LoopsPerPeriod = runs / 10000;
-    if (LoopsPerPeriod < 1) LoopsPerPeriod = 1;
-    if (show) Logger("\nLoops per 100 Microseconds = %ld", LoopsPerPeriod);
+    if (LoopsPerPeriod < 1)
+        LoopsPerPeriod = 1;
+    if (show)
+        Logger("\nLoops per 100 Microseconds = %ld", LoopsPerPeriod);
     if (test_calc) {
         Logger("\nPlease wait 5 seconds ...");
         SetTimerCount(105);
@@ -141,7 +150,8 @@ void CalculateMilliseconds(int show) {
 }
 
 void short_delay(long units) {
-    for (long i = 0; i < units * LoopsPerPeriod; ++i) delay_loop();
+    for (long i = 0; i < units * LoopsPerPeriod; ++i)
+        delay_loop();
 }
 
 void SetTimeoutCalcDisplay(int on) { show_calc = on != 0; }
@@ -150,14 +160,16 @@ void SetRunningCountdownDisplay(int on) { running_display = on != 0; }
 void SetUnusedTimeoutDisplay(int on) { show_unused = on != 0; }
 
 void BeginProgramTiming() {
-    if (timing_started) return;
+    if (timing_started)
+        return;
     timing_started = true;
     start_clock = std::clock();
     start_time = std::time(nullptr);
 }
 
 void EndProgramTiming() {
-    if (!timing_started) return;
+    if (!timing_started)
+        return;
     const std::clock_t clocks = std::clock() - start_clock;
     const std::time_t end = std::time(nullptr);
     char a[32], b[32];

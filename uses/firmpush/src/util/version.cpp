@@ -12,13 +12,11 @@ struct VersionParts {
     unsigned type, major, minor, b1, b0;
 };
 
-VersionParts split(uint32_t v) {
-    return {v >> 28, (v >> 24) & 0xF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF};
-}
+VersionParts split(uint32_t v) { return {v >> 28, (v >> 24) & 0xF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF}; }
 
 // Special-release names, by (type - 4) & 7.
-const char *const kFirmwareSpecial[8] = {"Special", "Diagnostic", "Field Trial", "Customer",
-                                         "Evaluation", "Maintenance", "Patch", ""};
+const char *const kFirmwareSpecial[8] = {"Special",    "Diagnostic",  "Field Trial", "Customer",
+                                         "Evaluation", "Maintenance", "Patch",       ""};
 const char *const kProgramSpecial[8] = {"", "DOS", "OS/2", "Windows NT", "In House", "Debugging", "Unix", ""};
 }  // namespace
 
@@ -29,16 +27,19 @@ int KelvarinVersion(int kind, uint16_t build, uint32_t version) {
     int r = Logger("%s%x.%02x ", kind == 1 ? "Version " : "", p.major, p.minor);
     switch (p.type) {
     case 0:
-        if (p.b1 == 0 && p.b0 == 0 && build == 0) return Logger("Production\n");
+        if (p.b1 == 0 && p.b0 == 0 && build == 0)
+            return Logger("Production\n");
         Logger("Build%s%02x%02x", " ", p.b1, p.b0);
-        if (build != 0) Logger(".%04x", build);
+        if (build != 0)
+            Logger(".%04x", build);
         return Logger("\n");
     case 1: return Logger("Beta%sRelease %x\n", " ", p.b1);
     case 2: return Logger("Alpha%s %x.%02x\n", "", p.b1, p.b0);
     case 3: return Logger("Exp%s %x.%02x.%04x\n", "", p.b1, p.b0, build);
     default:
         Logger("%s", kFirmwareSpecial[(p.type - 4) & 7]);
-        if (build != 0) return Logger(" %x.%02x.%04x\n", p.b1, p.b0, build);
+        if (build != 0)
+            return Logger(" %x.%02x.%04x\n", p.b1, p.b0, build);
         return Logger(" %x.%02x\n", p.b1, p.b0);
     }
     return r;
@@ -64,9 +65,11 @@ int KelvarinVersion(int kind, uint16_t build, uint32_t version) {
     Logger("Version %x.%02x ", p.major, p.minor);
     switch (p.type) {
     case 0:
-        if (p.b1 == 0 && p.b0 == 0 && build == 0) return Logger("Production\n");
+        if (p.b1 == 0 && p.b0 == 0 && build == 0)
+            return Logger("Production\n");
         Logger("Build %02x%02x", p.b1, p.b0);
-        if (build != 0) Logger(".%04x", build);
+        if (build != 0)
+            Logger(".%04x", build);
         return Logger("\n");
     case 1: return Logger("Beta%s %x\n", program ? "\nRelease" : " Release", p.b1);
     case 2: return Logger("Alpha%s %x.%02x\n", program ? "\nRelease" : "", p.b1, p.b0);
@@ -75,7 +78,8 @@ int KelvarinVersion(int kind, uint16_t build, uint32_t version) {
     default: {
         const char *name = (program ? kProgramSpecial : kFirmwareSpecial)[(p.type - 4) & 7];
         Logger("%s%s%s", program ? " Special" : "", name, program ? "\nRelease" : "");
-        if (build != 0) return Logger(" %x.%02x.%04x\n", p.b1, p.b0, build);
+        if (build != 0)
+            return Logger(" %x.%02x.%04x\n", p.b1, p.b0, build);
         return Logger(" %x.%02x\n", p.b1, p.b0);
     }
     }
@@ -90,14 +94,8 @@ void SetKelvarinVersionString(char *destination, uint16_t build, uint32_t versio
     case 0: std::snprintf(destination, n, "%x.%02x", p.major, p.minor); break;
     case 1: std::snprintf(destination, n, "%x.%02x Beta %x", p.major, p.minor, p.b1); break;
     case 2: std::snprintf(destination, n, "%x.%02x Alpha %x.%02x", p.major, p.minor, p.b1, p.b0); break;
-    case 3:
-        std::snprintf(destination, n, "%x.%02x Exp %x.%02x.%04x", p.major, p.minor, p.b1, p.b0, build);
-        break;
-    case 5:
-        std::snprintf(destination, n, "%d Build %d", static_cast<int>(p.major), static_cast<int>(p.minor));
-        break;
-    default:
-        std::snprintf(destination, n, "%x.%02x Special %x.%02x.%04x", p.major, p.minor, p.b1, p.b0, build);
-        break;
+    case 3: std::snprintf(destination, n, "%x.%02x Exp %x.%02x.%04x", p.major, p.minor, p.b1, p.b0, build); break;
+    case 5: std::snprintf(destination, n, "%d Build %d", static_cast<int>(p.major), static_cast<int>(p.minor)); break;
+    default: std::snprintf(destination, n, "%x.%02x Special %x.%02x.%04x", p.major, p.minor, p.b1, p.b0, build); break;
     }
 }

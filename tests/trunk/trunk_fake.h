@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_session.h"
 #include "kvfake.h"
 #include "kvos.h"
 #include "tki_ntk.h"
@@ -23,37 +24,12 @@ inline constexpr uint32_t kSlot1 = 8;
 inline constexpr uint32_t kSlot2 = 9;
 inline constexpr uint16_t kSentinel = 0x200C;  // a reply (4 data bytes) that posts its own identifier
 
-struct Seen {
-    long dev = 0;
-    long type = 0;
-    long err = 0;
-    Bytes data;
-};
+using kvrn::test::Seen;
 
 // The 968-byte information block of the board or a time slot.
 Bytes info_block(uint32_t handle);
 
-// Which messages a rule takes, by chained setters.
-struct Mt {
-    kvfake::Match m;
-    Mt &h(uint32_t v) {
-        m.handle = v;
-        return *this;
-    }
-    Mt &type(uint16_t v) {
-        m.msg_type = v;
-        return *this;
-    }
-    Mt &id(uint16_t v) {
-        m.ident = v;
-        return *this;
-    }
-    Mt &cmd(uint8_t v) {
-        m.kv_cmd = v;
-        return *this;
-    }
-    operator kvfake::Match() const { return m; }
-};
+using kvrn::test::Mt;
 
 class TrunkFake : public ::testing::Test {
 protected:

@@ -132,34 +132,11 @@ int VoiceFake::open(const char *name) {
     return d;
 }
 
-std::vector<kvfake::Message> VoiceFake::history(size_t n) {
-    for (int i = 0; i < 400; ++i) {
-        auto h = drv.history();
-        if (h.size() >= n)
-            return h;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return drv.history();
-}
+std::vector<kvfake::Message> VoiceFake::history(size_t n) { return kvrn::test::history_of(drv, n); }
 
-void VoiceFake::inject(const Bytes &ctl, std::optional<Bytes> data) {
-    ASSERT_TRUE(drv.send(kvfake::Out{ctl, std::move(data), 0}));
-}
+void VoiceFake::inject(const Bytes &ctl, std::optional<Bytes> data) { kvrn::test::inject(drv, ctl, std::move(data)); }
 
-std::optional<Seen> VoiceFake::next_event(long timeout_ms) {
-    if (kq_waitevt(timeout_ms) == -1)
-        return std::nullopt;
-    Seen s;
-    s.dev = kq_getevtdev();
-    s.type = kq_getevttype();
-    s.err = kq_getevterr();
-    long len = kq_getevtlen();
-    const uint8_t *p = static_cast<const uint8_t *>(kq_getevtdatap());
-    if (len > 0 && p)
-        s.data.assign(p, p + len);
-    _kq_remevt();
-    return s;
-}
+std::optional<Seen> VoiceFake::next_event(long timeout_ms) { return kvrn::test::next_event(timeout_ms); }
 
 std::vector<Seen> VoiceFake::events_before_sentinel() {
     inject(reply_ctl(sentinel_handle, kSentinel));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_session.h"
 #include "kvfake.h"
 #include "kvos.h"
 #include "vcxx_internal.h"
@@ -22,13 +23,7 @@ inline constexpr uint32_t kChan = 5;
 inline constexpr uint32_t kChan2 = 6;
 inline constexpr uint16_t kSentinel = 0x2006;  // a reply that posts its own identifier
 
-// A posted event as a wait returned it.
-struct Seen {
-    long dev = 0;
-    long type = 0;
-    long err = 0;
-    Bytes data;
-};
+using kvrn::test::Seen;
 
 // The 968-byte information block of a channel or a board.
 Bytes info_block(uint32_t handle);
@@ -83,27 +78,7 @@ void answer_state(kvfake::FakeDriver &drv, uint16_t prev);
 // From now on every state test-and-set finds prev (a rule).
 void answer_states(kvfake::FakeDriver &drv, uint16_t prev);
 
-// Which messages a rule takes, by chained setters.
-struct Mt {
-    kvfake::Match m;
-    Mt &h(uint32_t v) {
-        m.handle = v;
-        return *this;
-    }
-    Mt &type(uint16_t v) {
-        m.msg_type = v;
-        return *this;
-    }
-    Mt &id(uint16_t v) {
-        m.ident = v;
-        return *this;
-    }
-    Mt &cmd(uint8_t v) {
-        m.kv_cmd = v;
-        return *this;
-    }
-    operator kvfake::Match() const { return m; }
-};
+using kvrn::test::Mt;
 
 // Control parts of inbound messages.
 kvfake::Ctl reply_ctl(uint32_t handle, uint16_t ident, uint16_t proto = 0);

@@ -16,6 +16,8 @@
 #include <new>
 #include <vector>
 
+#include "../inbound_message.h"
+
 #include "kql.h"
 #include "kvos.h"
 #include "ntk.h"
@@ -80,36 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     w.dev[0].devp->dv_dptr = (data[0] & 4) ? w.ctbl : nullptr;
     CTblUpdate = (data[0] & 8) ? 1 : 0;
 
-    size_t clen = data[3], dlen = u16(data + 4);
-    const uint8_t *p = data + 6;
-    size_t left = size - 6;
-    bool ctl_absent = clen > KV_DRVCMD_INMAX;
-    if (ctl_absent)
-        clen = 0;
-    if (clen > left)
-        clen = left;
-    std::vector<char> ctl(p, p + clen);
-    p += clen;
-    left -= clen;
-    bool data_absent = dlen == 0xFFFF;
-    if (data_absent)
-        dlen = 0;
-    if (dlen > left)
-        dlen = left;
-    if (dlen > NTK_BUFSZ)
-        dlen = NTK_BUFSZ;
-    std::vector<char> dat(p, p + dlen);
-    if ((data[0] & 0x30) && clen >= 4) {
-        ctl[0] = static_cast<char>(kHandles[(data[0] & 0x10) ? 0 : 1]);
-        ctl[1] = ctl[2] = ctl[3] = 0;
-    }
-    struct strbuf c {
-        KV_DRVCMD_INMAX, ctl_absent ? -1 : static_cast<int>(clen), ctl.data()
-    };
-    struct strbuf d {
-        NTK_BUFSZ, data_absent ? -1 : static_cast<int>(dlen), dat.data()
-    };
-    _ntk_dispatch(ntk_gblctl.ntk_ddd, &c, &d);
+    InboundMessage m(data + 6, size - 6, data[3], u16(data + 4), NTK_BUFSZ);
+    if (data[0] & 0x30)
+        m.set_handle(kHandles[(data[0] & 0x10) ? 0 : 1]);
+    m.parts(NTK_BUFSZ);
+    _ntk_dispatch(ntk_gblctl.ntk_ddd, &m.c, &m.d);
     for (Dev &dv : w.dev)
         kvrn::drvmsg::dest_clear(dv.devp->dv_parm);
     w.dev[0].devp->dv_dptr = nullptr;

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "../inbound_message.h"
+
 #include "kql.h"
 #include "kvos.h"
 #include "vcxx_internal.h"
@@ -149,36 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     World &w = world();
     for (Chan &c : w.ch)
         setup(w, c, data);
-    size_t clen = data[11], dlen = u16(data + 12);
-    const uint8_t *p = data + 14;
-    size_t left = size - 14;
-    bool ctl_absent = clen > KV_DRVCMD_INMAX;
-    if (ctl_absent)
-        clen = 0;
-    if (clen > left)
-        clen = left;
-    std::vector<char> ctl(p, p + clen);
-    p += clen;
-    left -= clen;
-    bool data_absent = dlen == 0xFFFF;
-    if (data_absent)
-        dlen = 0;
-    if (dlen > left)
-        dlen = left;
-    if (dlen > _vc_max_databuf_sz)
-        dlen = _vc_max_databuf_sz;
-    std::vector<char> dat(p, p + dlen);
-    if ((data[0] & 0x80) && clen >= 4) {
-        ctl[0] = static_cast<char>(kHandles[0]);
-        ctl[1] = ctl[2] = ctl[3] = 0;
-    }
-    struct strbuf c {
-        KV_DRVCMD_INMAX, ctl_absent ? -1 : static_cast<int>(clen), ctl.data()
-    };
-    struct strbuf d {
-        static_cast<int>(_vc_max_databuf_sz), data_absent ? -1 : static_cast<int>(dlen), dat.data()
-    };
-    _vc_dispatch(vc_gblctl.vc_strid, &c, &d);
+    InboundMessage m(data + 14, size - 14, data[11], u16(data + 12), _vc_max_databuf_sz);
+    if (data[0] & 0x80)
+        m.set_handle(kHandles[0]);
+    m.parts(static_cast<int>(_vc_max_databuf_sz));
+    _vc_dispatch(vc_gblctl.vc_strid, &m.c, &m.d);
     for (Chan &ch : w.ch)
         _vc_clrparmdest(ch.devp);
     while (kq_waitevt(0) != -1)

@@ -166,6 +166,24 @@ TEST_F(OldDriver, CloseOfAnUnknownHandleIsRefused) {
     EXPECT_EQ(errno, EINVAL);
 }
 
+// A device the layer could not deregister keeps its node and its
+// structure: it still takes commands.
+TEST_F(OldDriver, FailedDeregistrationKeepsTheNodeAndTheDevice) {
+    int h = open_board();
+    ASSERT_GE(h, 1);
+    DV_DEVSTRUCT *d = _vc_leftluggage(h);
+    drv.discard();
+    ASSERT_EQ(_kq_deregdev(h), 0);  // the runtime lets go first: the layer's deregistration fails
+    EXPECT_EQ(otk_close(h), -1);
+    EXPECT_EQ(_vc_leftluggage(h), d);
+    EXPECT_EQ(drv.connections(), 1);
+    unsigned char b = 0;
+    TK_REPLY r[1] = {{0, 137}};
+    std::thread t([&] { EXPECT_EQ(tk_sndcmd(d, 10, 7, &b, 1, 1, r, 0, -1), 0); });
+    take({0, 0, answer(frame(92, {}), 137, hex("00"))}, 10);
+    t.join();
+}
+
 // The command frames as the node receives them.
 TEST_F(OldDriver, CommandFramesByteForByte) {
     struct Case {

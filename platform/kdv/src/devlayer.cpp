@@ -67,17 +67,24 @@ int _vc_register(DV_DEVSTRUCT *devp) {
     return dev;
 }
 
+// A device the runtime refuses to let go stays registered here, its node
+// still watched.
 int _vc_deregister(int handle) {
-    std::unique_lock<std::mutex> g(g_lock);
-    auto it = g_by_handle.find(handle);
-    if (it == g_by_handle.end())
+    int stream;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        auto it = g_by_handle.find(handle);
+        if (it == g_by_handle.end())
+            return -1;
+        stream = it->second.stream;
+    }
+    if (_kq_deregdev(handle) != 0)
         return -1;
-    int stream = it->second.stream;
-    g_by_handle.erase(it);
-    g_by_stream.erase(stream);
-    g.unlock();
     _kq_streamdereg(stream);
-    return _kq_deregdev(handle) == 0 ? 0 : -1;
+    std::lock_guard<std::mutex> g(g_lock);
+    g_by_handle.erase(handle);
+    g_by_stream.erase(stream);
+    return 0;
 }
 
 DV_DEVSTRUCT *_vc_leftluggage(int handle) {

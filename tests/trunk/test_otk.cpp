@@ -166,13 +166,25 @@ TEST_F(OldDriver, CloseOfAnUnknownHandleIsRefused) {
     EXPECT_EQ(errno, EINVAL);
 }
 
+// A board open on its node, its open traffic dropped.
+class OpenBoard : public OldDriver {
+protected:
+    int h = -1;
+    DV_DEVSTRUCT *d = nullptr;
+
+    void SetUp() override {
+        OldDriver::SetUp();
+        h = open_board();
+        ASSERT_GE(h, 1);
+        d = _vc_leftluggage(h);
+        ASSERT_NE(d, nullptr);
+        drv.discard();
+    }
+};
+
 // A device the layer could not deregister keeps its node and its
 // structure: it still takes commands.
-TEST_F(OldDriver, FailedDeregistrationKeepsTheNodeAndTheDevice) {
-    int h = open_board();
-    ASSERT_GE(h, 1);
-    DV_DEVSTRUCT *d = _vc_leftluggage(h);
-    drv.discard();
+TEST_F(OpenBoard, FailedDeregistrationKeepsTheNodeAndTheDevice) {
     ASSERT_EQ(_kq_deregdev(h), 0);  // the runtime lets go first: the layer's deregistration fails
     EXPECT_EQ(otk_close(h), -1);
     EXPECT_EQ(_vc_leftluggage(h), d);
@@ -185,7 +197,7 @@ TEST_F(OldDriver, FailedDeregistrationKeepsTheNodeAndTheDevice) {
 }
 
 // The command frames as the node receives them.
-TEST_F(OldDriver, CommandFramesByteForByte) {
+TEST_F(OpenBoard, CommandFramesByteForByte) {
     struct Case {
         const char *what;
         int ioctlcmd;
@@ -269,11 +281,6 @@ TEST_F(OldDriver, CommandFramesByteForByte) {
          -1,
          frame(92, {{5, {2}}, {6, r137}, {10, r0}, {46, hex("30 00 00 00")}, {50, hex("3c 00")}, {74, {0x13}}})},
     };
-    int h = open_board();
-    ASSERT_GE(h, 1);
-    DV_DEVSTRUCT *d = _vc_leftluggage(h);
-    ASSERT_NE(d, nullptr);
-    drv.discard();
     for (const Case &c : cases) {
         Bytes buf = c.data;
         auto replies = c.replies;
@@ -293,7 +300,7 @@ TEST_F(OldDriver, CommandFramesByteForByte) {
 
 // What the answer makes of the call: result, last error, errno and what
 // lands in the caller's buffer (never more than its size).
-TEST_F(OldDriver, AnswersGiveResultLastErrorAndBoundedData) {
+TEST_F(OpenBoard, AnswersGiveResultLastErrorAndBoundedData) {
     struct Case {
         const char *what;
         kvfake::IoctlAnswer a;  // bytes: reply command and data behind the header
@@ -333,11 +340,6 @@ TEST_F(OldDriver, AnswersGiveResultLastErrorAndBoundedData) {
         {"unknown firmware code", {}, 137, hex("99"), 1, -1, 0x99, 0, hex("99 ee ee ee"), "Unknown error"},
         {"failed ioctl", {-1, EIO, {}}, -1, {}, 1, -1, 11, EIO, hex("00 ee ee ee"), "System error - check errno"},
     };
-    int h = open_board();
-    ASSERT_GE(h, 1);
-    DV_DEVSTRUCT *d = _vc_leftluggage(h);
-    ASSERT_NE(d, nullptr);
-    drv.discard();
     for (const Case &c : cases) {
         Bytes buf(4, 0xEE);
         buf[0] = 0;
@@ -367,11 +369,7 @@ TEST_F(OldDriver, AnswersGiveResultLastErrorAndBoundedData) {
 }
 
 // The abort sends the header only and leaves the last error alone.
-TEST_F(OldDriver, AbortSendsTheAbortCommandAndKeepsTheLastError) {
-    int h = open_board();
-    ASSERT_GE(h, 1);
-    DV_DEVSTRUCT *d = _vc_leftluggage(h);
-    drv.discard();
+TEST_F(OpenBoard, AbortSendsTheAbortCommandAndKeepsTheLastError) {
     TK_REPLY replies[2] = {{0, 137}, {0, 0}};
     unsigned char b = 0;
     std::thread t1([&] { EXPECT_EQ(tk_sndcmd(d, 7, 0x12, &b, 1, 2, replies, 0, -1), -1); });
@@ -413,11 +411,7 @@ sigset_t blocked_of(long tid) {
 
 // The listed signals are held while the driver works on the command, the
 // polling signal never; afterwards the mask is as before.
-TEST_F(OldDriver, ListedSignalsAreHeldDuringTheCommandButNotThePollingSignal) {
-    int h = open_board();
-    ASSERT_GE(h, 1);
-    DV_DEVSTRUCT *d = _vc_leftluggage(h);
-    drv.discard();
+TEST_F(OpenBoard, ListedSignalsAreHeldDuringTheCommandButNotThePollingSignal) {
     const unsigned char list[] = {3, SIGUSR1, 22, SIGUSR2};
     tk_setexpsig(reinterpret_cast<TK_SIGINFO *>(const_cast<unsigned char *>(list)));
     std::atomic<long> tid{0};
@@ -445,7 +439,7 @@ TEST_F(OldDriver, ListedSignalsAreHeldDuringTheCommandButNotThePollingSignal) {
 }
 
 // Unsolicited messages on the node as events of the device.
-TEST_F(OldDriver, MessagesBecomeEvents) {
+TEST_F(OpenBoard, MessagesBecomeEvents) {
     struct Case {
         const char *what;
         uint8_t cmd;
@@ -473,9 +467,6 @@ TEST_F(OldDriver, MessagesBecomeEvents) {
         {"other, data kept", 0x21, hex("09"), 0x21, hex("09")},
         {"other, no data by its bit", 0x45, hex("09"), 0x45, {}},
     };
-    int h = open_board();
-    ASSERT_GE(h, 1);
-    drv.discard();
     for (const Case &c : cases) {
         Bytes ctl(92, 0);
         ctl[77] = c.cmd;
@@ -490,10 +481,7 @@ TEST_F(OldDriver, MessagesBecomeEvents) {
 }
 
 // A malformed message posts nothing; the next good one still arrives.
-TEST_F(OldDriver, MalformedMessagesPostNothing) {
-    int h = open_board();
-    ASSERT_GE(h, 1);
-    drv.discard();
+TEST_F(OpenBoard, MalformedMessagesPostNothing) {
     Bytes ctl(92, 0);
     ctl[77] = 0x01;
     ASSERT_TRUE(drv.send(kvfake::Out{Bytes(50, 0), hex("01"), 0}));  // short header

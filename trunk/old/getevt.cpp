@@ -69,6 +69,8 @@ extern "C" EV_EBLK *tk_getevt(DV_DEVSTRUCT *devp) {
     int flags = 0;
     if (getmsg(devp->dv_fd, &c, &d, &flags) < 0)
         return nullptr;
+    if (c.len <= 0 && d.len <= 0)  // the driver hung up, or an empty message
+        return nullptr;
     if (c.len < TK_DRVCMD_HDRSZ) {
         _dv_Abort("No command byte for TKI event");
         return nullptr;

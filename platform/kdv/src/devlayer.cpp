@@ -17,9 +17,11 @@ struct Entry {
     int stream;
 };
 
-std::mutex g_lock;
-std::map<int, Entry> g_by_handle;
-std::map<int, DV_DEVSTRUCT *> g_by_stream;
+// Kept for the life of the process (never destroyed at exit): the runtime
+// thread may still call a fetcher while the process ends.
+std::mutex &g_lock = *new std::mutex;
+std::map<int, Entry> &g_by_handle = *new std::map<int, Entry>;
+std::map<int, DV_DEVSTRUCT *> &g_by_stream = *new std::map<int, DV_DEVSTRUCT *>;
 
 EV_EBLK *fetch(int stream) {
     DV_DEVSTRUCT *devp = nullptr;

@@ -368,6 +368,31 @@ TEST_F(OpenBoard, AnswersGiveResultLastErrorAndBoundedData) {
     EXPECT_EQ(tk_close(h), 0);
 }
 
+// A call the frame cannot carry is refused before anything is sent: more
+// replies than the header's ten entries, or data without a buffer.
+TEST_F(OpenBoard, CallTheFrameCannotCarryIsRefused) {
+    TK_REPLY replies[11] = {};
+    unsigned char b[4] = {};
+    struct Case {
+        const char *what;
+        void *buf;
+        int size;
+        int repcnt;
+    } cases[] = {
+        {"eleven replies", b, 4, 11},
+        {"negative reply count", b, 4, -1},
+        {"negative size", b, -1, 1},
+        {"data without a buffer", nullptr, 4, 1},
+    };
+    for (const Case &c : cases) {
+        errno = 0;
+        EXPECT_EQ(tk_sndcmd(d, 7, 0x12, c.buf, c.size, c.repcnt, replies, 0, -1), -1) << c.what;
+        EXPECT_EQ(errno, EINVAL) << c.what;
+    }
+    EXPECT_FALSE(drv.next_ioctl(std::chrono::milliseconds(100)));
+    EXPECT_EQ(tk_close(h), 0);
+}
+
 // The abort sends the header only and leaves the last error alone.
 TEST_F(OpenBoard, AbortSendsTheAbortCommandAndKeepsTheLastError) {
     TK_REPLY replies[2] = {{0, 137}, {0, 0}};

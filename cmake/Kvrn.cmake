@@ -8,7 +8,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/KvrnRunpath.cmake)
 # in the same order. A new area is one more entry here.
 set(KVRN_AREAS
   common
-  platform/os platform/tlg platform/kql platform/sim platform/qn5
+  platform/os platform/tlg platform/kql platform/kdv platform/sim platform/qn5
   platform/ccgen platform/hostreg platform/tagissuer platform/slotplan
   voice trunk isdn store uses/firmpush/src boardplan ucis tones echo
   linecheck framelens tools demo)

@@ -3,6 +3,7 @@
 // the slot: -1 (NULL for the board signalling bits).
 #include "taglist.h"
 #include "tki_ntk.h"
+#include "tki_otk.h"
 
 namespace tki {
 
@@ -25,7 +26,7 @@ const TK_FUNCTBL tkifunc = {
     qn5_notimpli,
     qn5_notimpli,
     qn5_notimpiscpus,  // assignxmitslot
-    qn5_notimpi,  // close
+    otk_close,
     qn5_notimpicpi,  // dial
     qn5_notimpictp,  // getctinfo
     qn5_notimpiiusp,  // getevtmsk
@@ -33,7 +34,7 @@ const TK_FUNCTBL tkifunc = {
     qn5_notimpiscp,  // getxmitslot
     qn5_notimpiscp,  // listen
     qn5_notimpiuci,  // mtfcn
-    qn5_notimpcpi,  // open
+    otk_open,
     qn5_notimpiicp,  // rundiag
     qn5_notimpiui,  // setalrm
     qn5_notimpiiusi,  // setevtmsk

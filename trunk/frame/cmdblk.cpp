@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ntk.h"
+#include "tki_otk.h"
 
 extern "C" {
 
@@ -17,6 +18,19 @@ void *_tk_malloc(size_t size) {
         return nullptr;
     }
     return p;
+}
+
+// Frees with event delivery held; when the hold fails the memory is kept.
+void _tk_free(void *p) {
+    if (ev_holdevt() == -1)
+        return;
+    std::free(p);
+    ev_relevt();
+}
+
+void _tk_memset(void *p, int val, size_t n) {
+    if (p)
+        std::memset(p, val, n);
 }
 
 void ntk_initfreecmd(unsigned char *block, unsigned short type, unsigned short id, unsigned short handle,

@@ -253,4 +253,24 @@ TEST_F(DiscoveryTest, BootLoaderAreas) {
     EXPECT_EQ(plain->boot_area, 0u);
 }
 
+TEST(Redownload, AtMostTwice) {
+    const struct {
+        uint32_t pass;
+        int result;
+        uint32_t next;
+    } cases[] = {{2, 0, 6}, {4, 0, 6}, {6, 0, 7}, {7, 1, 7}};
+    for (const auto &c : cases) {
+        BoardRecord b{};
+        b.runtime_pass = b.extension_pass = b.boot_pass = c.pass;
+        b.error_code = 29;
+        b.error_block[7] = 5;
+        EXPECT_EQ(MarkBoardForRedownload(&b), c.result) << c.pass;
+        EXPECT_EQ(b.runtime_pass, c.next) << c.pass;
+        EXPECT_EQ(b.extension_pass, c.next) << c.pass;
+        EXPECT_EQ(b.error_code, c.result ? 29 : 0) << c.pass;
+        EXPECT_EQ(b.error_block[7], c.result ? 5 : 0) << c.pass;
+        EXPECT_EQ((b.flags & 0x100) != 0, c.result == 0) << c.pass;
+    }
+}
+
 }  // namespace

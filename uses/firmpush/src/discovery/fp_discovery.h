@@ -47,3 +47,12 @@ void CreateDaughterboardRecord(BoardRecord *base);
 
 // Technology fields of the board's first technology record.
 void SetTechnology(BoardRecord *board, uint16_t cls, uint16_t vboards, uint16_t channels, uint8_t features);
+
+// The two board orders (negative, 0 or positive); InsertionSort (declared
+// with the seams) takes the one the SortByAddressAndId setting names.
+int CompareSequence(BoardRecord *const *a, BoardRecord *const *b);
+int CompareAddrAndId(BoardRecord *const *a, BoardRecord *const *b);
+
+// 1 when the board was downloaded again too often already, else 0 with the
+// board set for a download in a later pass.
+int MarkBoardForRedownload(BoardRecord *board);

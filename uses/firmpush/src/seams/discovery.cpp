@@ -15,5 +15,3 @@ int FindQlxBoards(int *missing, int *failed) {
 }
 void InitializeBriScRecords() {}
 int ReadBoardArea(BoardRecord *, uint32_t, uint8_t *, unsigned) { return -1; }
-// Board naming order is not built yet: the lists keep record order.
-void InsertionSort(BoardRecord **, int) {}

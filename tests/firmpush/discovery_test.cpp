@@ -6,11 +6,13 @@
 
 #include <map>
 #include <set>
+#include <string>
 
 #include "fp_discovery.h"
 #include "fp_fixture.h"
 #include "fp_mailbox.h"
 #include "fp_seams.h"
+#include "fp_settings.h"
 #include "gpio_fake.h"
 #include "kvbytes.h"
 
@@ -173,6 +175,29 @@ TEST_F(DiscoveryTest, SecondBaseBoardGetsItsOwnId) {
     EXPECT_NE(first->second_base_board->board_id, 0x12);
     EXPECT_EQ(first->second_base_board->first_base_board, first);
     EXPECT_EQ(first->second_base_board->slot, 5);
+}
+
+// The first base board's parameter files marked 16 move to the second base
+// board (and leave the daughterboard record's copy); the rest stay.
+TEST_F(DiscoveryTest, MarkedParameterFilesMoveToTheSecondBaseBoard) {
+    BoardRecord *cfg = AllocateNewBoard();
+    SetBoardType(cfg, kDevPci);
+    cfg->board_id = 3;
+    ExtendNameList(&cfg->parm_files, "a.prm", 16);
+    ExtendNameList(&cfg->parm_files, "b.prm", 0);
+    list({{1, 5, 1669, 3, 0xF0000000, 0xF1000000, 11, 0}});
+    EXPECT_EQ(find(), 1);
+    BoardRecord *second = rec(0x13), *db = rec(0x23);
+    ASSERT_TRUE(second && db && second->parm_files);
+    EXPECT_STREQ(second->parm_files->name, "a.prm");
+    EXPECT_EQ(second->parm_files->next, nullptr);
+    for (const BoardRecord *b : {static_cast<const BoardRecord *>(cfg), static_cast<const BoardRecord *>(db)}) {
+        std::vector<std::string> kept;
+        for (const NameListEntry *e = b->parm_files; e; e = e->next)
+            if (!(e->flags & NL_REMOVED))
+                kept.push_back(e->name);
+        EXPECT_EQ(kept, std::vector<std::string>{"b.prm"}) << b->board_id;
+    }
 }
 
 // Device types 1378 and 1408: bits 0 and 6 of the configuration register at

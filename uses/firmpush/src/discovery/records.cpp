@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kFlagSeveralVboards = 0x8, kFlagDaughterboardRec = 0x20, kFlagSharedWindow = 0x80,
                    kFlagRedownload = 0x100, kFlagBootLoader = 0x200, kFlagFeatureChecks = 0x400,
                    kFlagHasDaughterboard = 0x800;
+constexpr uint32_t kParmSecondBoard = 16;
 constexpr uint16_t kSecondExcluded = 0x200, kSecondHasDaughterboard = 0x1000;
 
 // Second base board: link both ways and take from the first base board what
@@ -32,8 +33,18 @@ void link_second_base(BoardRecord *rec, BoardRecord *first) {
     CopyCountrySetting(rec, first);
     if (rec->firmware_file[0] == 0)
         std::memcpy(rec->firmware_file, first->firmware_file, sizeof rec->firmware_file);
-    if (!rec->parm_files)
-        rec->parm_files = NameListCopy(first->parm_files, 0);
+    // Parameter files marked for the second board move to it; without any,
+    // it takes a copy of the whole list.
+    if (!rec->parm_files) {
+        rec->parm_files = NL_SelectiveCopy(first->parm_files, kParmSecondBoard);
+        if (rec->parm_files) {
+            NL_SelectiveRemove(first->parm_files, kParmSecondBoard);
+            if (first->daughterboard)
+                NL_SelectiveRemove(first->daughterboard->parm_files, kParmSecondBoard);
+        } else {
+            rec->parm_files = NameListCopy(first->parm_files, 0);
+        }
+    }
     if (BoardExcluded(first->board_id) || (first->second_flags & kSecondExcluded)) {
         AddToExcludeList(rec->board_id);
         rec->second_flags |= kSecondExcluded;

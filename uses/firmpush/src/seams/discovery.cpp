@@ -1,5 +1,6 @@
-// Discovery and the Micro Channel machine check are not built yet: no
-// machine is a Micro Channel machine and no PCI or locator board is found.
+// The Micro Channel machine check and the locator-board records are not
+// built yet: no machine is a Micro Channel machine and no locator board is
+// found.
 #include "fp_seams.h"
 
 int chkps2() { return 0; }
@@ -7,15 +8,10 @@ int FindMicroChannelBoards() { return 0; }
 void ConfigureMicroChannelBoards() {}
 void ExcludeMicroChannelBoards(char) {}
 
-int CreateSegmentPointers(BoardRecord *) { return 0; }
-int FindPciBoards() { return 0; }
 int FindQlxBoards(int *missing, int *failed) {
     *missing = 0;
     *failed = 0;
     return 0;
 }
-void InitializeSRAMPointers() {}
 void InitializeBriScRecords() {}
 int ReadBoardArea(BoardRecord *, uint32_t, uint8_t *, unsigned) { return -1; }
-// Board naming order is not built yet: the lists keep record order.
-void InsertionSort(BoardRecord **, int) {}

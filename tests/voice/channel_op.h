@@ -30,13 +30,13 @@ protected:
         EXPECT_EQ(m->kv_cmd(), 20) << "the termination records first";
     }
     // True once the channel was given back (an idle-state message) after
-    // the firmware command kv_cmd.
-    bool given_back_after(uint8_t kv_cmd) {
+    // the firmware command kv_cmd of a message ident.
+    bool given_back_after(uint8_t kv_cmd, uint16_t ident = MC_CHCMD) {
         using namespace std::chrono_literals;
         for (int i = 0; i < 200; ++i) {
             bool after = false;
             for (auto &x : drv.history()) {
-                if (x.ident() == MC_CHCMD && x.kv_cmd() == kv_cmd)
+                if (x.ident() == ident && x.kv_cmd() == kv_cmd)
                     after = true;
                 else if (after && x.ident() == MC_IDLESTATE)
                     return true;

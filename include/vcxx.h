@@ -231,6 +231,18 @@ int vc_stopch(int dev, unsigned short mode);
 int vc_idlech(int dev);
 void vc_clrevtblk(void);
 
+/* Digit collection under terminations: synchronous, the number of digits
+ * plus one (vc_getdig) or the number stored, 1 for none (vc_getdigEx); with
+ * EV_ASYNC 0, event 131 follows. */
+int vc_getdig(int dev, DV_TPT *tptp, DV_DIGIT *digbufp, unsigned short mode);
+int vc_getdigEx(int dev, DV_TPT *tptp, DV_DIGITEX *digbufp, unsigned short mode);
+
+/* Dialling; VC_CALLP adds call-progress analysis (synchronous: its result). */
+#define VC_CALLP 1
+typedef struct VC_CAP VC_CAP; /* vcxx_attr.h */
+int vc_dial(int dev, char *dialstrp, VC_CAP *capp, unsigned short mode);
+int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned short mode);
+
 /* Termination reason mask to termination number (bit 0 is 1, none is 0). */
 unsigned long kv_termno(unsigned long tmask);
 

@@ -170,4 +170,9 @@ private:
 void dbg_header(const unsigned char *ctl);
 void dbg_fwblock(const unsigned char *ctl);
 
+// The board form of the call-progress parameters (FW_CAP): FW_CAP_SZ bytes
+// at fwcapp filled from *capp, field by field (voice/media/dial.cpp).
+constexpr int FW_CAP_SZ = 103;
+void camove(const VC_CAP *capp, unsigned char *fwcapp);
+
 }  // namespace vcx

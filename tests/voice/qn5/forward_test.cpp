@@ -456,6 +456,21 @@ TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath) {
          }},
         {"vc_playtoneEx", [&] { return vc_playtoneEx(dev, vc_get_tngencad(1), nullptr, 0); }},
         {"vc_initcallp", [&] { return vc_initcallp(dev); }},
+        {"vc_getdig",
+         [&] {
+             DV_DIGIT d{};
+             return vc_getdig(dev, nullptr, &d, 0);
+         }},
+        {"vc_getdigEx",
+         [&] {
+             DV_DIGITEX x{};
+             return vc_getdigEx(dev, nullptr, &x, 0);
+         }},
+        {"vc_dial",
+         [&] {
+             char s[] = "123";
+             return vc_dial(dev, s, nullptr, 0);
+         }},
     };
     int want = 3000;
     for (const Case &c : forwarded) {

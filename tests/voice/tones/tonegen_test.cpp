@@ -5,8 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "voice_fake.h"
-#include "wire_shape.h"
+#include "channel_op.h"
 
 namespace vtest {
 namespace {
@@ -15,25 +14,10 @@ using kvfake::Out;
 using Outs = std::vector<Out>;
 using namespace std::chrono_literals;
 
-class ToneGen : public ChannelFake {
+class ToneGen : public ChannelOp {
 protected:
-    VC_EXTATTR *attr() { return static_cast<VC_EXTATTR *>(_kq_claim(ch, VC_KEY_EXTATTR)); }
     // The claim: the driver's test-and-set from idle to tone generation.
-    void claim(uint16_t prev) {
-        auto m = drv.expect_message();
-        ASSERT_TRUE(m);
-        ASSERT_EQ(m->ident(), MC_STATE);
-        ASSERT_TRUE(m->data);
-        EXPECT_EQ(kvsim::get_u16le(*m->data, 2), CS_TONEGEN);
-        Bytes found(8, 0);
-        kvsim::put_u16le(found, 4, prev);
-        drv.send(m->conn, kvfake::reply(*m, MC_STATE, {}, found));
-    }
-    void terms() {
-        auto m = drv.expect_message();
-        ASSERT_TRUE(m);
-        EXPECT_EQ(m->kv_cmd(), 20) << "the termination records first";
-    }
+    void claim(uint16_t prev) { ChannelOp::claim(CS_TONEGEN, prev); }
     // The play command, checked, answered with its completion (status lstat).
     void play(const Shape &shape, uint8_t sub_done, uint8_t lstat = 0) {
         auto m = drv.expect_message();
@@ -92,20 +76,7 @@ TEST_F(ToneGen, ABoardRefusalGivesTheChannelBack) {
     play(play_shape(22, 0x118, {}, words({0, 1000, 0, -10, 0, 50})), 24, 3);
     EXPECT_EQ(fut.get(), -1);
     // After the play command, the channel is given back (an unanswered message).
-    bool given_back = false;
-    for (int i = 0; i < 200 && !given_back; ++i) {
-        auto h = drv.history();
-        bool after_play = false;
-        for (auto &x : h) {
-            if (x.ident() == MC_BDMSG && x.kv_cmd() == 1)
-                after_play = true;
-            else if (after_play && x.ident() == MC_IDLESTATE)
-                given_back = true;
-        }
-        if (!given_back)
-            std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(given_back) << "the channel is given back";
+    EXPECT_TRUE(given_back_after(1, MC_BDMSG)) << "the channel is given back";
 }
 
 // A transfer error recorded for a running play waits in errorcode for its

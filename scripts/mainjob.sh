@@ -45,6 +45,7 @@ status=0
 echo "== firmpush: read the sample board configuration and show the board records"
 cp "$src/uses/firmpush/sample/kelvarin.cfg" "$KVRN_ROOT/usr/kelvarin/cfg/kelvarin.cfg"
 "$build/uses/firmpush/src/firmpush" -CO -Db || status=1
+echo  # firmpush ends its last line without a line end
 
 echo "== demo: bind, command, round trip"
 "$demo" vcxxB1C1 tkiB1T1 || status=1

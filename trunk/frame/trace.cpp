@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "kvtrace.h"
 #include "ntk.h"
 #include "tlg.h"
 
@@ -24,17 +25,19 @@ int TkiTlgInit(void) {
     static std::once_flag once;
     bool first = false;
     std::call_once(once, [&] {
-        TlgGetModuleHandle("libtki.so", &g_TkiTlgModuleHandle);
-        TlgGetLabelHandle("Internal_Entry", &g_TkiTlgInternalEntryLabel);
-        TlgGetLabelHandle("Internal_Exit", &g_TkiTlgInternalExitLabel);
-        TlgGetLabelHandle("Internal_Entry_Args", &g_TkiTlgInternalEntryArgs);
-        TlgGetLabelHandle("Internal_Exit_Args", &g_TkiTlgInternalExitArgs);
-        TlgGetLabelHandle("Error", &g_TkiTlgErrorLabel);
-        TlgGetLabelHandle("Warning", &g_TkiTlgWarningLabel);
-        TlgGetLabelHandle("External_Entry", &g_TkiTlgExternalEntryLabel);
-        TlgGetLabelHandle("External_Exit", &g_TkiTlgExternalExitLabel);
-        TlgGetLabelHandle("External_Entry_Args", &g_TkiTlgExternalEntryArgs);
-        TlgGetLabelHandle("External_Exit_Args", &g_TkiTlgExternalExitArgs);
+        static const kvrn::TraceLabel kLabels[] = {
+            {"Internal_Entry", &g_TkiTlgInternalEntryLabel},
+            {"Internal_Exit", &g_TkiTlgInternalExitLabel},
+            {"Internal_Entry_Args", &g_TkiTlgInternalEntryArgs},
+            {"Internal_Exit_Args", &g_TkiTlgInternalExitArgs},
+            {"Error", &g_TkiTlgErrorLabel},
+            {"Warning", &g_TkiTlgWarningLabel},
+            {"External_Entry", &g_TkiTlgExternalEntryLabel},
+            {"External_Exit", &g_TkiTlgExternalExitLabel},
+            {"External_Entry_Args", &g_TkiTlgExternalEntryArgs},
+            {"External_Exit_Args", &g_TkiTlgExternalExitArgs},
+        };
+        kvrn::trace_handles("libtki.so", &g_TkiTlgModuleHandle, kLabels);
         first = true;
     });
     return first ? 0 : -1;
@@ -44,12 +47,7 @@ int TkiTlgInit(void) {
 namespace tki {
 
 namespace {
-void put(int dev, unsigned label, const char *text) {
-    if (dev > 0)
-        TlgTrace(g_TkiTlgModuleHandle, dev, label, text);
-    else
-        TlgTraceNoClient(g_TkiTlgModuleHandle, label, text);
-}
+void put(int dev, unsigned label, const char *text) { kvrn::trace_line(g_TkiTlgModuleHandle, dev, label, text); }
 }  // namespace
 
 void tr_enter(int dev, const char *fn) {

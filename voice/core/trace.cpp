@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "kvtrace.h"
 #include "vc_core.h"
 
 extern "C" {
@@ -25,18 +26,20 @@ int VceTlgInit(void) {
     static std::once_flag once;
     bool first = false;
     std::call_once(once, [&] {
-        TlgGetModuleHandle("libvcxx.so", &g_VceTlgModuleHandle);
-        TlgGetLabelHandle("Internal_Entry", &g_VceTlgInternalEntryLabel);
-        TlgGetLabelHandle("Internal_Exit", &g_VceTlgInternalExitLabel);
-        TlgGetLabelHandle("Internal_Entry_Args", &g_VceTlgInternalEntryArgs);
-        TlgGetLabelHandle("Internal_Exit_Args", &g_VceTlgInternalExitArgs);
-        TlgGetLabelHandle("Error", &g_VceTlgErrorLabel);
-        TlgGetLabelHandle("Warning", &g_VceTlgWarningLabel);
-        TlgGetLabelHandle("Info", &g_VceTlgInformationLabel);
-        TlgGetLabelHandle("External_Entry", &g_VceTlgExternalEntryLabel);
-        TlgGetLabelHandle("External_Exit", &g_VceTlgExternalExitLabel);
-        TlgGetLabelHandle("External_Entry_Args", &g_VceTlgExternalEntryArgs);
-        TlgGetLabelHandle("External_Exit_Args", &g_VceTlgExternalExitArgs);
+        static const kvrn::TraceLabel kLabels[] = {
+            {"Internal_Entry", &g_VceTlgInternalEntryLabel},
+            {"Internal_Exit", &g_VceTlgInternalExitLabel},
+            {"Internal_Entry_Args", &g_VceTlgInternalEntryArgs},
+            {"Internal_Exit_Args", &g_VceTlgInternalExitArgs},
+            {"Error", &g_VceTlgErrorLabel},
+            {"Warning", &g_VceTlgWarningLabel},
+            {"Info", &g_VceTlgInformationLabel},
+            {"External_Entry", &g_VceTlgExternalEntryLabel},
+            {"External_Exit", &g_VceTlgExternalExitLabel},
+            {"External_Entry_Args", &g_VceTlgExternalEntryArgs},
+            {"External_Exit_Args", &g_VceTlgExternalExitArgs},
+        };
+        kvrn::trace_handles("libvcxx.so", &g_VceTlgModuleHandle, kLabels);
         first = true;
     });
     return first ? 0 : -1;
@@ -47,14 +50,7 @@ namespace vcx {
 
 namespace {
 void vline(int dev, unsigned label, const char *fmt, va_list ap) {
-    if (!TlgEnabled())
-        return;
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    if (dev > 0)
-        TlgTrace(g_VceTlgModuleHandle, dev, label, text);
-    else
-        TlgTraceNoClient(g_VceTlgModuleHandle, label, text);
+    kvrn::trace_vline(g_VceTlgModuleHandle, dev, label, fmt, ap);
 }
 }  // namespace
 
@@ -64,10 +60,7 @@ void tr_enter(int dev, const char *fn) {
         return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Enter", fn);
-    if (dev > 0)
-        TlgTrace(g_VceTlgModuleHandle, dev, g_VceTlgExternalEntryLabel, text);
-    else
-        TlgTraceNoClient(g_VceTlgModuleHandle, g_VceTlgExternalEntryLabel, text);
+    kvrn::trace_line(g_VceTlgModuleHandle, dev, g_VceTlgExternalEntryLabel, text);
 }
 
 void tr_exit(int dev, const char *fn, long result) {
@@ -75,10 +68,7 @@ void tr_exit(int dev, const char *fn, long result) {
         return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Return %ld", fn, result);
-    if (dev > 0)
-        TlgTrace(g_VceTlgModuleHandle, dev, g_VceTlgExternalExitLabel, text);
-    else
-        TlgTraceNoClient(g_VceTlgModuleHandle, g_VceTlgExternalExitLabel, text);
+    kvrn::trace_line(g_VceTlgModuleHandle, dev, g_VceTlgExternalExitLabel, text);
 }
 
 void tr_error(int dev, const char *fmt, ...) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on simulated boards: a temporary KVRN_ROOT and KVRN_DEVROOT,
 # kvsim with the sample catalogue, the demo application (a raw bind and
-# round trip, then voice boards and channels through the voice library), then
+# round trip, then voice boards and channels through the voice library, two
+# channels joined on the bus), then
 # kvsim is stopped and everything removed, also when a step fails.
 #   scripts/mainjob.sh BUILD_DIR
 set -euo pipefail
@@ -52,6 +53,9 @@ echo "== demo: bind, command, round trip"
 
 echo "== demo: voice boards and channels"
 "$demo" --voice vcxxB1 vcxxB2 || status=1
+
+echo "== demo: two voice channels on the bus: a tone, a dial, digits collected"
+"$demo" --channels vcxxB1C1 vcxxB1C2 || status=1
 
 echo "== demo: tone-set file applied at the first voice open"
 mkdir -p "$work/tmp"

@@ -3,9 +3,12 @@
 // and puts the first channel to work.
 // kvrn_demo --tones CHANNEL: writes a tone-set file and shows the first open
 // of the channel applying it.
+// kvrn_demo --channels A B: joins two voice channels on the bus, plays a
+// tone, dials and collects digits.
 #include <cstring>
 
 #include "demo.h"
+#include "channels_demo.h"
 #include "tones_demo.h"
 
 int main(int argc, char **argv) {
@@ -17,5 +20,7 @@ int main(int argc, char **argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "--tones") == 0)
         return kvrn_tones_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--channels") == 0)
+        return kvrn_channels_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "vcxxB1C2", stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

@@ -7,6 +7,8 @@
 // Catalogue attributes read here:
 //   vcbd: channels=N, daughterboards=16,49 (codes), segment=N, serial=TEXT, ident=TEXT, product=N, romsig=HEX32
 //   vcch: board=NAME, channel=N, product=N
+//   both: bdtype=N, bits added to the block's device-type word (80; bit 0x2:
+//   call-progress analysis)
 #include <cstring>
 #include <sstream>
 
@@ -48,6 +50,7 @@ Bytes info_block(kvsim::Driver &drv, const kvsim::Device &dev) {
     Bytes b = dev.info;
     b.resize(kInfoSize, 0);
     put_name(b, kOffName, dev.name);
+    kvsim::put_u32le(b, kOffType, kvsim::get_u32le(b, kOffType) | static_cast<uint32_t>(dev.attr_long("bdtype", 0)));
     if (dev.kind == "vcch") {
         put_name(b, kOffBoard, dev.attr("board"));
         if (kvsim::get_u32le(b, kOffChanNo) == 0)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "ntk.h"
 #include "otk.h"
 
 namespace {
@@ -109,6 +110,36 @@ int get_board(DV_DEVSTRUCT *devp, unsigned long param, std::uint32_t *valuep) {
     }
 }
 
+// Routes channel chan of the board onto the bus, alone or with time slot tms.
+int route(int handle, int chan, int tms, int mode) {
+    DV_DEVSTRUCT *devp = board(handle);
+    if (!devp)
+        return -1;
+    const bool extended = (mode & 0x60) != 0;
+    if (!extended && (chan < 1 || chan > kRouteChannels))
+        return bad_arg(devp);
+    const unsigned char kind = mode == 1 ? 1 : mode == 2 ? 2 : 3;
+    const auto b = [](int v) { return static_cast<unsigned char>(v); };
+    if (tms == -1) {
+        unsigned char d[2] = {kind, b(chan)};
+        return or_abort(handle, fw_short(devp, kRoute, d, 2));
+    }
+    unsigned char d[4];
+    if (extended) {
+        const int bits = ((mode & 0x04) ? 0 : 1) + ((mode & 0x10) ? 0 : 4) + ((mode & 0x20) ? 8 : 0);
+        d[0] = b(bits);
+        d[1] = b(chan);
+        d[2] = b(tms);
+        d[3] = 0;
+    } else {
+        d[0] = kind;
+        d[1] = b(tms);
+        d[2] = b(tms);
+        d[3] = b(chan);
+    }
+    return or_abort(handle, fw_short(devp, kRouteSlot, d, 4));
+}
+
 }  // namespace
 
 extern "C" {
@@ -143,32 +174,8 @@ int otk_getparm(int handle, unsigned long param, void *valuep) {
 }
 
 int tk_route(int handle, int chan, int tms, int mode) {
-    DV_DEVSTRUCT *devp = board(handle);
-    if (!devp)
-        return -1;
-    const bool extended = (mode & 0x60) != 0;
-    if (!extended && (chan < 1 || chan > kRouteChannels))
-        return bad_arg(devp);
-    const unsigned char kind = mode == 1 ? 1 : mode == 2 ? 2 : 3;
-    const auto b = [](int v) { return static_cast<unsigned char>(v); };
-    if (tms == -1) {
-        unsigned char d[2] = {kind, b(chan)};
-        return or_abort(handle, fw_short(devp, kRoute, d, 2));
-    }
-    unsigned char d[4];
-    if (extended) {
-        const int bits = ((mode & 0x04) ? 0 : 1) + ((mode & 0x10) ? 0 : 4) + ((mode & 0x20) ? 8 : 0);
-        d[0] = b(bits);
-        d[1] = b(chan);
-        d[2] = b(tms);
-        d[3] = 0;
-    } else {
-        d[0] = kind;
-        d[1] = b(tms);
-        d[2] = b(tms);
-        d[3] = b(chan);
-    }
-    return or_abort(handle, fw_short(devp, kRouteSlot, d, 4));
+    tki::Entry tr(handle, "tk_route");
+    return static_cast<int>(tr.ret(route(handle, chan, tms, mode)));
 }
 
 int otk_tstcom(int handle, int tmo) {

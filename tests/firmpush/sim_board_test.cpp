@@ -243,7 +243,8 @@ TEST_F(SimBoards, RuntimeFirmwareAnswersItsMessagesAndItsFaultsGiveTheirErrors) 
         SCOPED_TRACE(c.fault);
         restart();
         start(std::string("device pci 1 pcibd type=1651 id=5 windows=1 address=0xFE000000 "
-                          "features=0500010101 fwcaps=3 fault=") +
+                          "features=0500010101 netfeatures=7071 daughters=310100D000007E003201000000000000 "
+                          "fwcaps=3 fault=") +
               c.fault + "\n");
         find(kAllBoards);
         BoardRecord *b = board_with_id(5);
@@ -255,18 +256,40 @@ TEST_F(SimBoards, RuntimeFirmwareAnswersItsMessagesAndItsFaultsGiveTheirErrors) 
         // Once the runtime firmware runs, its control area is window 0's.
         b->control_area = b->memory_base + 0xEF;
         EXPECT_EQ(memreadb(b, b->memory_base + 0x1E5), 3);
-        uint8_t msg[fwmsg::kSize] = {};
-        msg[fwmsg::kClass] = 0x40;
-        msg[fwmsg::kCommand] = ' ';
-        msg[fwmsg::kCount] = 0xFF;
-        capture([&] { WriteSRAMMessage(b, msg); });
+        uint8_t query[fwmsg::kSize] = {};
+        query[fwmsg::kClass] = 0x40;
+        query[fwmsg::kCommand] = ' ';
+        query[fwmsg::kCount] = 0xFF;
+        capture([&] { WriteSRAMMessage(b, query); });
         EXPECT_EQ(b->error_code, c.code);
         EXPECT_EQ(b->error_block[1], c.subcode);
-        if (c.code == 0) {
-            EXPECT_EQ(msg[fwmsg::kReplyClass], 0x40);
-            EXPECT_EQ(msg[fwmsg::kReplyCommand], '!');
-            EXPECT_EQ(kvsim::Bytes(msg + fwmsg::kReplyDataAt, msg + fwmsg::kReplyDataAt + 6),
-                      (kvsim::Bytes{5, 0, 1, 1, 1, 0}));
+        if (c.code != 0)
+            continue;
+        // Each message the runtime firmware knows, and its answer.
+        struct Msg {
+            uint8_t cls, command, reply_command;
+            uint16_t word10;
+            kvsim::Bytes data;
+        };
+        const Msg msgs[] = {
+            {0x40, ' ', '!', 0, {5, 0, 1, 1, 1, 0}},
+            {2, 'p', 'p', 0, {0x70, 0x71, 0}},
+            {17, 1, 1, 2, {0x31, 1, 0, 0xD0, 0, 0, 0x7E, 0, 0x32}},
+            {2, 21, 21, 0, {0, 0}},
+            {2, '<', '<', 0, {0, 0}},
+        };
+        for (const Msg &m : msgs) {
+            uint8_t msg[fwmsg::kSize] = {};
+            msg[fwmsg::kClass] = m.cls;
+            msg[fwmsg::kCommand] = m.command;
+            msg[fwmsg::kCount] = 0xFF;
+            capture([&] { EXPECT_EQ(WriteSRAMMessage(b, msg), 0); });
+            EXPECT_EQ(b->error_code, 0) << int(m.command);
+            EXPECT_EQ(msg[fwmsg::kReplyClass], m.cls);
+            EXPECT_EQ(msg[fwmsg::kReplyCommand], m.reply_command);
+            EXPECT_EQ(kvrn::get_u16le(msg, fwmsg::kReplyWord10), m.word10);
+            EXPECT_EQ(kvsim::Bytes(msg + fwmsg::kReplyDataAt, msg + fwmsg::kReplyDataAt + m.data.size()), m.data)
+                << int(m.command);
         }
     }
 }

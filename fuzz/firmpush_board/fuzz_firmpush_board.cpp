@@ -17,11 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "fp_boardio.h"
 #include "fp_corvel.h"
@@ -34,6 +29,7 @@
 #include "gpio.h"
 #include "kvbytes.h"
 #include "kvos.h"
+#include "../firmpush_root.h"
 
 namespace {
 constexpr int kFakeFd = 777;
@@ -75,22 +71,6 @@ void fill_reply(int cmd, uint8_t *block, int len) {
         n = static_cast<size_t>(len) - 8;
     if (!take(block + 8, n))
         std::memset(block + 8, 0xFF, n);
-}
-
-std::string root;
-
-void setup() {
-    char tmpl[] = "/tmp/kvrn-fuzzfpb-XXXXXX";
-    if (!mkdtemp(tmpl))
-        std::abort();
-    root = tmpl;
-    for (const char *d : {"/usr", "/usr/kelvarin", "/usr/kelvarin/cfg", "/usr/kelvarin/data", "/usr/kelvarin/log"})
-        mkdir((root + d).c_str(), 0700);
-    setenv("KVRN_ROOT", root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    });
 }
 
 BoardRecord *new_board(uint32_t type, uint16_t port, uint8_t mode) {
@@ -151,8 +131,7 @@ extern "C" int kv_ioctl(int fd, unsigned long request, ...) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (root.empty())
-        setup();
+    firmpush_fuzz_root();
     ResetFirmpushState();
     gpio_closedriver();
     QLX_ReInitializeAllSettings();

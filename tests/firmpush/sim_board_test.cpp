@@ -376,4 +376,18 @@ TEST_F(SimBoards, BoardWithABadAttributeIsLeftOut) {
     EXPECT_EQ(gpio_GetNumPciBoards(), 1);
 }
 
+// A host that never reads fills the CCM board's output only up to what the
+// board holds; what waits is whole replies, readable byte by byte.
+TEST_F(SimBoards, CcmBoardHoldsABoundedOutput) {
+    start("device ccm 1 ccmbd port=0x340\n");
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(outp(0x347, 0x40), 0);  // get board status, twelve bytes each
+    int waiting = 0;
+    while ((inp(0x340) & 0x01) && waiting < 5000) {
+        inp(0x342);
+        ++waiting;
+    }
+    EXPECT_EQ(waiting, 4092);  // 341 replies of 12 bytes
+}
+
 }  // namespace

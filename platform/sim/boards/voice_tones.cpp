@@ -184,7 +184,10 @@ void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
             units += kvsim::get_u16le(*m.data, 12 * j) + kvsim::get_u16le(*m.data, 12 * j + 10);
         return start_play(drv, *dev, m, kvsim::get_u16le(*m.data, 2), kvsim::get_u16le(*m.data, 4), units, 29);
     }
-    default: return drv.reply(m, 0, area(7, 0), std::nullopt, 0x107);
+    default:
+        if (voicesim::speed_volume(drv, *dev, m))
+            return;
+        return drv.reply(m, 0, area(7, 0), std::nullopt, 0x107);
     }
 }
 

@@ -118,6 +118,7 @@ void stop(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &) {
     if (!is_voice(dev))
         return;
     voicesim::stop_tones(drv, *dev);
+    voicesim::stop_media(drv, *dev);
     st(*dev).state = kIdle;
 }
 

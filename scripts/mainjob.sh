@@ -53,6 +53,10 @@ echo "== demo: bind, command, round trip"
 echo "== demo: voice boards and channels"
 "$demo" --voice vcxxB1 vcxxB2 || status=1
 
+echo "== demo: a WAVE and a VOX file played, a WAVE file recorded"
+mkdir -p "$work/media"
+"$demo" --media vcxxB1C2 "$work/media" || status=1
+
 echo "== demo: tone-set file applied at the first voice open"
 mkdir -p "$work/tmp"
 # A sanitized build's dlopen interceptor hides libvcxx's run path from the

@@ -1,7 +1,8 @@
 // The voice family's transfer pace, counts and terminations, and its
 // control commands:
 //
-//   media CHANNEL            counts of the channel: plays, records,
+//   media [CHANNEL]          counts of the channel (without one: the sums
+//                            over every channel): plays, records,
 //                            underruns, bytes played and recorded
 //   pacing on|off [CHANNEL]  keep (or drop) the pace of the coding, for every
 //                            channel or one
@@ -88,10 +89,25 @@ void stop_media(kvsim::Driver &drv, kvsim::Device &d) {
 namespace {
 
 std::string on_media(kvsim::Driver &drv, const std::vector<std::string> &args) {
-    kvsim::Device *d = args.empty() ? nullptr : kvsim::device_arg(drv, args[0]);
-    if (!d || d->kind != "vcch")
-        return "error: no such voice channel";
-    MediaCounts &c = counts(*d);
+    MediaCounts c;
+    if (args.empty()) {
+        for (kvsim::Device *d : drv.devices()) {
+            if (d->kind != "vcch")
+                continue;
+            const MediaCounts &x = counts(*d);
+            c.plays += x.plays;
+            c.records += x.records;
+            c.underruns += x.underruns;
+            c.played += x.played;
+            c.recorded += x.recorded;
+            c.late += x.late;
+        }
+    } else {
+        kvsim::Device *d = kvsim::device_arg(drv, args[0]);
+        if (!d || d->kind != "vcch")
+            return "error: no such voice channel";
+        c = counts(*d);
+    }
     return "ok plays=" + std::to_string(c.plays) + " records=" + std::to_string(c.records) +
         " underruns=" + std::to_string(c.underruns) + " played=" + std::to_string(c.played) +
         " recorded=" + std::to_string(c.recorded) + " late=" + std::to_string(c.late);

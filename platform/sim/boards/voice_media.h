@@ -30,7 +30,8 @@ inline constexpr long kTickMs = 10;
 // Bytes per second of a coding at a rate code (rate code 0 is 6 kHz).
 double media_rate(uint8_t coding, uint8_t rate_code);
 
-// Counts of a channel, reported through the control node.
+// Counts of a channel, reported through the control node; late counts the
+// paced steps that ran ten steps or more behind time.
 struct MediaCounts {
     uint64_t plays = 0, records = 0, underruns = 0, played = 0, recorded = 0, late = 0;
 };

@@ -106,7 +106,10 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
         return finish(drv, *d, voicesim::kReasonTime);
     if (p.paced) {
         double scale = kvrn_timescale();
-        double secs = std::chrono::duration<double>(now - p.since).count() / (scale > 0 ? scale : 1);
+        double real = std::chrono::duration<double>(now - p.since).count();
+        if (real * 1000 > 10.0 * kvrn_scale_ms(voicesim::kTickMs))
+            ++voicesim::counts(*d).late;  // the driver's loop fell behind the pace
+        double secs = real / (scale > 0 ? scale : 1);
         p.since = now;
         p.credit += p.rate * secs;
         size_t want = static_cast<size_t>(p.credit);

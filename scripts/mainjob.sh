@@ -70,6 +70,10 @@ echo "== demo: voice boards and channels"
 echo "== demo: two voice channels on the bus: a tone, a dial, digits collected"
 "$demo" --channels vcxxB1C1 vcxxB1C2 || status=1
 
+echo "== demo: a WAVE and a VOX file played, a WAVE file recorded"
+mkdir -p "$work/media"
+"$demo" --media vcxxB1C2 "$work/media" || status=1
+
 echo "== demo: tone-set file applied at the first voice open"
 mkdir -p "$work/tmp"
 # A sanitized build's dlopen interceptor hides libvcxx's run path from the

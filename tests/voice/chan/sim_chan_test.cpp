@@ -43,8 +43,9 @@ protected:
 TEST_F(SimChan, RingWaitSurvivesOtherEventsAndGoesOffHook) {
     auto fut = std::async(std::launch::async, [&] { return vc_wtring(ch, 2, 1, 5); });
     settle();
+    // Each event restarts the 5 s wait: three events 2 s apart outlast it.
     for (const char *e : {"lcon", "silon", "lcoff"}) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kvrn_scale_ms(3000)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kvrn_scale_ms(2000)));
         control(std::string("cst vcxxB1C1 ") + e);
     }
     ASSERT_EQ(fut.wait_for(0ms), std::future_status::timeout) << "no time-out between the events";

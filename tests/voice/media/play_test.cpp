@@ -222,6 +222,7 @@ TEST_F(Play, UserSeekToTheWrongOffsetFailsBeforeTheCommand) {
     EXPECT_EQ(stop->ident(), MC_STOP);
     EXPECT_EQ(fut.get(), -1);
     EXPECT_EQ(ATDV_LASTERR(ch), EVC_BADIOTT);
+    EXPECT_TRUE(given_back_after(0, MC_STOP)) << "the give-back reached the driver";
     std::vector<uint16_t> idents;
     for (auto &x : drv.history())
         idents.push_back(x.ident());

@@ -263,6 +263,28 @@ TEST_F(Record, RefusedPlayThenRecordEndsTheWait) {
     drv.discard();
 }
 
+// Without rate bits vc_rec reads the channel's record rate; when that fails
+// (here: another operation holds the channel) the channel is left alone.
+TEST_F(Record, FailedRateReadLeavesTheChannelAlone) {
+    unsigned char b[4] = {};
+    VC_IOTT e{IO_MEM | IO_CHAIN_LAST, 0, -1, reinterpret_cast<char *>(b), 0, 4, nullptr, nullptr};
+    auto idles = [&] {
+        int n = 0;
+        for (auto &x : drv.history())
+            n += x.ident() == MC_IDLESTATE;
+        return n;
+    };
+    const int before = idles();
+    auto fut = std::async(std::launch::async, [&] { return vc_rec(ch, &e, nullptr, 0); });
+    claim(CS_IDLE, CS_PLAY);  // the parameter read looks at the state first
+    EXPECT_EQ(fut.get(), -1);
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_BUSY);
+    EXPECT_FALSE(drv.next_message(200ms));
+    EXPECT_EQ(idles(), before) << "no idle state forced on the holder";
+    for (auto &x : drv.history())
+        EXPECT_NE(x.ident(), MC_RECORD);
+}
+
 TEST_F(Record, FskTypesOutsideTheTableAreRefused) {
     unsigned char b[4] = {};
     VC_IOTT e{IO_MEM | IO_CHAIN_LAST, 0, -1, reinterpret_cast<char *>(b), 0, 4, nullptr, nullptr};

@@ -222,10 +222,16 @@ TEST_F(Play, UserSeekToTheWrongOffsetFailsBeforeTheCommand) {
     EXPECT_EQ(stop->ident(), MC_STOP);
     EXPECT_EQ(fut.get(), -1);
     EXPECT_EQ(ATDV_LASTERR(ch), EVC_BADIOTT);
-    EXPECT_TRUE(given_back_after(0, MC_STOP)) << "the give-back reached the driver";
+    // The idle-state message is not awaited: it may still be on its way.
     std::vector<uint16_t> idents;
-    for (auto &x : drv.history())
-        idents.push_back(x.ident());
+    for (int tries = 0; tries < 200; ++tries) {
+        idents.clear();
+        for (auto &x : drv.history())
+            idents.push_back(x.ident());
+        if (!idents.empty() && idents.back() == MC_IDLESTATE)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
     std::vector<uint16_t> want = {MC_STATE, MC_FLUSH, MC_CHCMD, MC_STOP, MC_IDLESTATE};
     ASSERT_GE(idents.size(), want.size());
     EXPECT_EQ(std::vector<uint16_t>(idents.end() - 5, idents.end()), want) << "no play command";

@@ -265,6 +265,23 @@ TEST_F(Decoder, RestartEmptiesThePendingLine) {
     EXPECT_EQ(is_LineDev2CRN0(ld), -1);
 }
 
+TEST_F(Decoder, AbandonedRestartIsAbortedUnlessTheLineCloses) {
+    is_get_infop(ld)->restart = 1;
+    reply(kSlot1, hdr(138, 0, 0, 0));
+    EXPECT_EQ(types(events()), (std::vector<Ev>{{CCEV_TASKFAIL, 974}}));
+    auto sent = isdn_sent(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent_hdr(sent[0]), hdr(226, 0, 1, 1));
+    EXPECT_EQ(*sent[0].data, Bytes{138});
+    EXPECT_EQ(kvsim::get_u16le(*sent[0].ctl, 18), 0);  // nothing awaited
+    is_get_infop(ld)->restart = 3;
+    reply(kSlot1, hdr(138, 0, 0, 0));
+    reply(kSlot1, hdr(224, 0, 0, 0));
+    EXPECT_EQ(types(events()), (std::vector<Ev>{{CCEV_TASKFAIL, 974}}));
+    EXPECT_EQ(isdn_sent(1).size(), 1u);
+    is_get_infop(ld)->restart = 0;
+}
+
 TEST_F(Decoder, FirmwareErrorAndForeignMessages) {
     event(kSlot1, hdr(33, kCallid, 0, 0x81), std::nullopt, 7);
     EXPECT_EQ(types(events()), (std::vector<Ev>{{CCEV_TASKFAIL, 7}}));

@@ -426,3 +426,72 @@ TEST_F(Requests, AsyncChannelStateReturnsAtOnce) {
 
 }  // namespace
 }  // namespace itest
+
+namespace itest {
+namespace {
+
+TEST_F(Requests, BoardMessagesSetTheInterfaceAndReadTheNetworkType) {
+    for (uint16_t id : {uint16_t{0x2009}, uint16_t{0x200B}})
+        drv.on_message(Mt().type(MT_DRVCMD).id(id),
+                       [id](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::reply(m, id)}; });
+    auto board_msgs = [&](uint16_t id) {
+        std::vector<kvfake::Message> out;
+        for (const auto &m : drv.history())
+            if (m.ident() == id)
+                out.push_back(m);
+        return out;
+    };
+    EXPECT_EQ(is_setifcid(bl, 32), 0xFFFF);
+    EXPECT_EQ(ATDV_LASTERR(bl), 906);
+    EXPECT_EQ(is_setifcid(ld, 3), 0xFFFF);  // a time slot is no board
+    EXPECT_EQ(ATDV_LASTERR(ld), 168);
+    EXPECT_TRUE(board_msgs(0x2009).empty());
+    EXPECT_EQ(is_setifcid(bl, 31), 0);
+    EXPECT_EQ(is_setnfasbd(bl, bl), 0);
+    auto set = board_msgs(0x2009);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(*set[0].data, (Bytes{31, 0}));
+    auto nfas = board_msgs(0x200B);
+    ASSERT_EQ(nfas.size(), 1u);
+    EXPECT_EQ(*nfas[0].data, kvfake::u32le(kBoard));
+    EXPECT_EQ(is_getifcid(bl), 7);
+    EXPECT_EQ(ATDV_LASTERR(bl), 170);  // left by a successful board message
+
+    respond_with(230, 229, 0, 3);
+    unsigned int net = 99;
+    ASSERT_EQ(is_GetNet(bl, &net), 0);
+    EXPECT_EQ(net, 3u);
+    auto msgs = isdn_sent(1);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(sent_hdr(msgs[0]), hdr(230, 0, 0, 0));
+    EXPECT_EQ(entries(msgs[0]), std::vector<uint16_t>{0x5E5});
+    respond_with(230, 229, 4, 3);
+    EXPECT_EQ(is_GetNet(bl, &net), -1);
+    EXPECT_EQ(cc_geterror(), 265);
+    EXPECT_EQ(is_GetNet(ld, &net), -1);
+    EXPECT_EQ(cc_geterror(), 775);
+}
+
+TEST_F(Requests, VersionAndIncomingCallWord) {
+    unsigned int major = 0, minor = 0;
+    ASSERT_EQ(cc_GetVer(ld, &major, &minor), 0);
+    EXPECT_EQ(major, 4u);
+    EXPECT_EQ(minor, 5u);
+    CRN crn = call();
+    unsigned int word = 7;
+    EXPECT_EQ(cc_GetIncomingCallInfo(crn, &word), 0);  // nothing parked: left alone
+    EXPECT_EQ(word, 7u);
+    ASSERT_EQ(cc_SetIncomingCallInfo(crn, 0x1234), 0);
+    EXPECT_EQ(cc_GetIncomingCallInfo(crn, &word), 0);
+    EXPECT_EQ(word, 0x1234u);
+    ASSERT_EQ(cc_SetIncomingCallInfo(crn, 0x55), 0);
+    EXPECT_EQ(cc_DeleteIncomingCallInfo(crn), 0);
+    word = 9;
+    EXPECT_EQ(cc_GetIncomingCallInfo(crn, &word), 0);
+    EXPECT_EQ(word, 9u);
+    EXPECT_EQ(cc_SetIncomingCallInfo(0x80009999u, 1), -1);
+    EXPECT_EQ(cc_geterror(), 962);
+}
+
+}  // namespace
+}  // namespace itest

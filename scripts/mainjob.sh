@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on simulated boards: a temporary KVRN_ROOT and KVRN_DEVROOT,
 # kvsim with the sample catalogue, the demo application (a raw bind and
-# round trip, then voice boards and channels through the voice library), then
+# round trip, then voice boards and channels through the voice library, two
+# channels joined on the bus), then
 # kvsim is stopped and everything removed, also when a step fails.
 #   scripts/mainjob.sh BUILD_DIR
 set -euo pipefail
@@ -47,11 +48,31 @@ cp "$src/uses/firmpush/sample/kelvarin.cfg" "$KVRN_ROOT/usr/kelvarin/cfg/kelvari
 "$build/uses/firmpush/src/firmpush" -CO -Db || status=1
 echo  # firmpush ends its last line without a line end
 
+echo "== firmpush: find the boards of the simulated port and memory driver"
+mkdir -p "$work/found/usr/kelvarin/cfg" "$work/found/usr/kelvarin/data" "$work/found/usr/kelvarin/log"
+cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
+[Firmpush - All Boards]
+  BusType              = TDBUS
+  PCMEncoding          = ULAW
+  CCMPorts             = 340
+  QLXAddress           = D8000
+CFG
+KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" || status=1
+echo
+[ -s "$KVRN_DEVROOT/gpio.journal" ] || { echo "mainjob: no request in the port driver's journal"; status=1; }
+
 echo "== demo: bind, command, round trip"
 "$demo" vcxxB1C1 tkiB1T1 || status=1
 
 echo "== demo: voice boards and channels"
 "$demo" --voice vcxxB1 vcxxB2 || status=1
+
+echo "== demo: two voice channels on the bus: a tone, a dial, digits collected"
+"$demo" --channels vcxxB1C1 vcxxB1C2 || status=1
+
+echo "== demo: a WAVE and a VOX file played, a WAVE file recorded"
+mkdir -p "$work/media"
+"$demo" --media vcxxB1C2 "$work/media" || status=1
 
 echo "== demo: tone-set file applied at the first voice open"
 mkdir -p "$work/tmp"
@@ -63,6 +84,9 @@ if grep -q '^KVRN_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
 else
   TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
 fi
+
+echo "== demo: a T1 board's time slots and their signalling bits"
+"$demo" --trunk tkiB1 tkiB2 || status=1
 
 if [ "$status" -eq 0 ]; then
   echo "== main job done"

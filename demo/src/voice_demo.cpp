@@ -5,6 +5,7 @@
 #include "demo.h"
 
 #include "kql.h"
+#include "say.h"
 #include "vcxx_internal.h"
 
 #include <cerrno>
@@ -26,13 +27,10 @@ struct Voice {
     int failures = 0;
 
     void say(const char *fmt, ...) __attribute__((format(printf, 2, 3))) {
-        std::fputs("kvrn_demo: ", out);
         va_list ap;
         va_start(ap, fmt);
-        std::vfprintf(out, fmt, ap);
+        kvrn_vsay(out, fmt, ap);
         va_end(ap);
-        std::fputc('\n', out);
-        std::fflush(out);
     }
 
     // A call that should have worked: its last error and text, counted.

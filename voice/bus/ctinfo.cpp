@@ -62,10 +62,10 @@ int vc_getfeaturelist(int chDev, FEATURE_TABLE *feature_table) {
     return part(g, chDev, SH_VC_CMD, feature_table, offsetof(CTEX_DEVINFO, ctex_feature_table), sizeof(FEATURE_TABLE));
 }
 
-// Takes the driver path for every device; the answer goes straight into the
-// caller's record.
+// Takes the driver path for every device, traced under the Internal labels;
+// the answer goes straight into the caller's record.
 int vc_getctexinfo(int chDev, CTEX_DEVINFO *ctex_devinfop) {
-    vcx::EntryGuard g(chDev, "vc_getctexinfo");
+    vcx::EntryGuard g(chDev, "vc_getctexinfo", true);
     if (!ctex_devinfop)
         return g.fail(EVC_BADPARM);
     return ask(g, chDev, SH_VC_CMD, ctex_devinfop);

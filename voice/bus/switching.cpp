@@ -87,15 +87,16 @@ extern "C" {
             return g.result();                                                                                         \
         return run(g, chDev, call, nullptr, 0);                                                                        \
     }
-// The assign and release calls take the driver path for every device.
+// The assign and release calls take the driver path for every device and
+// trace under the Internal labels.
 #define SH_ASSIGN(fn, call)                                                                                            \
     int fn(int chDev, SC_TSINFO *sc_tsinfop, unsigned short PassWord) {                                                \
-        vcx::EntryGuard g(chDev, #fn);                                                                                 \
+        vcx::EntryGuard g(chDev, #fn, true);                                                                           \
         return run(g, chDev, call, sc_tsinfop, PassWord);                                                              \
     }
 #define SH_RELEASE(fn, call)                                                                                           \
     int fn(int chDev, unsigned short PassWord) {                                                                       \
-        vcx::EntryGuard g(chDev, #fn);                                                                                 \
+        vcx::EntryGuard g(chDev, #fn, true);                                                                           \
         return run(g, chDev, call, nullptr, PassWord);                                                                 \
     }
 

@@ -54,21 +54,23 @@ void vline(int dev, unsigned label, const char *fmt, va_list ap) {
 }
 }  // namespace
 
-void tr_enter(int dev, const char *fn) {
+void tr_enter(int dev, const char *fn, bool internal) {
     VceTlgInit();
     if (!TlgEnabled())
         return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Enter", fn);
-    kvrn::trace_line(g_VceTlgModuleHandle, dev, g_VceTlgExternalEntryLabel, text);
+    kvrn::trace_line(g_VceTlgModuleHandle, dev, internal ? g_VceTlgInternalEntryLabel : g_VceTlgExternalEntryLabel,
+                     text);
 }
 
-void tr_exit(int dev, const char *fn, long result) {
+void tr_exit(int dev, const char *fn, long result, bool internal) {
     if (!TlgEnabled())
         return;
     char text[160];
     std::snprintf(text, sizeof text, "%s() Return %ld", fn, result);
-    kvrn::trace_line(g_VceTlgModuleHandle, dev, g_VceTlgExternalExitLabel, text);
+    kvrn::trace_line(g_VceTlgModuleHandle, dev, internal ? g_VceTlgInternalExitLabel : g_VceTlgExternalExitLabel,
+                     text);
 }
 
 void tr_error(int dev, const char *fmt, ...) {

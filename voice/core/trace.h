@@ -9,8 +9,9 @@
 namespace vcx {
 
 // ---- entry, exit and message lines of the core ----
-void tr_enter(int dev, const char *fn);
-void tr_exit(int dev, const char *fn, long result);
+// internal: under the Internal labels (else the External ones).
+void tr_enter(int dev, const char *fn, bool internal = false);
+void tr_exit(int dev, const char *fn, long result, bool internal = false);
 void tr_error(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void tr_info(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void tr_internal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

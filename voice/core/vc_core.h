@@ -122,7 +122,10 @@ void msleep(long duration_ms);
 //   return g.ret(r);
 class EntryGuard {
 public:
-    EntryGuard(int dev, const char *fn) : dev_(dev), fn_(fn) { tr_enter(dev, fn); }
+    // internal: the entry and exit go under the Internal labels.
+    EntryGuard(int dev, const char *fn, bool internal = false) : dev_(dev), fn_(fn), internal_(internal) {
+        tr_enter(dev, fn, internal);
+    }
     ~EntryGuard() { leave(); }
     EntryGuard(const EntryGuard &) = delete;
     EntryGuard &operator=(const EntryGuard &) = delete;
@@ -146,7 +149,7 @@ public:
         if (!fn_)
             return;
         int e = errno;  // the exit trace keeps the caller's errno
-        tr_exit(dev_, fn_, result_);
+        tr_exit(dev_, fn_, result_, internal_);
         errno = e;
         fn_ = nullptr;
     }
@@ -163,6 +166,7 @@ public:
 private:
     int dev_;
     const char *fn_;
+    bool internal_;
     long result_ = -1;
 };
 

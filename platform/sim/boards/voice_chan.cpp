@@ -8,8 +8,10 @@
 //   0x100F flush, 0x2004 line status, 0x2008 ring count,
 //   firmware channel commands (ident 7): 7 event-enable word, 9 communication
 //   test, 16 digit-buffer mode, 26 wink (completes after wink_ms, default 50);
-//   0x2001 stop (the channel goes idle).
+//   0x2001 stop (the running operation ends with its completion, reason
+//   0x100, see voice_run.h; the channel goes idle).
 #include "kvsim_board.h"
+#include "voice_run.h"
 #include "voice_sim.h"
 
 namespace {
@@ -117,7 +119,8 @@ void ringcnt(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
 void stop(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &) {
     if (!is_voice(dev))
         return;
-    voicesim::stop_tones(drv, *dev);
+    voicesim::end_running(drv, *dev, voicesim::kReasonStop);
+    voicesim::stop_media(drv, *dev);
     st(*dev).state = kIdle;
 }
 

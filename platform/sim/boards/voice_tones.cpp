@@ -1,16 +1,10 @@
-// Voice boards of the simulated driver: tone templates and tone generation
-// over the shared bus.
+// Voice boards of the simulated driver: tone templates over the shared bus.
 //
 //   board message 0x2002 command 1 on a channel, sub-command at 170:
 //   16 create (the 36-byte template as data, kept by its id), 17 delete all,
 //   18 tone events of the template id at 165 (byte 167: 0x11 tone-on and
-//   0x44 tone-off switched on, 0x22 and 0x88 off), 22 play one tone (the
-//   12-byte tone as data), 27 play a cadence (the four rewritten segments;
-//   its first segment's tone sounds for the sum of the on and off times).
-//   A played tone is put on the channel's voice-side slot for its duration
-//   (tg_dur in units of 10 ms; -1 until a stop), then the completion (sub 24
-//   or 29) follows and the channel goes idle. A stop (0x2001) ends it at once
-//   with the completion, data word 0x100.
+//   0x44 tone-off switched on, 0x22 and 0x88 off); 22 and 27 play a tone or
+//   a cadence (voice_tonegen.cpp).
 //
 // A channel whose voice side hears a tone matching an enabled template gets
 // the event: message type 5, reply command 1, sub 21 (tone on) or 22 (tone
@@ -20,6 +14,7 @@
 // line (see line_tone).
 #include "kvsim_board.h"
 #include "voice_sim.h"
+#include "voice_tonegen.h"
 
 #include <set>
 #include <string>
@@ -30,7 +25,6 @@ using kvsim::Bytes;
 
 constexpr uint8_t kToneCmd = 1;
 constexpr uint8_t kToneOn = 21, kToneOff = 22;
-constexpr long kUnitMs = 10;
 
 struct Template {
     Bytes raw;  // the 36 bytes as sent
@@ -40,21 +34,11 @@ struct Template {
 struct ToneState {
     std::map<uint16_t, Template> templates;
     std::set<uint16_t> heard;  // templates matching what the channel hears now
-    unsigned generation = 0;  // of the running play; a stop or end bumps it
-    bool playing = false;
-    kvsim::Msg play;  // the command the completion answers
-    uint8_t done_sub = 0;
 };
 
 ToneState &ts(kvsim::Device &d) { return d.state<ToneState>("voice.tones"); }
 
-Bytes area(uint8_t sub, uint16_t data = 0) {
-    Bytes a(8, 0);
-    a[0] = kToneCmd;
-    kvsim::put_u16le(a, 2, data);
-    a[6] = sub;
-    return a;
-}
+using voicesim::tone_area;
 
 bool within(unsigned f, uint16_t lo, uint16_t hi) { return f >= lo && f <= hi; }
 
@@ -71,7 +55,7 @@ bool matches(const Bytes &t, const kvsim::Signal &s) {
 
 void post_tone_event(kvsim::Driver &drv, uint32_t handle, uint8_t sub, uint16_t id) {
     Bytes ctl = kvsim::make_ctl(handle, kvsim::MT_EVENT, 0);
-    kvsim::put_bytes(ctl, kvsim::kOffReply, area(sub, id).data(), 8);
+    kvsim::put_bytes(ctl, kvsim::kOffReply, tone_area(sub, id).data(), 8);
     drv.event(handle, ctl, std::nullopt);
 }
 
@@ -97,54 +81,17 @@ void heard_changed(kvsim::Driver &drv, const kvsim::Endpoint &ep, const kvsim::S
     s.heard = match;
 }
 
-void watch(kvsim::Driver &drv) {
-    drv.bus().watch("voice.tones",
-                    [&drv](const kvsim::Endpoint &ep, const kvsim::Signal &s) { heard_changed(drv, ep, s); });
-}
-
-// Ends the running play of a channel with its completion (data word reason).
-void finish(kvsim::Driver &drv, kvsim::Device &d, uint16_t reason) {
-    ToneState &s = ts(d);
-    if (!s.playing)
-        return;
-    s.playing = false;
-    ++s.generation;
-    drv.bus().transmit(voicesim::voice_side(d), kvsim::Signal::silence());
-    d.state<voicesim::VoiceState>("voice").state = voicesim::kIdle;
-    drv.reply(s.play, 0, area(s.done_sub, reason), std::nullopt, 0x100 + s.done_sub);
-}
-
-void start_play(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m, unsigned f1, unsigned f2, long units,
-                uint8_t done_sub) {
-    voicesim::default_slots(drv);
-    watch(drv);
-    ToneState &s = ts(d);
-    s.playing = true;
-    s.play = m;
-    s.done_sub = done_sub;
-    unsigned gen = ++s.generation;
-    drv.bus().transmit(voicesim::voice_side(d), kvsim::Signal::tone(f1, f2));
-    if (units < 0)
-        return;
-    uint32_t h = d.handle;
-    drv.after(units * kUnitMs, [&drv, h, gen] {
-        kvsim::Device *dd = drv.device(h);
-        if (dd && ts(*dd).generation == gen)
-            finish(drv, *dd, 0);
-    });
-}
-
 void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     if (!dev)
         return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     ToneState &s = ts(*dev);
     uint8_t sub = m.cmd_byte(6);
-    auto done = [&] { drv.reply(m, 0, area(sub), std::nullopt, 0x100 + sub); };
+    auto done = [&] { drv.reply(m, 0, tone_area(sub), std::nullopt, 0x100 + sub); };
     switch (sub) {
     case 16:
         if (!m.data || m.data->size() < 36)
-            return drv.reply(m, 0, area(7), std::nullopt, 0x107);
-        watch(drv);
+            return drv.reply(m, 0, tone_area(7), std::nullopt, 0x107);
+        voicesim::watch_tones(drv);
         s.templates[kvsim::get_u16le(*m.data, 14)].raw = *m.data;
         return done();
     case 17:
@@ -171,20 +118,12 @@ void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
         heard_changed(drv, voicesim::voice_side(*dev), drv.bus().heard(voicesim::voice_side(*dev)));
         return;
     }
-    case 22:
-        if (!m.data || m.data->size() < 12)
-            return drv.reply(m, 0, area(7), std::nullopt, 0x107);
-        return start_play(drv, *dev, m, kvsim::get_u16le(*m.data, 2), kvsim::get_u16le(*m.data, 4),
-                          static_cast<int16_t>(kvsim::get_u16le(*m.data, 10)), 24);
-    case 27: {
-        if (!m.data || m.data->size() < 48)
-            return drv.reply(m, 0, area(7), std::nullopt, 0x107);
-        long units = 0;
-        for (size_t j = 0; j < m.cmd_byte(3) && j < 4; ++j)
-            units += kvsim::get_u16le(*m.data, 12 * j) + kvsim::get_u16le(*m.data, 12 * j + 10);
-        return start_play(drv, *dev, m, kvsim::get_u16le(*m.data, 2), kvsim::get_u16le(*m.data, 4), units, 29);
-    }
-    default: return drv.reply(m, 0, area(7, 0), std::nullopt, 0x107);
+    case 22: return voicesim::play_tone(drv, *dev, m);
+    case 27: return voicesim::play_cadence(drv, *dev, m);
+    default:
+        if (voicesim::speed_volume(drv, *dev, m))
+            return;
+        return drv.reply(m, 0, tone_area(7, 0), std::nullopt, 0x107);
     }
 }
 
@@ -227,7 +166,18 @@ std::string line_tone(kvsim::Driver &drv, const std::vector<std::string> &args) 
 
 namespace voicesim {
 
-void stop_tones(kvsim::Driver &drv, kvsim::Device &d) { finish(drv, d, 0x100); }
+Bytes tone_area(uint8_t sub, uint16_t data) {
+    Bytes a(8, 0);
+    a[0] = kToneCmd;
+    kvsim::put_u16le(a, 2, data);
+    a[6] = sub;
+    return a;
+}
+
+void watch_tones(kvsim::Driver &drv) {
+    drv.bus().watch("voice.tones",
+                    [&drv](const kvsim::Endpoint &ep, const kvsim::Signal &s) { heard_changed(drv, ep, s); });
+}
 
 }  // namespace voicesim
 

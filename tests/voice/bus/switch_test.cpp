@@ -1,5 +1,6 @@
 // Bus time-slot switching, board routing, device information and DSP
 // resources of a voice channel, byte for byte against the scripted driver.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "wire_shape.h"
 
 #include "kql.h"
+#include "tlg.h"
 
 namespace vtest {
 namespace {
@@ -324,6 +326,47 @@ TEST_F(Switch, ResourceCodesLeaveATransferErrorForItsCompletion) {
     EXPECT_EQ(ATDV_LASTERR(ch), 21) << "the last resource answer's code";
     EXPECT_EQ(attr->errorcode, unsigned(EVC_BADTPT));
     attr->errorcode = 0;
+}
+
+}  // namespace
+}  // namespace vtest
+
+namespace vtest {
+namespace {
+
+// The assign and release calls and vc_getctexinfo trace their entry and exit
+// under the Internal labels, every other switching call under the External
+// ones. Each case fails before anything is sent (no device).
+TEST(SwitchTrace, EntryAndExitLabels) {
+    struct Case {
+        const char *fn;
+        std::function<int()> call;
+        const char *scope;
+    } cases[] = {
+        {"vc_assignxmitslot", [] { return vc_assignxmitslot(-1, nullptr, 0); }, "Internal"},
+        {"vc_unassignxmitslot", [] { return vc_unassignxmitslot(-1, 0); }, "Internal"},
+        {"vc_assignxmitslotecr", [] { return vc_assignxmitslotecr(-1, nullptr, 0); }, "Internal"},
+        {"vc_unassignxmitslotecr", [] { return vc_unassignxmitslotecr(-1, 0); }, "Internal"},
+        {"ag_assignxmitslot", [] { return ag_assignxmitslot(-1, nullptr, 0); }, "Internal"},
+        {"ag_unassignxmitslot", [] { return ag_unassignxmitslot(-1, 0); }, "Internal"},
+        {"vc_getctexinfo", [] { return vc_getctexinfo(-1, nullptr); }, "Internal"},
+        {"vc_listen", [] { return vc_listen(-1, nullptr); }, "External"},
+        {"vc_getctinfo", [] { return vc_getctinfo(-1, nullptr); }, "External"},
+    };
+    TlgTestCapture(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fn);
+        TlgTestClear();
+        EXPECT_EQ(c.call(), -1);
+        std::vector<std::string> lines;
+        for (int i = 0; i < TlgTestLineCount(); ++i)
+            lines.emplace_back(TlgTestLine(i));
+        std::string enter = std::string("libvcxx.so|-1|") + c.scope + "_Entry|" + c.fn + "() Enter";
+        std::string exit = std::string("libvcxx.so|-1|") + c.scope + "_Exit|" + c.fn + "() Return -1";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), enter), lines.end()) << enter;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), exit), lines.end()) << exit;
+    }
+    TlgTestCapture(0);
 }
 
 }  // namespace

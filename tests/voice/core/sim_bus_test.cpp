@@ -12,25 +12,11 @@
 
 namespace {
 
-using vtest::Sim;
+using vtest::Ev;
+using vtest::next_event_of;
 
-class SimBus : public Sim {
+class SimBus : public vtest::SimPair {
 protected:
-    int a = -1, b = -1;
-    void SetUp() override {
-        Sim::SetUp();
-        a = vc_open("vcxxB1C1", 0);
-        b = vc_open("vcxxB1C2", 0);
-        ASSERT_GT(a, 0);
-        ASSERT_GT(b, 0);
-    }
-    void TearDown() override {
-        if (b > 0)
-            vc_close(b);
-        if (a > 0)
-            vc_close(a);
-        Sim::TearDown();
-    }
     int xmit(int dev) {
         int s = -1;
         SC_TSINFO ts{1, &s};
@@ -92,29 +78,6 @@ TEST_F(SimBus, InformationResourcesAndParameters) {
     EXPECT_EQ(vc_setparm(a, VCPM_DIGBUFMODE, &mode), 0);
     EXPECT_EQ(vc_getparm(a, VCPM_DIGBUFMODE, &read_mode), 0);
     EXPECT_EQ(read_mode, VC_DIGTRUNC);
-}
-
-// The next event of dev within timeout_ms: its type and, for a call-status
-// event, its code and datum; {0} when none came.
-struct Ev {
-    long type = 0;
-    unsigned cst_event = 0, cst_data = 0;
-};
-Ev next_event_of(int dev, long timeout_ms = 2000) {
-    Ev e;
-    while (kq_waitevt(timeout_ms) != -1) {
-        long d = kq_getevtdev();
-        e.type = kq_getevttype();
-        if (e.type == VCEV_CST && kq_getevtlen() >= 4) {
-            const VC_CST *c = static_cast<const VC_CST *>(kq_getevtdatap());
-            e.cst_event = c->cst_event;
-            e.cst_data = c->cst_data;
-        }
-        _kq_remevt();
-        if (d == dev)
-            return e;
-    }
-    return Ev{};
 }
 
 TEST_F(SimBus, ATonePlayedOnOneChannelIsDetectedOnTheOther) {

@@ -77,6 +77,17 @@ typedef struct TK_SIGINFO TK_SIGINFO;
 #define TKB_CBIT 0x4
 #define TKB_DBIT 0x8
 
+/* Board parameters of tk_setparm and tk_getparm; any other number is a
+ * parameter of the firmware. */
+#define TKG_SETCLK 128
+#define TKG_SETBDMD 129
+#define TKG_IDLTYP 130
+#define IDLE_7F 0
+#define IDLE_FF 1
+/* Alarm-handling modes of tk_setalrm (1 lies between them). */
+#define TKA_NONE 0
+#define TKA_DROP 2
+
 /* A signalling pattern, sent as a dial string. */
 typedef struct TK_SIGPATINFO {
     int wait_pattern;
@@ -170,6 +181,9 @@ int tk_xmitalrm(int devh, unsigned char alrmtype, unsigned int state);
 int tk_xmittone(int devh, unsigned int state);
 int tk_xmitwink(int devh, int tmo);
 int tk_sendevt(int devh, unsigned long evttype, void *evtdatap, short evtlen, unsigned short flags);
+
+/* Routing of a channel of an old-driver board onto the bus. */
+int tk_route(int devh, int chan, int tms, int mode);
 
 int tk_sigpatfcn(int devh, int tmo, TK_SIGPATINFO *sigpatinfop);
 int tk_castmgmt(int devh, void *cmdmsgp, void *replymsgp);

@@ -84,6 +84,48 @@ long tk_subdevs(DV_DEVSTRUCT *devp);
 long tk_tech(DV_DEVSTRUCT *devp);
 long tk_type(DV_DEVSTRUCT *devp);
 
+/* Extended attributes (the board's signalling bits: 30 bytes, one per
+ * time slot, overwritten by the next call). */
+char *oATTK_BDSGBIT(int devh);
+long oATTK_BDMODE(int devh);
+long oATTK_DNLDVER(int devh);
+long oATTK_IDLEST(int devh);
+long oATTK_ROMVER(int devh);
+long oATTK_STATUS(int devh);
+long oATTK_TSMODE(int devh);
+long oATTK_TSSGBIT(int devh);
+
+/* Board operations. otk_rundiag's buffer receives up to 48 bytes. */
+int otk_setparm(int devh, unsigned long param, void *valuep);
+int otk_getparm(int devh, unsigned long param, void *valuep);
+int otk_tstcom(int devh, int tmo);
+int otk_tstdat(int devh, int tmo);
+int otk_rundiag(int devh, int tmo, char *diagbufp);
+int otk_setalrm(int devh, unsigned int mode);
+int otk_xmitalrm(int devh, unsigned char alrmtype, unsigned int state);
+int otk_strtdn(int devh);
+
+/* Signalling and time-slot operations. */
+int otk_setevtmsk(int devh, int event, unsigned short bitmask, int action);
+int otk_getevtmsk(int devh, int event, unsigned short *bitmaskp);
+int otk_setidle(int devh, unsigned int state);
+int otk_setsigmod(int devh, unsigned int mode);
+int otk_settssig(int devh, unsigned short bitmask, int action);
+int otk_settssigsim(int devh, unsigned short bits);
+int otk_xmittone(int devh, unsigned int state);
+int otk_dial(int devh, char *dialstr, int tmo);
+int otk_xmitwink(int devh, int tmo);
+int otk_mtfcn(int devh, unsigned char fncid, int tmo);
+int otk_sendevt(int devh, unsigned long evttype, void *evtdatap, short evtlen, unsigned short flags);
+
+/* Bus time-slot routing, which these boards do not offer. */
+int otk_assignxmitslot(int devh, SC_TSINFO *sc_tsinfop, unsigned short passwd);
+int otk_getctinfo(int devh, CT_DEVINFO *ct_devinfop);
+int otk_getxmitslot(int devh, SC_TSINFO *sc_tsinfop);
+int otk_listen(int devh, SC_TSINFO *sc_tsinfop);
+int otk_unassignxmitslot(int devh, unsigned short passwd);
+int otk_unlisten(int devh);
+
 void _tk_free(void *p);
 void _tk_memset(void *p, int val, size_t n);
 

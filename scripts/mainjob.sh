@@ -48,6 +48,19 @@ cp "$src/uses/firmpush/sample/kelvarin.cfg" "$KVRN_ROOT/usr/kelvarin/cfg/kelvari
 "$build/uses/firmpush/src/firmpush" -CO -Db || status=1
 echo  # firmpush ends its last line without a line end
 
+echo "== firmpush: find the boards of the simulated port and memory driver"
+mkdir -p "$work/found/usr/kelvarin/cfg" "$work/found/usr/kelvarin/data" "$work/found/usr/kelvarin/log"
+cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
+[Firmpush - All Boards]
+  BusType              = TDBUS
+  PCMEncoding          = ULAW
+  CCMPorts             = 340
+  QLXAddress           = D8000
+CFG
+KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" || status=1
+echo
+[ -s "$KVRN_DEVROOT/gpio.journal" ] || { echo "mainjob: no request in the port driver's journal"; status=1; }
+
 echo "== demo: bind, command, round trip"
 "$demo" vcxxB1C1 tkiB1T1 || status=1
 
@@ -56,6 +69,10 @@ echo "== demo: voice boards and channels"
 
 echo "== demo: two voice channels on the bus: a tone, a dial, digits collected"
 "$demo" --channels vcxxB1C1 vcxxB1C2 || status=1
+
+echo "== demo: a WAVE and a VOX file played, a WAVE file recorded"
+mkdir -p "$work/media"
+"$demo" --media vcxxB1C2 "$work/media" || status=1
 
 echo "== demo: tone-set file applied at the first voice open"
 mkdir -p "$work/tmp"

@@ -1,6 +1,8 @@
 // kvrn_demo [NAME...]: binds each driver name and shows a round trip.
 // kvrn_demo --voice BOARD...: opens voice boards and channels with libvcxx
 // and puts the first channel to work.
+// kvrn_demo --media CHANNEL DIR: plays a WAVE and a VOX file on the channel
+// and records a WAVE file, all in DIR.
 // kvrn_demo --tones CHANNEL: writes a tone-set file and shows the first open
 // of the channel applying it.
 // kvrn_demo --channels A B: joins two voice channels on the bus, plays a
@@ -9,6 +11,7 @@
 
 #include "demo.h"
 #include "channels_demo.h"
+#include "media_demo.h"
 #include "tones_demo.h"
 
 int main(int argc, char **argv) {
@@ -18,6 +21,8 @@ int main(int argc, char **argv) {
             boards.emplace_back("vcxxB1");
         return kvrn_voice_demo_run(boards, stdout);
     }
+    if (argc > 1 && std::strcmp(argv[1], "--media") == 0)
+        return kvrn_media_demo_run(argc > 2 ? argv[2] : "vcxxB1C2", argc > 3 ? argv[3] : "/tmp", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--tones") == 0)
         return kvrn_tones_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--channels") == 0)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "fake_session.h"
+#include "otk_fixture.h"
 #include "kvfake.h"
 #include "kql.h"
 #include "tki.h"
@@ -26,67 +27,10 @@ namespace {
 using kvfake::Bytes;
 using kvfake::hex;
 using kvrn::test::Seen;
-
-// A frame of total bytes, zero but for the given bytes at their offsets.
-Bytes frame(size_t total, std::initializer_list<std::pair<size_t, Bytes>> parts) {
-    Bytes b(total, 0);
-    for (const auto &[off, v] : parts)
-        std::copy(v.begin(), v.end(), b.begin() + static_cast<long>(off));
-    return b;
-}
-
-// The driver's answer: the frame it got back with reply command cmd at 77,
-// then the reply data.
-Bytes answer(const Bytes &sent, uint8_t cmd, const Bytes &data) {
-    Bytes b(92 + data.size(), 0);
-    std::copy_n(sent.begin(), std::min<size_t>(92, sent.size()), b.begin());
-    b[77] = cmd;
-    std::copy(data.begin(), data.end(), b.begin() + 92);
-    return b;
-}
-
-class OldDriver : public ::testing::Test {
-protected:
-    std::mutex mu;
-    std::map<int, Bytes> attrs = {
-        {1, kvfake::u32le(0x0301)},        {4, kvfake::u32le(0x2E0)},  {6, kvfake::u32le(5)},
-        {2, Bytes{'t', 'k', 'B', '1', 0}}, {3, kvfake::u32le(0x20D4)},
-    };
-    int refuse_attr = 0;  // an attribute query the driver refuses (firmware error 7)
-    kvfake::FakeDriver drv{{"kvln", "tkB1"}};
-
-    void SetUp() override {
-        drv.on_ioctl(TK_IOC_ATTR, [this](const kvfake::Ioctl &io) {
-            std::lock_guard<std::mutex> g(mu);
-            const int which = io.bytes.size() > 74 ? io.bytes[74] : 0;
-            if (which == refuse_attr)
-                return kvfake::IoctlAnswer{0, 0, answer(io.bytes, 137, {7})};
-            return kvfake::IoctlAnswer{0, 0, answer(io.bytes, 0xFF, attrs[which])};
-        });
-    }
-
-    int open_board() { return tk_open(const_cast<char *>("/dev/tkB1"), 0); }
-
-    // The attribute queries of an open, each a 92-byte frame with no reply listed.
-    static Bytes attr_query(uint8_t which, uint8_t area) {
-        return frame(92, {{2, hex("02 00")}, {46, {area, 0, 0, 0}}, {50, hex("3c 00")}, {74, {which}}});
-    }
-
-    // The next command the fake did not take by rule, answered with a.
-    Bytes take(const kvfake::IoctlAnswer &a, int cmd = TK_IOC_FWCMD) {
-        auto io = drv.next_ioctl();
-        if (!io) {
-            ADD_FAILURE() << "no command came";
-            return {};
-        }
-        EXPECT_EQ(io->node, "tkB1");
-        EXPECT_EQ(io->cmd, cmd);
-        EXPECT_EQ(io->timeout, -1);
-        Bytes got = io->bytes;
-        drv.answer_ioctl(*io, a);
-        return got;
-    }
-};
+using otktest::answer;
+using otktest::frame;
+using otktest::OldDriver;
+using otktest::OpenBoard;
 
 TEST_F(OldDriver, OpenQueriesTheAttributesInOrderAndFillsTheRecord) {
     int h = open_board();
@@ -165,22 +109,6 @@ TEST_F(OldDriver, CloseOfAnUnknownHandleIsRefused) {
     EXPECT_EQ(otk_close(h), -1);
     EXPECT_EQ(errno, EINVAL);
 }
-
-// A board open on its node, its open traffic dropped.
-class OpenBoard : public OldDriver {
-protected:
-    int h = -1;
-    DV_DEVSTRUCT *d = nullptr;
-
-    void SetUp() override {
-        OldDriver::SetUp();
-        h = open_board();
-        ASSERT_GE(h, 1);
-        d = _vc_leftluggage(h);
-        ASSERT_NE(d, nullptr);
-        drv.discard();
-    }
-};
 
 // A device the layer could not deregister keeps its node and its
 // structure: it still takes commands.
@@ -338,6 +266,9 @@ TEST_F(OpenBoard, AnswersGiveResultLastErrorAndBoundedData) {
          hex("01 02 ee ee"),
          "No error"},
         {"unknown firmware code", {}, 137, hex("99"), 1, -1, 0x99, 0, hex("99 ee ee ee"), "Unknown error"},
+        // A driver that ignores the data-area length writes into the frame
+        // no further than it can hold.
+        {"reply longer than the data area", {}, 0x83, Bytes(300, 7), 4, 0, 0, 0, hex("07 07 07 07"), "No error"},
         {"failed ioctl", {-1, EIO, {}}, -1, {}, 1, -1, 11, EIO, hex("00 ee ee ee"), "System error - check errno"},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,5 @@
-// The function tables of the two first-generation families. A slot whose
-// operation the library does not provide yet holds the typed default of
-// the slot: -1 (NULL for the board signalling bits).
+// The function tables of the two first-generation families: the shared
+// driver stream's operations and the old per-device driver's.
 #include "taglist.h"
 #include "tki_ntk.h"
 #include "tki_otk.h"
@@ -17,42 +16,12 @@ const TK_FUNCTBL spanfunc = {
 };
 
 const TK_FUNCTBL tkifunc = {
-    qn5_notimpcp,
-    qn5_notimpli,
-    qn5_notimpli,
-    qn5_notimpli,
-    qn5_notimpli,
-    qn5_notimpli,
-    qn5_notimpli,
-    qn5_notimpli,
-    qn5_notimpiscpus,  // assignxmitslot
-    otk_close,
-    qn5_notimpicpi,  // dial
-    qn5_notimpictp,  // getctinfo
-    qn5_notimpiiusp,  // getevtmsk
-    qn5_notimpiulvp,  // getparm
-    qn5_notimpiscp,  // getxmitslot
-    qn5_notimpiscp,  // listen
-    qn5_notimpiuci,  // mtfcn
-    otk_open,
-    qn5_notimpiicp,  // rundiag
-    qn5_notimpiui,  // setalrm
-    qn5_notimpiiusi,  // setevtmsk
-    qn5_notimpiui,  // setidle
-    qn5_notimpiulvp,  // setparm
-    qn5_notimpiui,  // setsigmod
-    qn5_notimpiusi,  // settssig
-    qn5_notimpius,  // settssigsim
-    qn5_notimpi,  // strtdn
-    qn5_notimpii,  // tstcom
-    qn5_notimpii,  // tstdat
-    qn5_notimpius,  // unassignxmitslot
-    qn5_notimpi,  // unlisten
-    qn5_notimpibui,  // xmitalrm
-    qn5_notimpiui,  // xmittone
-    qn5_notimpii,  // xmitwink
-    qn5_notimpiulvpsus,  // sendevt
-    nullptr,
+    oATTK_BDSGBIT,   oATTK_BDMODE,         oATTK_DNLDVER, oATTK_IDLEST, oATTK_ROMVER,    oATTK_STATUS,  oATTK_TSMODE,
+    oATTK_TSSGBIT,   otk_assignxmitslot,   otk_close,     otk_dial,     otk_getctinfo,   otk_getevtmsk, otk_getparm,
+    otk_getxmitslot, otk_listen,           otk_mtfcn,     otk_open,     otk_rundiag,     otk_setalrm,   otk_setevtmsk,
+    otk_setidle,     otk_setparm,          otk_setsigmod, otk_settssig, otk_settssigsim, otk_strtdn,    otk_tstcom,
+    otk_tstdat,      otk_unassignxmitslot, otk_unlisten,  otk_xmitalrm, otk_xmittone,    otk_xmitwink,  otk_sendevt,
+    nullptr,  // setexpsig: the public call records it itself
 };
 
 }  // namespace tki

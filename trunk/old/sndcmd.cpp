@@ -31,19 +31,19 @@ bool held_signals(sigset_t &set) {
     return true;
 }
 
+// The largest answer an I_STR ioctl brings back on this platform.
+constexpr size_t kAnswerMax = 65536;
+
 int reply_status(unsigned cmd) { return cmd == 137 || cmd == 0; }
 
 }  // namespace
 
-extern "C" {
+namespace tki::otk {
 
-int tk_setexpsig(TK_SIGINFO *siginfop) {
-    __atomic_store_n(&siglist, reinterpret_cast<const unsigned char *>(siginfop), __ATOMIC_RELEASE);
-    return 0;
-}
-
-int tk_sndcmd(DV_DEVSTRUCT *devp, int ioctlcmd, int msgcmd, void *datbufp, int datsize, int repcnt, TK_REPLY *repliesp,
-              unsigned short flags, int tmo) {
+int command(DV_DEVSTRUCT *devp, int ioctlcmd, int msgcmd, void *datbufp, int datsize, int repcnt,
+            const TK_REPLY *repliesp, unsigned short flags, int tmo, size_t *got_out) {
+    if (got_out)
+        *got_out = 0;
     if (!devp || datsize < 0 || repcnt < 0 || repcnt > TK_MAXREPLIES || (datsize > 0 && !datbufp) ||
         (repcnt > 0 && !repliesp)) {
         errno = EINVAL;
@@ -51,10 +51,13 @@ int tk_sndcmd(DV_DEVSTRUCT *devp, int ioctlcmd, int msgcmd, void *datbufp, int d
     }
     msgcmd &= 0xFF;
     if (msgcmd != TK_ABORT_CMD)
-        tki::otk::set_lasterr(devp, 0);
+        set_lasterr(devp, 0);
     const size_t area = static_cast<size_t>(datsize < TK_DRVCMD_MINDATA ? TK_DRVCMD_MINDATA : datsize);
     const size_t total = TK_DRVCMD_HDRSZ + area;
-    auto *frame = static_cast<unsigned char *>(_tk_malloc(total));
+    // The driver writes its answer into the frame, and one that ignores the
+    // data-area length would write past it: the frame holds the largest
+    // answer an ioctl can bring back.
+    auto *frame = static_cast<unsigned char *>(_tk_malloc(total > kAnswerMax ? total : kAnswerMax));
     if (!frame)
         return -1;
     std::memset(frame, 0, total);
@@ -103,20 +106,36 @@ int tk_sndcmd(DV_DEVSTRUCT *devp, int ioctlcmd, int msgcmd, void *datbufp, int d
         const size_t n = got < static_cast<size_t>(datsize) ? got : static_cast<size_t>(datsize);
         if (n > 0)
             std::memcpy(datbufp, frame + TK_DRVCMD_HDRSZ, n);
+        if (got_out)
+            *got_out = n;
         if (reply_status(frame[TK_OFF_REPLYCMD]))
             rc = frame[TK_DRVCMD_HDRSZ];
     }
     _tk_free(frame);
     if (rc > 0) {
-        tki::otk::set_lasterr(devp, rc);
+        set_lasterr(devp, rc);
         return -1;
     }
     if (rc < 0) {
-        tki::otk::set_lasterr(devp, ETK_SYSTEM);
+        set_lasterr(devp, ETK_SYSTEM);
         errno = err;
         return -1;
     }
     return 0;
+}
+
+}  // namespace tki::otk
+
+extern "C" {
+
+int tk_setexpsig(TK_SIGINFO *siginfop) {
+    __atomic_store_n(&siglist, reinterpret_cast<const unsigned char *>(siginfop), __ATOMIC_RELEASE);
+    return 0;
+}
+
+int tk_sndcmd(DV_DEVSTRUCT *devp, int ioctlcmd, int msgcmd, void *datbufp, int datsize, int repcnt, TK_REPLY *repliesp,
+              unsigned short flags, int tmo) {
+    return tki::otk::command(devp, ioctlcmd, msgcmd, datbufp, datsize, repcnt, repliesp, flags, tmo, nullptr);
 }
 
 void tk_sndabort(int handle) {

@@ -11,10 +11,6 @@ namespace {
 
 using namespace tki;
 
-constexpr unsigned long TKG_SETCLK = 128;
-constexpr unsigned long TKG_SETBDMD = 129;
-constexpr unsigned long TKG_IDLTYP = 130;
-
 enum BoardSub : unsigned char {
     NTT_RETBDMD = 26,
     NTT_SETID7F = 31,

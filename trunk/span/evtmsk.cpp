@@ -3,37 +3,17 @@
 // firmware's) and pulse-digit events.
 #include <cerrno>
 
+#include "sigmask.h"
 #include "span.h"
 
 namespace {
 
 using namespace tki;
 
-// Application bits of each firmware bit of the signalling-event mask.
-struct MaskBit {
-    unsigned app;
-    unsigned fw;
-};
-const MaskBit kMaskBits[] = {{0x0011, 0x001}, {0x0110, 0x002}, {0x0022, 0x004}, {0x0220, 0x008}, {0x1000, 0x010},
-                             {0x0044, 0x100}, {0x0440, 0x200}, {0x0088, 0x400}, {0x0880, 0x800}};
+// The shared-stream firmware also takes 0x8000 alone for its bit 0x008.
+unsigned to_fw(unsigned app) { return sig_to_board(app) | ((app & 0x8000) ? 0x008u : 0u); }
 
-unsigned to_fw(unsigned app) {
-    unsigned fw = 0;
-    for (const MaskBit &b : kMaskBits)
-        if ((app & b.app) == b.app)
-            fw |= b.fw;
-    if (app & 0x8000)
-        fw |= 0x008;
-    return fw;
-}
-
-unsigned to_app(unsigned fw) {
-    unsigned app = 0;
-    for (const MaskBit &b : kMaskBits)
-        if (fw & b.fw)
-            app |= b.app;
-    return app;
-}
+unsigned to_app(unsigned fw) { return sig_to_app(fw); }
 
 int bad_glob(int dev) {
     ntk_set_lasterr(dev, ETK_BADGLOB);

@@ -38,6 +38,15 @@ inline Sent sub(uint8_t s, uint16_t word = 0) {
     return Sent{s, {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0, 0}};
 }
 
+struct CallRow {
+    const char *what;
+    std::function<int(int bd, int ts)> call;
+    int rc;
+    std::vector<Sent> sent;
+    long lasterr = -1;  // -1: not checked
+    bool board = false;  // the last error is the board's
+};
+
 class Signal : public TrunkFake {
 protected:
     int bd = -1;
@@ -65,6 +74,21 @@ protected:
         });
     }
 
+    // Each row's call returns its result, sends exactly its messages and
+    // leaves its last error.
+    void check_rows(const std::vector<CallRow> &rows) {
+        for (const CallRow &r : rows) {
+            SCOPED_TRACE(r.what);
+            int rc = 0;
+            auto sent = sent_by([&] { return r.call(bd, ts); }, &rc);
+            EXPECT_EQ(rc, r.rc);
+            EXPECT_EQ(sent, r.sent);
+            if (r.lasterr >= 0) {
+                EXPECT_EQ(ATDV_LASTERR(r.board ? bd : ts), r.lasterr);
+            }
+        }
+    }
+
     // The messages call sends; an asynchronous call's are awaited up to n.
     std::vector<Sent> sent_by(const std::function<int()> &call, int *rc, size_t n = 0) {
         size_t before = drv.history().size();
@@ -82,15 +106,6 @@ protected:
         }
         return out;
     }
-};
-
-struct CallRow {
-    const char *what;
-    std::function<int(int bd, int ts)> call;
-    int rc;
-    std::vector<Sent> sent;
-    long lasterr = -1;  // -1: not checked
-    bool board = false;  // the last error is the board's
 };
 
 }  // namespace ttest

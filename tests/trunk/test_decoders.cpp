@@ -325,9 +325,11 @@ TEST_F(Decoders, ConferenceTableUpdates) {
     rec()->dv_dptr = static_cast<unsigned char *>(std::calloc(1, 192));
     EXPECT_TRUE(event(0, {}, 177, data).empty());
     EXPECT_EQ(std::memcmp(rec()->dv_dptr, data.data(), 192), 0);
-    // An update without a data part clears the table.
+    // An update without a data part, or shorter than the table, leaves it as it was.
     EXPECT_TRUE(event(0, {}, 177, std::nullopt).empty());
-    EXPECT_EQ(rec()->dv_dptr[5], 0);
+    EXPECT_EQ(rec()->dv_dptr[5], 5);
+    EXPECT_TRUE(event(0, {}, 177, Bytes(191, 0xEE)).empty());
+    EXPECT_EQ(std::memcmp(rec()->dv_dptr, data.data(), 192), 0);
     CTblUpdate = 1;
     auto ev = event(0, {}, 177, data);
     CTblUpdate = 0;

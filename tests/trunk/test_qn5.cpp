@@ -15,39 +15,19 @@
 
 #include "isolated.h"
 #include "kql.h"
-#include "qn5_journal.h"
+#include "qn5_loaded.h"
 #include "tki.h"
 
 namespace {
+
+using ttest::Loaded;
+using ttest::ptr;
 
 const std::string kFull = "LD_LIBRARY_PATH=" TKIQN5_DIR "/full";
 const std::string kNoQuery = "LD_LIBRARY_PATH=" TKIQN5_DIR "/noquery";
 const std::string kNoLastErr = "LD_LIBRARY_PATH=" TKIQN5_DIR "/nolasterr";
 const std::string kMissing = "LD_LIBRARY_PATH=" TKIQN5_DIR "/missing";
 const std::string kLinked = "LD_LIBRARY_PATH=" TKIQN5_DIR "/linked";
-
-struct Loaded {
-    void *h = nullptr;
-    qn5_journal j{};
-    int (*lasterr)(int) = nullptr;
-    Loaded() {
-        h = dlopen("libtkiqn5.so", RTLD_NOW | RTLD_NOLOAD);
-        if (h) {
-            qn5_journal_bind(h, &j);
-            lasterr = reinterpret_cast<int (*)(int)>(dlsym(h, "qn5si_lasterr"));
-        }
-    }
-    std::string entry(int i) const {
-        const char *e = j.entry ? j.entry(i) : nullptr;
-        return e ? e : "";
-    }
-};
-
-std::string ptr(const void *p) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%p", p);
-    return b;
-}
 
 int open_qn5() {
     int dev = tk_open(const_cast<char *>("QN5Trunk1"), 0);
@@ -112,7 +92,7 @@ const Fwd kForwarders[] = {
 TEST(TkiQn5Full, CallsReachTheirEntriesUnchanged) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     int dev = open_qn5();
-    Loaded l;
+    Loaded l("libtkiqn5.so");
     ASSERT_NE(l.h, nullptr);
     ASSERT_NE(l.j.count, nullptr);
     EXPECT_EQ(QN5TkiHandle, l.h);
@@ -138,7 +118,7 @@ TEST(TkiQn5Full, CallsReachTheirEntriesUnchanged) {
 TEST(TkiQn5Full, FailedOpenRecordsNothingAndTriesNoOtherFamily) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     ASSERT_EQ(tk_open(const_cast<char *>("dtiB1"), 0), -1);  // loads the library; no driver
-    Loaded l;
+    Loaded l("libtkiqn5.so");
     ASSERT_NE(l.j.set_result, nullptr);
     l.j.set_result("tk_open", -1);
     EXPECT_EQ(tk_open(const_cast<char *>("QN5Trunk1"), 0), -1);
@@ -149,7 +129,7 @@ TEST(TkiQn5Full, FullTagListRefusesTheOpen) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     for (int i = 0; i < TK_MAXDEVS; ++i)
         ASSERT_GT(tk_open(const_cast<char *>("QN5Trunk1"), 0), 0) << i;
-    Loaded l;
+    Loaded l("libtkiqn5.so");
     l.j.reset();
     errno = 0;
     EXPECT_EQ(tk_open(const_cast<char *>("QN5Trunk1"), 0), -1);
@@ -161,7 +141,7 @@ TEST(TkiQn5Full, FullTagListRefusesTheOpen) {
 TEST(TkiQn5NoQuery, NoNameIsSecondGeneration) {
     KVRN_REEXEC_WITH_ENV({kNoQuery, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     EXPECT_EQ(tk_open(const_cast<char *>("QN5Trunk1"), 0), -1);  // tried on the shared stream: no driver
-    Loaded l;
+    Loaded l("libtkiqn5.so");
     ASSERT_NE(l.h, nullptr);
     EXPECT_EQ(l.j.calls("tk_open"), 0);
     EXPECT_EQ(qn5_notimpicp(const_cast<char *>("QN5Trunk1")), 0);
@@ -170,7 +150,7 @@ TEST(TkiQn5NoQuery, NoNameIsSecondGeneration) {
 TEST(TkiQn5NoLastErr, DefaultsLeaveTheLastErrorAlone) {
     KVRN_REEXEC_WITH_ENV({kNoLastErr, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     int dev = open_qn5();
-    Loaded l;
+    Loaded l("libtkiqn5.so");
     ASSERT_NE(l.lasterr, nullptr);
     EXPECT_EQ(qn5_notimpi(dev), -1);
     EXPECT_EQ(qn5_notimpicpi(dev, g_digits, 1), -1);
@@ -194,14 +174,14 @@ void lacking_names(const Loaded &l, int dev) {
 TEST(TkiQn5Missing, LackingNamesAnswerTheirDefaults) {
     KVRN_REEXEC_WITH_ENV({kMissing, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     int dev = open_qn5();
-    Loaded l;
+    Loaded l("libtkiqn5.so");
     lacking_names(l, dev);
 }
 
 TEST(TkiQn5Linked, NamesFoundOnlyInLibtkiAreRefused) {
     KVRN_REEXEC_WITH_ENV({kLinked, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
     int dev = open_qn5();
-    Loaded l;
+    Loaded l("libtkiqn5.so");
     ASSERT_NE(dlsym(l.h, "tk_dial"), nullptr);  // libtki's own, found through the stand-in
     lacking_names(l, dev);
 }

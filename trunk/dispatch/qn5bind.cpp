@@ -18,10 +18,11 @@ void (*qn5tk_SetLastErr)(int devh, int err);
 }
 
 namespace {
-
 std::mutex g_load_lock;
+}  // namespace
 
-// The address of name in the library of handle, or null.
+namespace tki {
+
 void *own_symbol(void *handle, const char *name) {
     void *sym = dlsym(handle, name);
     if (!sym)
@@ -33,8 +34,12 @@ void *own_symbol(void *handle, const char *name) {
     return reinterpret_cast<void *>(lm->l_addr) == info.dli_fbase ? sym : nullptr;
 }
 
+}  // namespace tki
+
+namespace {
+
 template <typename F> void bind(void *handle, const char *name, F &slot, F fallback) {
-    void *sym = own_symbol(handle, name);
+    void *sym = tki::own_symbol(handle, name);
     slot = sym ? reinterpret_cast<F>(sym) : fallback;
 }
 

@@ -17,6 +17,10 @@ const TK_FUNCTBL &funcs(int devh);
 extern const TK_FUNCTBL spanfunc;
 extern const TK_FUNCTBL tkifunc;
 
+// The address of name in the library of handle itself, or null: a name
+// found only in a library it links is not taken.
+void *own_symbol(void *handle, const char *name);
+
 // Loads libtkiqn5.so when it is not loaded yet (once per process on success).
 void qn5_load();
 

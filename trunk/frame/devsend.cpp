@@ -201,18 +201,31 @@ bool estcnf(int dev, NTK_DEVSTRUCT *d, const View &v) {
     return false;
 }
 
-void cnf_part(NTK_DEVSTRUCT *d, const View &v, bool last) {
+// A part of a conference list. The running offset is one byte: a part that
+// would carry it past 255 marks the list as overlong (offset 0, which the
+// running offset 1 + 48k never is), and the last part of such a list, or
+// one whose total does not fit its byte, is refused. False when refused.
+bool cnf_part(NTK_DEVSTRUCT *d, const View &v, bool last) {
     unsigned char off = 0;
     if (kvrn::drvmsg::dest_load(d->dv_parm, 0, &off, 1) != 1)
-        return;
+        return true;
     if (!last) {
-        store_data(d, v, 0, 48, off);
-        store_u8(d, static_cast<unsigned char>(off + 48));
-        return;
+        if (off != 0 && off + 48 <= 255) {
+            store_data(d, v, 0, 48, off);
+            store_u8(d, static_cast<unsigned char>(off + 48));
+        } else {
+            store_u8(d, 0);
+        }
+        return true;
     }
     int n = static_cast<int>(r(v, 2));
+    if (off == 0 || (off - 1) / 4 + n > 255) {
+        store_u8(d, 0);
+        return false;
+    }
     store_data(d, v, 0, 4 * n, off);
     store_u8(d, static_cast<unsigned>((off - 1) / 4 + n));
+    return true;
 }
 
 void lqevring(int dev, const View &v) {
@@ -301,7 +314,12 @@ void devsend_reply(int dev, NTK_DEVSTRUCT *d, const View &v) {
             store_u16(d, w2(v), 2);
         }
         break;
-    case Act::CnfLst: cnf_part(d, v, true); break;
+    case Act::CnfLst:
+        if (!cnf_part(d, v, true)) {
+            post(dev, TKEV_ERREVT, kInvParties);
+            return;
+        }
+        break;
     case Act::CnfMore: cnf_part(d, v, false); return;
     case Act::CnfMm: store_u16(d, v.byte(0) | v.byte(1) << 8); break;
     case Act::LqEvRing: lqevring(dev, v); return;

@@ -54,11 +54,11 @@ void cas_event(int dev, const View &v, long evt) {
 }
 
 void ctbl_update(int dev, NTK_DEVSTRUCT *d, const View &v) {
-    if (!d->dv_dptr)
+    // An update shorter than the table is not one: the table stays as it was.
+    if (!d->dv_dptr || v.len < kCtblSize)
         return;
-    unsigned char tbl[kCtblSize] = {};
-    if (v.len > 0)
-        std::memcpy(tbl, v.data, static_cast<std::size_t>(std::min(v.len, kCtblSize)));
+    unsigned char tbl[kCtblSize];
+    std::memcpy(tbl, v.data, kCtblSize);
     std::memcpy(d->dv_dptr, tbl, kCtblSize);
     if (__atomic_load_n(&CTblUpdate, __ATOMIC_RELAXED) != 1)
         return;

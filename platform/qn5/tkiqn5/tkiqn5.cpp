@@ -15,7 +15,7 @@
 #include <string>
 
 #include "kql.h"
-#include "qn5_standin.h"
+#include "qn5_args.h"
 
 namespace {
 
@@ -23,30 +23,9 @@ std::mutex g_lock;
 std::map<int, int> g_lasterr;
 int g_next_handle = 4000;
 
-std::string fmt_arg(unsigned long v) { return std::to_string(v); }
-std::string fmt_arg(int v) { return std::to_string(v); }
-std::string fmt_arg(unsigned v) { return std::to_string(v); }
-std::string fmt_arg(short v) { return std::to_string(v); }
-std::string fmt_arg(unsigned short v) { return std::to_string(v); }
-std::string fmt_arg(unsigned char v) { return std::to_string(v); }
-std::string fmt_arg(const char *s) { return s ? std::string("\"") + s + "\"" : "NULL"; }
-std::string fmt_arg(char *s) { return fmt_arg(static_cast<const char *>(s)); }
-std::string fmt_arg(const void *p) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%p", p);
-    return b;
-}
+template <typename... A> std::string args(A... a) { return qn5args::join(a...); }
 
-template <typename... A> std::string args(A... a) {
-    std::string out;
-    ((out += (out.empty() ? "" : ", ") + fmt_arg(a)), ...);
-    return out;
-}
-
-template <typename... A> long call(const char *name, A... a) {
-    qn5_record(name, "%s", args(a...).c_str());
-    return qn5_result(name, -1);
-}
+template <typename... A> long call(const char *name, A... a) { return qn5args::call(name, a...); }
 
 }  // namespace
 

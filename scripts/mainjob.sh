@@ -85,6 +85,9 @@ else
   TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
 fi
 
+echo "== demo: a T1 board's time slots and their signalling bits"
+"$demo" --trunk tkiB1 tkiB2 || status=1
+
 if [ "$status" -eq 0 ]; then
   echo "== main job done"
 else

@@ -7,12 +7,15 @@
 // of the channel applying it.
 // kvrn_demo --channels A B: joins two voice channels on the bus, plays a
 // tone, dials and collects digits.
+// kvrn_demo --trunk BOARD FAR: opens a trunk board's time slots and shows
+// the signalling bits they send arriving on the board looped to it.
 #include <cstring>
 
 #include "demo.h"
 #include "channels_demo.h"
 #include "media_demo.h"
 #include "tones_demo.h"
+#include "trunk_demo.h"
 
 int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--voice") == 0) {
@@ -27,5 +30,7 @@ int main(int argc, char **argv) {
         return kvrn_tones_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--channels") == 0)
         return kvrn_channels_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "vcxxB1C2", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--trunk") == 0)
+        return kvrn_trunk_demo_run(argc > 2 ? argv[2] : "tkiB1", argc > 3 ? argv[3] : "tkiB2", stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

@@ -11,12 +11,18 @@
 // the request fails, 1 with EBUSY, else EIO), then a read takes the bytes it
 // reads back: one for a port, count bytes for memory, 28 for a PCI
 // description, 8 for bus and slot, 1 for the PCI count. Once the input is
-// used up every request fails and every wait ends at its next poll.
+// used up every request fails and every wait ends at its next poll. The
+// one-second tick is a thread here that counts down every millisecond, so
+// that waits that send no request (a board that already failed) end too,
+// and every wait setting is one second; libFuzzer keeps its own timer.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <sys/time.h>
 
 #include "fp_boardio.h"
 #include "fp_corvel.h"
@@ -71,6 +77,29 @@ void fill_reply(int cmd, uint8_t *block, int len) {
         n = static_cast<size_t>(len) - 8;
     if (!take(block + 8, n))
         std::memset(block + 8, 0xFF, n);
+}
+
+void tick() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (TimeoutCount > 0)
+            TimeoutCount = TimeoutCount - 1;
+    }
+}
+
+// The program's state put back; its tick's stop must not end libFuzzer's timer.
+void reset_program() {
+    itimerval saved{};
+    getitimer(ITIMER_REAL, &saved);
+    ResetFirmpushState();
+    setitimer(ITIMER_REAL, &saved, nullptr);
+    gpio_closedriver();
+    QLX_ReInitializeAllSettings();
+    LogOnly = 1;
+    LoopsPerPeriod = 0;  // the short pauses cost nothing
+    for (uint16_t *wait :
+         {&BoardReadyWaitSecs, &ResetWaitTime, &ParameterWait, &AckNakWaitSecs, &BriPingWait, &BriBootWaitSecs})
+        *wait = 1;
 }
 
 BoardRecord *new_board(uint32_t type, uint16_t port, uint8_t mode) {
@@ -131,12 +160,13 @@ extern "C" int kv_ioctl(int fd, unsigned long request, ...) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    firmpush_fuzz_root();
-    ResetFirmpushState();
-    gpio_closedriver();
-    QLX_ReInitializeAllSettings();
-    LogOnly = 1;
-    LoopsPerPeriod = 0;  // the short pauses cost nothing
+    static bool started = false;
+    if (!started) {
+        started = true;
+        firmpush_fuzz_root();
+        std::thread(tick).detach();
+    }
+    reset_program();
     in_data = data;
     in_left = size;
     requests = 0;
@@ -170,7 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard())
         exchange(b);
     ReportStatus();
-    ResetFirmpushState();
-    gpio_closedriver();
+    reset_program();
     return 0;
 }

@@ -63,6 +63,37 @@ int Start::fail(int code) {
     return -1;
 }
 
+int Start::bind() {
+    if (claim(dev_) == -1 || !(devp = devrec_of(dev_, &handle)) || !(attr = attr_of(devp))) {
+        vc_set_lasterr(dev_, EVC_BADDEV);
+        return -1;
+    }
+    return 0;
+}
+
+bool refused_chain(int dev, const VC_IOTT *first, const VC_XPB *xpbp, bool fsk) {
+    bool wave_from_memory = !fsk && (first->io_type & IO_MEM) && xpbp && xpbp->wFileFormat == FILE_FORMAT_WAVE;
+    if (!wave_from_memory && !chain_has_unbounded_memory(first))
+        return false;
+    vc_set_lasterr(dev, EVC_BADIOTT);
+    return true;
+}
+
+unsigned char *record_cmd(unsigned handle, unsigned reccnt, unsigned short mode, int slot2) {
+    unsigned char *cmd = vc_getfreecmd(MT_BULK, MC_RECORD, handle, 1, 0);
+    put_u16le(cmd, KVD_WORD10, 2);
+    vc_setreply(cmd, 0, RL_KIND_LONG, KV_RECORD, 1);
+    put_u32le(cmd, kOffCount, reccnt);
+    cmd[KVD_CMD] = kRecordCmd;
+    put_u16le(cmd, kOffMode, static_cast<std::uint16_t>(mode & 0x7FFF));
+    cmd[kOffToneLen] = vc_tonelen;
+    if (slot2) {
+        cmd[kOffSlotLo] = static_cast<unsigned char>(slot2 & 0xFF);
+        cmd[kOffSlotHi] = static_cast<unsigned char>((slot2 >> 8) & 0xFF);
+    }
+    return cmd;
+}
+
 int claim_state(int dev, unsigned short want, int fail_code) {
     unsigned short prev = 0;
     if (_vc_state(dev, CS_IDLE, want, &prev) != 0) {

@@ -15,6 +15,7 @@ constexpr int kOffFormat = KVD_CMD + 4;  // u16 (rate code << 8) | coding
 constexpr int kOffTxRx = KVD_CMD + 6;  // 1 for play then record
 constexpr int kOffSlotLo = KVD_CMD + 6;  // second time slot + 1 of a two-slot record
 constexpr int kOffSlotHi = KVD_CMD + 7;
+constexpr unsigned kRecordCmd = 1;  // PC_RECORD on the wire
 constexpr unsigned kModeMoveFrom = 0x1;  // moved to 0x8 by every engine
 constexpr unsigned kModeMoveTo = 0x8;
 
@@ -39,6 +40,8 @@ public:
 
     VC_DEVSTRUCT *devp = nullptr;
     VC_EXTATTR *attr = nullptr;
+    // The device's driver handle and records; -1 with EVC_BADDEV without them.
+    int bind();
     unsigned handle = 0;
     bool claimed = false;
 
@@ -60,6 +63,15 @@ private:
     KQ_MATCH *list_ = nullptr;
     bool registered_ = false;
 };
+
+// A chain the engines refuse before anything is sent (a WAVE play or record
+// from memory, unless FSK data; a memory entry without an end): true, with
+// EVC_BADIOTT as the last error.
+bool refused_chain(int dev, const VC_IOTT *first, const VC_XPB *xpbp, bool fsk);
+
+// The record command of a record budget and mode word; slot2 (the second
+// time slot + 1 of a two-slot record) goes to bytes 170-171 when not 0.
+unsigned char *record_cmd(unsigned handle, unsigned reccnt, unsigned short mode, int slot2);
 
 // The driver's channel claim for state want: 0 when the channel was idle
 // and is now this operation's; else -1 with EVC_BUSY (another operation

@@ -35,11 +35,8 @@ int __vc_playiottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
     if (vc_set_lasterr(devd, 0) != 0)
         return -1;
     Start s(devd, true);
-    int h = claim(devd);
-    if (h == -1 || !(s.devp = devrec_of(devd, &s.handle)) || !(s.attr = attr_of(s.devp))) {
-        vc_set_lasterr(devd, EVC_BADDEV);
+    if (s.bind() != 0)
         return -1;
-    }
     VC_DEVSTRUCT *devp = s.devp;
     VC_EXTATTR *a = s.attr;
     if (!(devp->dv_flags & VC_SEND_IDLE)) {
@@ -47,14 +44,8 @@ int __vc_playiottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
         return -1;
     }
     unsigned short special = bFSK ? IOSF_FSKTX : 0;
-    if (!bFSK && (iotp->io_type & IO_MEM) && xpbp->wFileFormat == FILE_FORMAT_WAVE) {
-        vc_set_lasterr(devd, EVC_BADIOTT);
+    if (refused_chain(devd, iotp, xpbp, bFSK))
         return -1;
-    }
-    if (chain_has_unbounded_memory(iotp)) {
-        vc_set_lasterr(devd, EVC_BADIOTT);
-        return -1;
-    }
     const bool async = (mode & EV_ASYNC) != 0;
     mode = static_cast<unsigned short>(mode & ~kModeDropped);
     mode = move_bit(mode, kModeMoveFrom, kModeMoveTo);

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr unsigned kRecordCmd = 1;
 constexpr unsigned kRateBits = 0x6000;
 constexpr unsigned kRate6k = 0x2000;
 constexpr unsigned kRate8k = 0x4000;
@@ -22,12 +21,12 @@ int vc_recm(int devd, VC_IOTT *iotp, DV_TPT *tptp, unsigned short mode, SC_TSINF
     EntryGuard g(devd, "vc_recm");
     if (!is_chan(devd) || !sc_tsinfop || sc_tsinfop->sc_numts != 2 || !sc_tsinfop->sc_tsarrayp || !iotp)
         return g.fail(EVC_BADPARM);
-    if (chain_has_unbounded_memory(iotp))
-        return g.fail(EVC_BADIOTT);
+    if (refused_chain(devd, iotp, nullptr, false))
+        return g.fail();
     vc_set_lasterr(devd, 0);
     Start s(devd, false);
-    if (claim(devd) == -1 || !(s.devp = devrec_of(devd, &s.handle)) || !(s.attr = attr_of(s.devp)))
-        return g.fail(EVC_BADDEV);
+    if (s.bind() != 0)
+        return g.fail();
     VC_DEVSTRUCT *devp = s.devp;
     if (!(devp->dv_flags & VC_RCV_IDLE))
         return g.fail(EVC_BUSY);
@@ -61,16 +60,7 @@ int vc_recm(int devd, VC_IOTT *iotp, DV_TPT *tptp, unsigned short mode, SC_TSINF
     devp->dv_reccnt = static_cast<unsigned>(count);
     if (vc_set_term(devp, tptp) == -1)
         return g.ret(s.fail(EVC_BADTPT));
-    unsigned char *cmd = vc_getfreecmd(MT_BULK, MC_RECORD, s.handle, 1, 0);
-    put_u16le(cmd, KVD_WORD10, 2);
-    vc_setreply(cmd, 0, RL_KIND_LONG, KV_RECORD, 1);
-    put_u32le(cmd, kOffCount, devp->dv_reccnt);
-    cmd[KVD_CMD] = kRecordCmd;
-    put_u16le(cmd, kOffMode, static_cast<std::uint16_t>(mode & 0x7FFF));
-    cmd[kOffToneLen] = vc_tonelen;
-    int slot2 = sc_tsinfop->sc_tsarrayp[1] + 1;
-    cmd[kOffSlotLo] = static_cast<unsigned char>(slot2 & 0xFF);
-    cmd[kOffSlotHi] = static_cast<unsigned char>((slot2 >> 8) & 0xFF);
+    unsigned char *cmd = record_cmd(s.handle, devp->dv_reccnt, mode, sc_tsinfop->sc_tsarrayp[1] + 1);
     const bool async = (mode & EV_ASYNC) != 0;
     long errevt = static_cast<long>(vcErrTyp(cmd));
     int pair = -1;

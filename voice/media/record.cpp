@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr unsigned kRecordCmd = 1;  // PC_RECORD on the wire
-constexpr int kRecordReply = KV_RECORD;
 constexpr unsigned kPrompted = 0x80;
 
 }  // namespace
@@ -31,22 +29,14 @@ int __vc_mreciottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
         slot2 = sc_tsinfop->sc_tsarrayp[1] + 1;
     }
     Start s(devd, false);
-    if (claim(devd) == -1 || !(s.devp = devrec_of(devd, &s.handle)) || !(s.attr = attr_of(s.devp))) {
-        vc_set_lasterr(devd, EVC_BADDEV);
+    if (s.bind() != 0)
         return -1;
-    }
     VC_DEVSTRUCT *devp = s.devp;
     VC_EXTATTR *a = s.attr;
     const bool prompted = bFSK && (prflag & kPrompted);
     unsigned short special = bFSK ? (prompted ? SET_PROMPTED_RECORD : IOSF_FSKRX) : 0;
-    if (!bFSK && (iotp->io_type & IO_MEM) && xpbp->wFileFormat == FILE_FORMAT_WAVE) {
-        vc_set_lasterr(devd, EVC_BADIOTT);
+    if (refused_chain(devd, iotp, xpbp, bFSK))
         return -1;
-    }
-    if (chain_has_unbounded_memory(iotp)) {
-        vc_set_lasterr(devd, EVC_BADIOTT);
-        return -1;
-    }
     vc_set_lasterr(devd, 0);
     if (!(devp->dv_flags & VC_RCV_IDLE)) {
         vc_set_lasterr(devd, EVC_BUSY);
@@ -96,18 +86,8 @@ int __vc_mreciottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
         vc_set_lasterr(devd, 0);
         return 0;
     }
-    unsigned char *cmd = vc_getfreecmd(MT_BULK, MC_RECORD, s.handle, 1, 0);
-    put_u16le(cmd, KVD_WORD10, 2);
-    vc_setreply(cmd, 0, RL_KIND_LONG, kRecordReply, 1);
-    put_u32le(cmd, kOffCount, devp->dv_reccnt);
-    cmd[KVD_CMD] = kRecordCmd;
-    put_u16le(cmd, kOffMode, static_cast<std::uint16_t>(mode & 0x7FFF));
-    cmd[kOffToneLen] = vc_tonelen;
+    unsigned char *cmd = record_cmd(s.handle, devp->dv_reccnt, mode, sc_tsinfop ? slot2 : 0);
     put_u16le(cmd, kOffFormat, format_word(*xpbp));
-    if (sc_tsinfop) {
-        cmd[kOffSlotLo] = static_cast<unsigned char>(slot2 & 0xFF);
-        cmd[kOffSlotHi] = static_cast<unsigned char>((slot2 >> 8) & 0xFF);
-    }
     const bool async = (mode & EV_ASYNC) != 0;
     long errevt = static_cast<long>(vcErrTyp(cmd));
     if (!async) {

@@ -43,6 +43,23 @@ double media_rate(uint8_t coding, uint8_t rate_code) {
     }
 }
 
+void Pace::restart(double bytes_per_sec) {
+    rate = bytes_per_sec;
+    credit = 0;
+    since = std::chrono::steady_clock::now();
+}
+
+size_t Pace::allow(bool *late) {
+    auto now = std::chrono::steady_clock::now();
+    double real = std::chrono::duration<double>(now - since).count();
+    since = now;
+    if (late)
+        *late = real * 1000 > 10.0 * kvrn_scale_ms(kTickMs);
+    double scale = kvrn_timescale();
+    credit += rate * real / (scale > 0 ? scale : 1);
+    return credit > 0 ? static_cast<size_t>(credit) : 0;
+}
+
 MediaCounts &counts(kvsim::Device &d) { return d.state<MediaCounts>("voice.media"); }
 
 bool paced(kvsim::Device &d) {

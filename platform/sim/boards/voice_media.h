@@ -30,6 +30,19 @@ inline constexpr long kTickMs = 10;
 // Bytes per second of a coding at a rate code (rate code 0 is 6 kHz).
 double media_rate(uint8_t coding, uint8_t rate_code);
 
+// The pace of one transfer: what the coding's bytes per second allow since
+// the last step, in the driver's scaled time. Fractions carry over.
+struct Pace {
+    double rate = 8000;
+    double credit = 0;
+    std::chrono::steady_clock::time_point since;
+    void restart(double bytes_per_sec);
+    // The bytes allowed now; *late when this step came ten steps or more
+    // behind time.
+    size_t allow(bool *late);
+    void used(size_t n) { credit -= static_cast<double>(n); }
+};
+
 // Counts of a channel, reported through the control node; late counts the
 // paced steps that ran ten steps or more behind time.
 struct MediaCounts {

@@ -33,9 +33,8 @@ struct Play {
     unsigned asked = 0;  // requests not answered yet
     bool last = false, starving = false, paced = true;
     uint64_t played = 0;
-    double rate = 8000;
-    double credit = 0;  // bytes the pace allows and not yet consumed
-    Clock::time_point since, deadline;
+    voicesim::Pace pace;
+    Clock::time_point deadline;
     bool timed = false;
     std::shared_ptr<std::ofstream> keep;  // the state is copyable
 };
@@ -105,21 +104,17 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
     if (p.timed && now >= p.deadline)
         return finish(drv, *d, voicesim::kReasonTime);
     if (p.paced) {
-        double scale = kvrn_timescale();
-        double real = std::chrono::duration<double>(now - p.since).count();
-        if (real * 1000 > 10.0 * kvrn_scale_ms(voicesim::kTickMs))
+        bool late = false;
+        size_t want = p.pace.allow(&late);
+        if (late)
             ++voicesim::counts(*d).late;  // the driver's loop fell behind the pace
-        double secs = real / (scale > 0 ? scale : 1);
-        p.since = now;
-        p.credit += p.rate * secs;
-        size_t want = static_cast<size_t>(p.credit);
         size_t got = consume(p, want);
-        p.credit -= static_cast<double>(got);
+        p.pace.used(got);
         if (got < want && !p.last) {
             if (!p.starving)
                 ++voicesim::counts(*d).underruns;
             p.starving = true;
-            p.credit = 0;  // time without data is not made up later
+            p.pace.credit = 0;  // time without data is not made up later
         }
     } else {
         consume(p, p.queued);
@@ -148,13 +143,11 @@ void start(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     p.asked = 0;
     p.last = p.starving = false;
     p.played = 0;
-    p.credit = 0;
     p.paced = voicesim::paced(*dev);
-    p.rate = voicesim::media_rate(m.cmd_byte(4), m.cmd_byte(5));
-    p.since = Clock::now();
+    p.pace.restart(voicesim::media_rate(m.cmd_byte(4), m.cmd_byte(5)));
     long max_ms = voicesim::max_time_ms(*dev);
     p.timed = max_ms > 0;
-    p.deadline = p.since + std::chrono::milliseconds(static_cast<long>(kvrn_scale_ms(max_ms)));
+    p.deadline = p.pace.since + std::chrono::milliseconds(static_cast<long>(kvrn_scale_ms(max_ms)));
     voicesim::reset_digits(*dev);
     ++voicesim::counts(*dev).plays;
     std::string keep = dev->attr("playfile");

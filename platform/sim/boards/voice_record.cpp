@@ -29,8 +29,8 @@ struct Record {
     kvsim::Msg cmd;
     uint64_t budget = 0, sent = 0;
     bool paced = true, timed = false;
-    double rate = 8000, credit = 0;
-    Clock::time_point since, deadline;
+    voicesim::Pace pace;
+    Clock::time_point deadline;
     std::shared_ptr<std::ifstream> source;  // the state is copyable
     unsigned tone_hz = 0;
     uint64_t phase = 0;
@@ -47,7 +47,7 @@ Bytes line_bytes(Record &r, size_t n) {
         std::fill(b.begin() + static_cast<long>(got), b.end(), kSilence);
     } else if (r.tone_hz) {
         for (size_t i = 0; i < n; ++i, ++r.phase)
-            b[i] = static_cast<uint8_t>(128 + 100 * std::sin(2 * M_PI * r.tone_hz * r.phase / r.rate));
+            b[i] = static_cast<uint8_t>(128 + 100 * std::sin(2 * M_PI * r.tone_hz * r.phase / r.pace.rate));
     }
     return b;
 }
@@ -75,10 +75,7 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
         return finish(drv, *d, voicesim::kReasonTime);
     size_t want;
     if (r.paced) {
-        double scale = kvrn_timescale();
-        r.credit += r.rate * std::chrono::duration<double>(now - r.since).count() / (scale > 0 ? scale : 1);
-        r.since = now;
-        want = static_cast<size_t>(r.credit);
+        want = r.pace.allow(nullptr);
     } else {
         want = kChunk * 16;
     }
@@ -89,7 +86,7 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
         size_t n = std::min(want, kChunk);
         drv.send(r.cmd.stream, kvsim::make_ctl(handle, kvsim::MT_BULK, kMore), line_bytes(r, n));
         r.sent += n;
-        r.credit -= static_cast<double>(n);
+        r.pace.used(n);
         want -= n;
     }
     if (r.sent >= r.budget)
@@ -104,13 +101,11 @@ void begin(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m) {
     r.cmd = m;
     r.budget = kvsim::get_u32le(*m.ctl, 148);
     r.sent = 0;
-    r.credit = 0;
     r.paced = voicesim::paced(d);
-    r.rate = voicesim::media_rate(m.cmd_byte(4), m.cmd_byte(5));
-    r.since = Clock::now();
+    r.pace.restart(voicesim::media_rate(m.cmd_byte(4), m.cmd_byte(5)));
     long max_ms = voicesim::max_time_ms(d);
     r.timed = max_ms > 0;
-    r.deadline = r.since + std::chrono::milliseconds(static_cast<long>(kvrn_scale_ms(max_ms)));
+    r.deadline = r.pace.since + std::chrono::milliseconds(static_cast<long>(kvrn_scale_ms(max_ms)));
     r.source.reset();
     std::string file = d.attr("recfile");
     if (!file.empty())

@@ -8,27 +8,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dev_record.h"
 #include "temp_root.h"
 #include "vcxx_internal.h"
 
 namespace {
 
-// A device record that no driver knows: _vc_error records its code in the
-// attribute record (the stop it tries fails quietly).
-struct Dev {
-    VC_EXTATTR attr{};
-    VC_DEVSTRUCT d{};
-    Dev() {
-        d.dv_extattr = &attr;
-        d.dv_handle = VC_MAX_DEVICES - 1;
-    }
-    void start(VC_IOTT *first) {
-        first->io_prevp = nullptr;
-        d.dv_curr_iotp = first;
-        d.dv_iott = *first;
-    }
-    int get(char *buf, int n) { return vc_getiotdata(&d, &buf, n); }
-};
+using Dev = vtest::DevRecord;
 
 VC_IOTT mem(char *buf, int len, unsigned short code, unsigned off = 0) {
     VC_IOTT e{};

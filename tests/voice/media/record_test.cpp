@@ -11,6 +11,27 @@ using namespace std::chrono_literals;
 
 class Record : public PlayFake {
 protected:
+    // vc_TxRxIottData's first messages: the channel's state is read, the
+    // receive format word set; then the prepared record's terminations.
+    std::optional<kvfake::Message> prompted_terms() {
+        for (int i = 0; i < 4; ++i) {
+            auto x = drv.expect_message();
+            if (!x)
+                return std::nullopt;
+            if (x->ident() == MC_STATE) {
+                Bytes found(8, 0);
+                kvsim::put_u16le(found, 4, CS_IDLE);
+                drv.send(x->conn, kvfake::reply(*x, MC_STATE, {}, found));
+            } else if (x->kv_cmd() == 20) {
+                return x;
+            } else {
+                EXPECT_EQ(x->kv_cmd(), 23) << "the parameter set";
+                EXPECT_EQ(*x->data, (Bytes{0x31, 0x02, 0x16, 0x00})) << "rate code 0, receive data mode 0x16";
+                drv.send(x->conn, kvfake::reply(*x, 0, area(22)));
+            }
+        }
+        return std::nullopt;
+    }
     // The switching handler's answer (status lstat) to a listen.
     void answer_listen(uint8_t lstat) {
         auto m = drv.expect_message();
@@ -182,23 +203,7 @@ TEST_F(Record, PlayThenRecord) {
     ADSI_XFERSTRUC p{sizeof(ADSI_XFERSTRUC), 0x15, 0x16};
     auto fut = std::async(std::launch::async,
                           [&] { return vc_TxRxIottData(ch, &txe, nullptr, rxe, nullptr, FSK_ADSI, &p, 0); });
-    // The receive format word: the channel's state is read, then the parameter set.
-    std::optional<kvfake::Message> rterms;
-    for (int i = 0; i < 4 && !rterms; ++i) {
-        auto x = drv.expect_message();
-        ASSERT_TRUE(x) << "after " << i << " messages, last error " << ATDV_LASTERR(ch);
-        if (x->ident() == MC_STATE) {
-            Bytes found(8, 0);
-            kvsim::put_u16le(found, 4, CS_IDLE);
-            drv.send(x->conn, kvfake::reply(*x, MC_STATE, {}, found));
-        } else if (x->kv_cmd() == 20) {
-            rterms = x;
-        } else {
-            ASSERT_EQ(x->kv_cmd(), 23) << "the parameter set";
-            EXPECT_EQ(*x->data, (Bytes{0x31, 0x02, 0x16, 0x00})) << "rate code 0, receive data mode 0x16";
-            drv.send(x->conn, kvfake::reply(*x, 0, area(22)));
-        }
-    }
+    auto rterms = prompted_terms();
     ASSERT_TRUE(rterms);
     EXPECT_EQ(rterms->kv_cmd(), 20);
     EXPECT_EQ(rterms->ctl->at(167), 1) << "the prompted record's terminations";
@@ -229,6 +234,55 @@ TEST_F(Record, PlayThenRecord) {
     EXPECT_EQ(Bytes(rx2, rx2 + 10), fill(10, 0x66));
     EXPECT_EQ(Bytes(rx2 + 10, rx2 + 30), fill(20, 0x77));
     drv.discard();
+}
+
+// Command 28's error event is the board's (238): a refused play-then-record
+// ends the synchronous call instead of waiting for a channel error.
+TEST_F(Record, RefusedPlayThenRecordEndsTheWait) {
+    unsigned char tx[4] = {}, rx[8] = {};
+    VC_IOTT txe{IO_MEM | IO_CHAIN_LAST, 0, -1, reinterpret_cast<char *>(tx), 0, 4, nullptr, nullptr};
+    VC_IOTT rxe{IO_MEM | IO_CHAIN_LAST, 0, -1, reinterpret_cast<char *>(rx), 0, 8, nullptr, nullptr};
+    ADSI_XFERSTRUC p{sizeof(ADSI_XFERSTRUC), 0x15, 0x16};
+    auto fut = std::async(std::launch::async,
+                          [&] { return vc_TxRxIottData(ch, &txe, nullptr, &rxe, nullptr, FSK_ADSI, &p, 0); });
+    ASSERT_TRUE(prompted_terms());
+    auto m = started(CS_PLAY);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kv_cmd(), 28);
+    drv.send(m->conn, kvfake::error_reply(*m, 5));
+    ASSERT_EQ(fut.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the wait ended";
+    EXPECT_EQ(fut.get(), -1);
+    EXPECT_EQ(attr()->IOSpecialFlags & SET_PROMPTED_RECORD, 0) << "no record waits for a later play";
+    drv.discard();
+    VC_IOTT again = txe;
+    auto next = std::async(std::launch::async, [&] { return vc_play(ch, &again, nullptr, MD_RATE8K); });
+    auto m2 = started(CS_PLAY);
+    ASSERT_TRUE(m2) << "both sides idle again";
+    complete(*m2, MC_PLAY, KV_PLAYCMPLT, 0x01, 4);
+    EXPECT_EQ(next.get(), 0);
+    drv.discard();
+}
+
+// Without rate bits vc_rec reads the channel's record rate; when that fails
+// (here: another operation holds the channel) the channel is left alone.
+TEST_F(Record, FailedRateReadLeavesTheChannelAlone) {
+    unsigned char b[4] = {};
+    VC_IOTT e{IO_MEM | IO_CHAIN_LAST, 0, -1, reinterpret_cast<char *>(b), 0, 4, nullptr, nullptr};
+    auto idles = [&] {
+        int n = 0;
+        for (auto &x : drv.history())
+            n += x.ident() == MC_IDLESTATE;
+        return n;
+    };
+    const int before = idles();
+    auto fut = std::async(std::launch::async, [&] { return vc_rec(ch, &e, nullptr, 0); });
+    claim(CS_IDLE, CS_PLAY);  // the parameter read looks at the state first
+    EXPECT_EQ(fut.get(), -1);
+    EXPECT_EQ(ATDV_LASTERR(ch), EVC_BUSY);
+    EXPECT_FALSE(drv.next_message(200ms));
+    EXPECT_EQ(idles(), before) << "no idle state forced on the holder";
+    for (auto &x : drv.history())
+        EXPECT_NE(x.ident(), MC_RECORD);
 }
 
 TEST_F(Record, FskTypesOutsideTheTableAreRefused) {

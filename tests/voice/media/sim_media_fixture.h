@@ -21,6 +21,20 @@
 
 namespace vtest {
 
+// What a shell command prints, without its trailing line ends.
+inline std::string run_command(const std::string &cmd) {
+    std::string out;
+    if (FILE *f = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f))
+            out += buf;
+        pclose(f);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
 class SimMedia : public ::testing::Test {
 protected:
     std::string dir;
@@ -56,17 +70,7 @@ protected:
         return d;
     }
     std::string control(const std::string &c) {
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control \"" + c + "\"";
-        std::string out;
-        if (FILE *f = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, f))
-                out += buf;
-            pclose(f);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out;
+        return run_command(std::string(KVSIM_BIN) + " --devroot " + dir + " --control \"" + c + "\"");
     }
     // The value of one count in the answer of "media CHANNEL".
     long count(const char *channel, const std::string &key) {

@@ -14,18 +14,7 @@ bool have(const char *tool) {
     return std::system(cmd.c_str()) == 0;
 }
 
-std::string run(const std::string &cmd) {
-    std::string out;
-    if (FILE *f = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, f))
-            out += buf;
-        pclose(f);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
+std::string run(const std::string &cmd) { return run_command(cmd); }
 
 // The bytes of a RIFF file's "data" chunk.
 Bytes samples_of(const Bytes &f) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kvbytes.h"
+#include "dev_record.h"
 #include "temp_root.h"
 #include "vcxx_internal.h"
 #include "wave_bytes.h"
@@ -23,15 +24,7 @@ using vtest::wave;
 void u32(Bytes &b, unsigned v) { vtest::wb_u32(b, v); }
 void id(Bytes &b, const char *s) { vtest::wb_id(b, s); }
 
-struct Dev {
-    VC_EXTATTR attr{};
-    VC_DEVSTRUCT d{};
-    Dev() {
-        d.dv_extattr = &attr;
-        d.dv_handle = VC_MAX_DEVICES - 1;
-    }
-    ~Dev() { std::free(attr.pIottExp); }
-};
+using Dev = vtest::DevRecord;
 
 class Wave : public ::testing::Test {
 protected:

@@ -9,7 +9,8 @@
 //   0 bits: 1 destination on the board, 2 on the time slot, 4 conference
 //     table, 8 table updates posted, 16 force the handle to the board,
 //     32 force it to the time slot, 64 the message is read from the old
-//     driver's node instead (the other bits then unused)
+//     driver's node instead (the other bits then unused), 128 the
+//     destination is a party list whose running offset is byte 1
 //   1-2 destination size (1..1024)  3 control length (253+: absent)
 //   4-5 data length (0xFFFF: absent)
 #include <cerrno>
@@ -141,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     size_t destsz = 1 + u16(data + 1) % sizeof w.dest;
+    if (data[0] & 0x80)
+        w.dest[0] = data[1];
     for (int i = 0; i < 2; ++i) {
         NTK_DEVSTRUCT *d = w.dev[i].devp;
         if (data[0] & (1 << i))

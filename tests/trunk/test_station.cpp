@@ -314,3 +314,25 @@ TEST_F(Station, UnknownDescriptorIsRefused) {
 
 }  // namespace
 }  // namespace ttest
+
+namespace ttest {
+namespace {
+
+TEST_F(Station, GenerationMarkChoosesTheSecondGenerationPath) {
+    // A word other than 129 under the key does not count.
+    static int other = 5;
+    ASSERT_EQ(_kq_deposit(ts, LQ_GENERATION, &other), 0);
+    int rc = 0;
+    EXPECT_EQ(sent_by([&] { return lq_genziptone(ts); }, &rc), (std::vector<Sent>{cmd(134, {0, 0, 0, 0, 0})}));
+    EXPECT_EQ(rc, 0);
+    // The mark sends the call to the second-generation entry, here its
+    // default (no library is loaded): -1 and nothing sent.
+    static int mark = LQ_GENERATION;
+    ASSERT_EQ(_kq_deposit(ts, LQ_GENERATION, &mark), 0);
+    EXPECT_TRUE(sent_by([&] { return lq_genziptone(ts); }, &rc).empty());
+    EXPECT_EQ(rc, -1);
+    _kq_deposit(ts, LQ_GENERATION, nullptr);
+}
+
+}  // namespace
+}  // namespace ttest

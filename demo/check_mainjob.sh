@@ -41,6 +41,15 @@ expect=(
   'kvrn_demo: channel step done \(0 failures\)'
   'kvrn_demo:   first vc_open\(vcxxB1C1\) applied the tone-set file: vc_TSFStatus\(\) 0, disconnect tone 1, dial-tone debounce 350'
   'kvrn_demo: tone-set step done'
+  'kvrn_demo:   vc_playwav\(tone.wav, 8 kHz mu-law\): complete, termination 0x0, 2000 bytes'
+  'kvrn_demo:   vc_playvox\(prompt.vox, 6 kHz ADPCM\): complete, termination 0x0, 3000 bytes'
+  'kvrn_demo:   vc_recwav\(recorded.wav, 8 kHz mu-law, 0.5 s\): complete, termination 0x20, '
+  'kvrn_demo:   recorded file: .* format tag 0x0007, 1 channel, 8000 Hz, data size '
+  'kvrn_demo:   play and record step done'
+  'kvrn_demo:   board tkiB1: trunk board \(device type 0x102000\), 24 time slots, looped to tkiB2'
+  'kvrn_demo:   opened 24 time slots of tkiB1 and 24 of tkiB2'
+  'kvrn_demo:   tkiB1T2    sends 0x3; tkiB2T2    receives 0x3'
+  'kvrn_demo: trunk step done \(0 failures\)'
   '== main job done'
 )
 for e in "${expect[@]}"; do

@@ -146,6 +146,8 @@ KVRN_API_END
 /* Attribute record, error codes, device types and getters; second-generation forwarders. */
 #include "vcxx_attr.h"
 #include "vcxx_qn5.h"
+/* Play and record. */
+#include "vcxx_media.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -136,6 +136,7 @@ typedef struct VC_EXTATTR {
     unsigned short IOSpecialFlags;
     VC_UIO *lpDeviceIOFunctions;
     VC_UIO *lpCurrentIOFunctions;
+    VC_IOTT *lpRxIott; /* the application's first entry of a record prepared to follow a play */
 } VC_EXTATTR;
 
 /* Offset of the product code kv_product inside kx8sram (information block byte 961). */

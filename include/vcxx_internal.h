@@ -269,18 +269,78 @@ int vc_initdigbuf(int dev, int digflag);
 int vc_flush(int dev);
 int _vc_msleep(int millisec); /* sleeps millisec ms, scaled by KVRN_TIMESCALE */
 
-/* ---- Data pumps (filled by the transfer-table code) ---- */
+/* ---- Data pumps and transfer tables ----
+ * vc_getiotdata fills up to dbsz bytes from the device's chain (fewer: the
+ * chain is exhausted; the direct variant may replace *dbpp), vc_putiotdata
+ * stores dbsz received bytes; both -1 on failure, after _vc_error. */
 int vc_getiotdata(VC_DEVSTRUCT *devp, char **dbpp, int dbsz);
+int vc_getiotdata_direct(VC_DEVSTRUCT *devp, char **dbpp, int dbsz);
 int vc_putiotdata(VC_DEVSTRUCT *devp, char *dbp, int dbsz);
+int vc_get_reccnt(VC_IOTT *iotp); /* VC_MAXRECLEN with a to-end-of-file entry */
+void vc_dump_iott(VC_IOTT *iotp);
 extern VC_UIO_DIRECT vcuio_direct;
 extern VC_UIO vcuio;
+extern VC_UIO vc_standard_uio;
+/* A WAVE file's descriptor through the device's lpCurrentIOFunctions. */
+long _Vc_lseek(struct VC_EXTATTR *attr, VC_IOTT *iotp, long offset, int whence);
+int _Vc_read(struct VC_EXTATTR *attr, VC_IOTT *iotp, void *buf, int size, long offset);
+int _Vc_write(struct VC_EXTATTR *attr, VC_IOTT *iotp, void *buf, int size);
+
+/* ---- WAVE container ----
+ * The file functions answer 0 (or an offset) or -1 with an EVC_* code in errno. */
+typedef unsigned int FOURCC; /* four characters, the first in the low byte */
+#define VC_FOURCC(a, b, c, d)                                                                                          \
+    ((FOURCC)(unsigned char)(a) | ((FOURCC)(unsigned char)(b) << 8) | ((FOURCC)(unsigned char)(c) << 16) |             \
+     ((FOURCC)(unsigned char)(d) << 24))
+#define CKID_RIFF VC_FOURCC('R', 'I', 'F', 'F')
+#define CKID_WAVE VC_FOURCC('W', 'A', 'V', 'E')
+#define CKID_FMT VC_FOURCC('f', 'm', 't', ' ')
+#define CKID_DATA VC_FOURCC('d', 'a', 't', 'a')
+#define WAVE_FMT_SZ 18 /* the "fmt " body read and written */
+typedef struct CHUNK_HEADER {
+    FOURCC ckID;
+    unsigned int ckSize;
+} CHUNK_HEADER;
+typedef struct WAVEFORMATEXT {
+    unsigned short wFormatTag;
+    unsigned short nChannels;
+    unsigned int nSamplesPerSec; /* Hz */
+    unsigned int nAvgBytesPerSec;
+    unsigned short nBlockAlign;
+    unsigned short wBitsPerSample;
+    unsigned short cbSize;
+} WAVEFORMATEXT;
+/* What _SearchChunk gives for "data": where the samples start and how many bytes. */
+typedef struct WAVE_DATAPOS {
+    unsigned int offset;
+    unsigned int size;
+} WAVE_DATAPOS;
+int _IsWaveFile(struct VC_EXTATTR *attr, VC_IOTT *iotp);
+int _ReadChunkHeader(struct VC_EXTATTR *attr, VC_IOTT *iotp, CHUNK_HEADER *ckp, long offset);
+int _SearchChunk(struct VC_EXTATTR *attr, VC_IOTT *iotp, FOURCC ckID, void *datap);
+int _WaveEncodingXlat(unsigned short value, int mode); /* mode 1: tag to coding; else coding to tag */
+unsigned long _WavePlayRate(unsigned long hz);
+int _WaveRecordRate(unsigned long code);
+int _CreateRiffWaveHeader(struct VC_EXTATTR *attr, VC_IOTT *iotp, VC_XPB *xpbp);
+
+/* ---- Play and record engines ---- */
+int __vc_playiottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsigned short mode, int bFSK);
+int __vc_mreciottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsigned short mode, SC_TSINFO *sc_tsinfop,
+                      unsigned short prflag, int bFSK);
+VC_IOTT *VcPlayIottSetup(VC_DEVSTRUCT *devp, VC_IOTT *iotp, VC_XPB *pUserXferParameters, VC_XPB *pVoxXferParameters,
+                         int *ipErrorCode);
+int VcRecordIottSetup(int devd, VC_DEVSTRUCT *devp, VC_IOTT *lpRecordIott, VC_XPB *lpXferParameters);
+VC_IOTT *_vc_PlayIottSetUp(VC_DEVSTRUCT *devp, VC_IOTT *iotp, VC_XPB *pUserXferParameters, VC_XPB *pVoxXferParameters,
+                           int *ipErrorCode);
+int _vc_RecordIottSetUp(VC_DEVSTRUCT *devp, VC_IOTT *iotp, VC_XPB *xpbp);
+int _SetupXPB(int wType, void *lpParams, VC_XPB *xpbp, int rx);
 
 /* ---- Driver-message dumps (trace only) ---- */
 void dump_gn_drvhdr(const void *hdr);
 void dump_vc_cmd(const void *cmdp);
 void dump_vc_reply(const void *rp);
 
-/* ---- WAVE chunk sizes at the end of a record (filled by the WAVE code) ---- */
+/* ---- WAVE chunk sizes at the end of a record ---- */
 int _WriteWaveChunkSizes(struct VC_EXTATTR *attr, VC_IOTT *iotp, VC_XPB *xpbp);
 
 KVRN_API_END

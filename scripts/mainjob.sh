@@ -84,6 +84,10 @@ echo "== demo: voice boards and channels"
 echo "== demo: two voice channels on the bus: a tone, a dial, digits collected"
 "$demo" --channels vcxxB1C1 vcxxB1C2 || status=1
 
+echo "== demo: a WAVE and a VOX file played, a WAVE file recorded"
+mkdir -p "$work/media"
+"$demo" --media vcxxB1C2 "$work/media" || status=1
+
 echo "== demo: tone-set file applied at the first voice open"
 mkdir -p "$work/tmp"
 # A sanitized build's dlopen interceptor hides libvcxx's run path from the
@@ -94,6 +98,9 @@ if grep -q '^KVRN_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
 else
   TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
 fi
+
+echo "== demo: a T1 board's time slots and their signalling bits"
+"$demo" --trunk tkiB1 tkiB2 || status=1
 
 if [ "$status" -eq 0 ]; then
   echo "== main job done"

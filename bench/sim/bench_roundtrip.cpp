@@ -10,6 +10,7 @@
 #include "../../tests/platform/sim/client.h"
 #include "kvsim_process.h"
 #include "kql.h"
+#include "pingpong.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,61 +23,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr size_t kCtl = 204;
-
-struct Stats {
-    double mean_us = 0, p50_us = 0, p99_us = 0;
-};
-
-Stats stats_of(std::vector<double> v) {
-    Stats s;
-    if (v.empty())
-        return s;
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    std::sort(v.begin(), v.end());
-    s.mean_us = sum / static_cast<double>(v.size());
-    s.p50_us = v[v.size() / 2];
-    s.p99_us = v[std::min(v.size() - 1, v.size() * 99 / 100)];
-    return s;
-}
-
-// Two processes, one SOCK_SEQPACKET pair: a 204-byte command and a 204-byte
-// answer with a 4-byte data part (the same sizes as the stack's exchange).
-Stats raw_pingpong(int iterations) {
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv) != 0)
-        return {};
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(sv[0]);
-        char buf[512];
-        for (;;) {
-            ssize_t n = ::recv(sv[1], buf, sizeof(buf), 0);
-            if (n <= 0)
-                ::_exit(0);
-            if (::send(sv[1], buf, kCtl + 4 + 32, 0) < 0)
-                ::_exit(1);
-        }
-    }
-    ::close(sv[1]);
-    std::vector<char> out(kCtl + 32, 1), in(512);
-    std::vector<double> us;
-    us.reserve(static_cast<size_t>(iterations));
-    for (int i = -iterations / 10; i < iterations; ++i) {
-        auto t0 = Clock::now();
-        if (::send(sv[0], out.data(), out.size(), 0) < 0 || ::recv(sv[0], in.data(), in.size(), 0) <= 0)
-            break;
-        auto t1 = Clock::now();
-        if (i >= 0)
-            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    ::close(sv[0]);
-    int st;
-    ::waitpid(child, &st, 0);
-    return stats_of(us);
-}
+using kvbench::raw_pingpong;
+using kvbench::Stats;
+using kvbench::stats_of;
 
 int g_dev = -1;
 

@@ -1,15 +1,21 @@
 // kvrn_demo [NAME...]: binds each driver name and shows a round trip.
 // kvrn_demo --voice BOARD...: opens voice boards and channels with libvcxx
 // and puts the first channel to work.
+// kvrn_demo --media CHANNEL DIR: plays a WAVE and a VOX file on the channel
+// and records a WAVE file, all in DIR.
 // kvrn_demo --tones CHANNEL: writes a tone-set file and shows the first open
 // of the channel applying it.
 // kvrn_demo --channels A B: joins two voice channels on the bus, plays a
 // tone, dials and collects digits.
+// kvrn_demo --trunk BOARD FAR: opens a trunk board's time slots and shows
+// the signalling bits they send arriving on the board looped to it.
 #include <cstring>
 
 #include "demo.h"
 #include "channels_demo.h"
+#include "media_demo.h"
 #include "tones_demo.h"
+#include "trunk_demo.h"
 
 int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--voice") == 0) {
@@ -18,9 +24,13 @@ int main(int argc, char **argv) {
             boards.emplace_back("vcxxB1");
         return kvrn_voice_demo_run(boards, stdout);
     }
+    if (argc > 1 && std::strcmp(argv[1], "--media") == 0)
+        return kvrn_media_demo_run(argc > 2 ? argv[2] : "vcxxB1C2", argc > 3 ? argv[3] : "/tmp", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--tones") == 0)
         return kvrn_tones_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--channels") == 0)
         return kvrn_channels_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "vcxxB1C2", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--trunk") == 0)
+        return kvrn_trunk_demo_run(argc > 2 ? argv[2] : "tkiB1", argc > 3 ? argv[3] : "tkiB2", stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

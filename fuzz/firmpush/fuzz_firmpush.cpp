@@ -22,22 +22,13 @@
 #include "fp_config.h"
 #include "fp_flow.h"
 #include "fp_settings.h"
+#include "../firmpush_root.h"
 
 namespace {
 std::string root;
 
 void setup() {
-    char tmpl[] = "/tmp/kvrn-fuzzfp-XXXXXX";
-    if (!mkdtemp(tmpl))
-        std::abort();
-    root = tmpl;
-    for (const char *d : {"/usr", "/usr/kelvarin", "/usr/kelvarin/cfg", "/usr/kelvarin/data", "/usr/kelvarin/log"})
-        mkdir((root + d).c_str(), 0700);
-    setenv("KVRN_ROOT", root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    });
+    root = firmpush_fuzz_root();
     // The keyword help waits for Enter: it reads an empty standard input.
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0)

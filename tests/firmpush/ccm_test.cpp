@@ -275,6 +275,7 @@ TEST_F(CcmTest, ResetFailures) {
     } cases[] = {
         {"never in reset", 0x00, 0, 11},
         {"stuck in reset", ccm::kInReset, 0, 11},
+        {"missing, not to be ignored", ccm::kInReset, 2, 11},
         {"missing but ignored", ccm::kInReset, 1, 255},
     };
     for (const auto &c : cases) {

@@ -30,6 +30,16 @@ protected:
     // The driver lists these boards; the indexes in fail_ refuse command 17.
     void list(std::vector<PciBoard> boards) {
         boards_ = std::move(boards);
+        // A basic-rate board's register at +0xD0 keeps only bits 2 and 3;
+        // the boards in defective_ keep every bit.
+        std::set<uint32_t> registers;
+        for (const PciBoard &b : boards_)
+            if (b.type >= 1651 && b.type <= 1653 && !defective_.count(b.address))
+                registers.insert(b.address + 0xD0);
+        fake_.set_after_write([registers](const GpioCall &c, GpioFake::Memory &m) {
+            if (registers.count(c.address()))
+                m[c.address()] &= 0x0C;
+        });
         fake_.set_override([this](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> {
             kvsim::IoctlAnswer a{0, 0, c.bytes};
             if (c.cmd == kGpioPciCount) {
@@ -64,9 +74,13 @@ protected:
     GpioFake fake_;
     std::vector<PciBoard> boards_;
     std::set<unsigned> fail_;
+    std::set<uint32_t> defective_;
 };
 
 TEST_F(DiscoveryTest, RecordsFromTheDescriptions) {
+    // The basic-rate board fails its register test here, so its record
+    // keeps what the description gives (basic-rate setup: BasicRatePciBoards).
+    defective_ = {0xF2000000};
     list({{1, 5, 1669, 3, 0xF0000000, 0xF1000000, 11, 0},
           {1, 6, 1651, 5, 0xF2000000, 0xF3000000, 10, 1},
           {2, 7, 1234, 7, 0xF4000000, 0xF5000000, 9, 2}});
@@ -295,6 +309,75 @@ TEST(Redownload, AtMostTwice) {
         EXPECT_EQ(b.error_code, c.result ? 29 : 0) << c.pass;
         EXPECT_EQ(b.error_block[7], c.result ? 5 : 0) << c.pass;
         EXPECT_EQ((b.flags & 0x100) != 0, c.result == 0) << c.pass;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A basic-rate PCI board is set up from its status area; lines by bits 6 and
+// 7 of its hardware flags. A board that fails the register test is
+// defective (36); a PCI record without an address has error 35.
+TEST_F(DiscoveryTest, BasicRatePciBoards) {
+    const struct {
+        uint8_t hwf;
+        uint16_t lines;
+    } cases[] = {{0x00, 16}, {0x40, 8}, {0x80, 12}, {0xC0, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.hwf));
+        fresh();
+        Bytes st(58, 0);
+        kvrn::put_u16le(st.data(), 14, 0x400);
+        kvrn::put_u32le(st.data(), 16, 0x7001);
+        st[40] = c.hwf;
+        // The boot loader's area is the last window: 4 x 8K would be kind 4;
+        // this type has one window.
+        fake_.poke(0xF2000000 + 0x1EC0, st);
+        list({{1, 6, 1651, 5, 0xF2000000, 0xF3000000, 10, 1}});
+        EXPECT_EQ(find(), 1);
+        BoardRecord *b = rec(5);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->error_code, 0);
+        EXPECT_EQ(b->class_code, 0x107001u);
+        EXPECT_EQ(b->flags & 0x640, 0x40u);
+        EXPECT_EQ(b->boot_command[bootcmd::kIsd], 2);
+        EXPECT_EQ(b->boot_command[bootcmd::kMod], 3);
+        EXPECT_EQ(kvrn::get_u16le(b->technology, tech::kClass), 12);
+        EXPECT_EQ(kvrn::get_u16le(b->technology, tech::kVboards), c.lines);
+        EXPECT_EQ(kvrn::get_u16le(b->technology, tech::kChannels), 2 * c.lines);
+        EXPECT_EQ(b->product_id, 0x7001u);
+        EXPECT_EQ(b->piece_size, 0x400);
+    }
+    fresh();
+    defective_ = {0xF2000000};
+    list({{1, 6, 1651, 5, 0xF2000000, 0xF3000000, 10, 1}});
+    EXPECT_EQ(find(), 1);
+    EXPECT_EQ(rec(5)->error_code, 36);
+    BoardRecord none{};
+    none.pci_device_type = 1651;
+    EXPECT_EQ(PCI_BriCheck(&none), 0);
+    EXPECT_EQ(none.error_code, 35);
+}
+
+}  // namespace
+
+namespace {
+
+// Only a yes tolerates a configured PCI board that is not there.
+TEST_F(DiscoveryTest, MissingBoardsToleratedOnlyWhenSaidSo) {
+    const std::pair<int, uint16_t> cases[] = {{0, 8}, {1, 255}, {2, 8}};
+    for (const auto &[setting, error] : cases) {
+        fresh();
+        if (setting) {
+            ASSERT_EQ(SetIgnoreMissingBoards(nullptr, setting), 0);
+        }
+        BoardRecord *cfg = AllocateNewBoard();
+        SetBoardType(cfg, kDevPci);
+        cfg->board_id = 9;
+        list({});
+        EXPECT_EQ(find(), 0);
+        EXPECT_EQ(cfg->error_code, error) << setting;
     }
 }
 

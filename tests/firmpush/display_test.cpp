@@ -74,7 +74,7 @@ TEST_F(DisplayTest, ChangesAreMadeOnTheValueReadBack) {
 }
 
 TEST_F(DisplayTest, KindsChooseTheRegister) {
-    static ProductInfo led{"B", "b", 0x10000000};
+    static ProductInfo led{.class_name = "B", .flags = 0x10000000};
     const struct {
         uint32_t product_id;
         uint32_t address;

@@ -9,6 +9,7 @@
 #include "fp_fixture.h"
 #include "fp_mailbox.h"
 #include "fp_seams.h"
+#include "fw_fake.h"
 #include "gpio_fake.h"
 
 using kvfake::hex;
@@ -23,14 +24,7 @@ protected:
     void SetUp() override {
         FirmpushTest::SetUp();
         ASSERT_EQ(StartTick(), 0);
-        board_ = AllocateNewBoard();
-        board_->port = board_->board_id = 3;
-        board_->id_name = "ID";
-        SetBoardType(board_, kDevFourChannel);
-        board_->memory_base = board_->vboard_windows[0] = kBoard;
-        board_->boot_area = kK;
-        board_->control_area = kC;
-        board_->segment_count = 1;
+        board_ = MakeMailboxBoard(kDevFourChannel);
     }
     void TearDown() override {
         StopTick();
@@ -222,7 +216,7 @@ TEST_F(MailboxTest, EarlierFailureIsNotClearedByAReply) {
 }
 
 TEST_F(MailboxTest, TrunkMessages) {
-    static const ProductInfo trunk{"T", "t", 4};
+    static const ProductInfo trunk{.class_name = "T", .flags = 4};
     board_->product = &trunk;
     fake_.poke(kC, {1});
     // The firmware takes each message and posts its reply at once.

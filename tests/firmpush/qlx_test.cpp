@@ -6,7 +6,10 @@
 #include <map>
 
 #include "fp_fixture.h"
+#include "fp_discovery.h"
 #include "fp_qlx.h"
+#include "fp_settings.h"
+#include "kvbytes.h"
 #include "gpio_fake.h"
 
 using kvfake::hex;
@@ -134,6 +137,9 @@ protected:
             const auto key = std::make_pair(selected_, c.address() + i);
             if (c.cmd == kGpioWriteMemory && present)
                 mem_[key] = c.data().at(i);
+            // A basic-rate board's register keeps only bits 2 and 3.
+            if (c.cmd == kGpioWriteMemory && present && bri_.count(selected_) && key.second == 0xD00D0)
+                mem_[key] &= 0x0C;
             if (c.cmd == kGpioReadMemory)
                 a.bytes[8 + i] = present && mem_.count(key) ? mem_[key] : 0;
         }
@@ -142,7 +148,7 @@ protected:
             mem_[{selected_, 0xD1FFE}] = 0x55;
         return a;
     }
-    std::map<uint16_t, bool> boards_, eight_k_;
+    std::map<uint16_t, bool> boards_, eight_k_, bri_;
     std::map<std::pair<uint16_t, uint32_t>, uint8_t> mem_;
     uint16_t selected_ = 0;
 };
@@ -178,6 +184,95 @@ TEST_F(QlxBoardsTest, QuickStartMarksAnEightKBoard) {
     EXPECT_EQ(QLX_IsIrq14And15Avail(), 0);
     // The program went to the reset vector of the window.
     EXPECT_EQ(mem_[std::make_pair(uint16_t(2), 0xD1FF0u)], 0xB8);
+}
+
+// Locator boards become records: configured ids are filled, the others
+// created; a configured id that did not answer stops the search unless
+// missing boards are tolerated.
+TEST_F(QlxBoardsTest, RecordsOfTheBoardsThatAnswered) {
+    for (bool tolerated : {true, false}) {
+        SCOPED_TRACE(tolerated);
+        fresh();
+        for (uint16_t id : {0x02, 0x03, 0x13, 0x33})
+            boards_[id] = true;
+        eight_k_[2] = true;
+        ASSERT_EQ(SetQlxSegment(0xD000), 0);
+        SetIgnoreMissingBoards(nullptr, tolerated ? 1 : 2);
+        BoardRecord *configured = AllocateNewBoard();
+        SetBoardType(configured, kDevQlx);
+        configured->board_id = 0x03;
+        BoardRecord *missing = AllocateNewBoard();
+        SetBoardType(missing, kDevQlx);
+        missing->board_id = 0x07;
+        ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+        for (uint16_t id : {0x02, 0x03, 0x07, 0x13})
+            QLX_AddIdToList(id);
+        ASSERT_EQ(QLX_LocateBoardsOnIdList(), 0);
+        int found_configured = -1, found_unconfigured = -1;
+        testing::internal::CaptureStdout();
+        const int n = FindQlxBoards(&found_configured, &found_unconfigured);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (!tolerated) {
+            EXPECT_EQ(n, -1);
+            EXPECT_NE(out.find("\nWCQ0008: Error locating board ID 7 at address D0000\n"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(n, 3);
+        EXPECT_EQ(found_configured, 1);
+        EXPECT_EQ(found_unconfigured, 2);
+        EXPECT_EQ(missing->error_code, 255);
+        EXPECT_EQ(configured->segment_count, 4);
+        EXPECT_EQ(configured->port, 0x03);
+        BoardRecord *small = FindBoardRecord(0x02), *second = FindBoardRecord(0x13);
+        ASSERT_TRUE(small && second);
+        EXPECT_EQ(small->segment_count, 1);
+        EXPECT_EQ(small->device_type, kDevQlx);
+        EXPECT_EQ(second->first_base_board, configured);
+        EXPECT_EQ(configured->second_base_board, second);
+        ASSERT_NE(second->daughterboard, nullptr);
+        EXPECT_EQ(second->daughterboard->board_id, 0x33);
+    }
+}
+
+TEST_F(QlxBoardsTest, NoBoardAnsweringResetsTheSegment) {
+    ASSERT_EQ(SetQlxSegment(0xD000), 0);
+    ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+    QLX_AddIdToList(4);
+    ASSERT_EQ(QLX_LocateBoardsOnIdList(), 0);
+    int configured = -1, unconfigured = -1;
+    EXPECT_EQ(FindQlxBoards(&configured, &unconfigured), 0);
+    EXPECT_EQ(configured, 0);
+    EXPECT_EQ(unconfigured, 0);
+    EXPECT_EQ(GetQlxSegment(), 0);
+    EXPECT_EQ(GetNumBoards(), 0);
+}
+
+TEST_F(QlxBoardsTest, BasicRateRecordsFromTheStatusArea) {
+    boards_[4] = bri_[4] = true;
+    ASSERT_EQ(SetQlxSegment(0xD000), 0);
+    ASSERT_EQ(QLX_InitializeAddress(0xD000), 0);
+    QLX_AddIdToList(4);
+    ASSERT_EQ(QLX_LocateBoardsOnIdList(), 0);
+    int configured = 0, unconfigured = 0;
+    ASSERT_EQ(FindQlxBoards(&configured, &unconfigured), 1);
+    ASSERT_TRUE(QLX_IsBriBoard(4));
+    Bytes st(58, 0);
+    kvrn::put_u32le(st.data(), 16, 0x7011);
+    st[40] = 0x40;  // bits 6 and 7: 1
+    for (size_t i = 0; i < st.size(); ++i)
+        mem_[{uint16_t(4), 0xD1EC0u + static_cast<uint32_t>(i)}] = st[i];
+    InitializeSRAMPointers();
+    InitializeBriScRecords();
+    BoardRecord *b = FindBoardRecord(4);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->class_code, 0x7001u);
+    EXPECT_EQ(b->product_id, 0x7011u);
+    EXPECT_EQ(b->flags & 0x640, 0x40u);
+    EXPECT_EQ(b->boot_command[bootcmd::kIsd], 2);
+    EXPECT_EQ(kvrn::get_u16le(b->technology, tech::kClass), 12);
+    EXPECT_EQ(kvrn::get_u16le(b->technology, tech::kVboards), 8);
+    EXPECT_EQ(kvrn::get_u16le(b->technology, tech::kChannels), 16);
+    EXPECT_STREQ(b->board_name, "QB8/4");  // hardware bit 0x40
 }
 
 }  // namespace

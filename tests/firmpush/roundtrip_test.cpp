@@ -160,7 +160,8 @@ TEST_F(RoundTripTest, TheLineLayoutReadsBackToTheSameFields) {
         "CCM: TYPE=CN2 PORT=308 IRQ=10\n"
         "SRB: TYPE=QV12 ID=1 ADDR=D4000 IRQ=11\n";
     ASSERT_EQ(parse(text), 0) << output_;
-    static const ProductInfo products[] = {{"CV1", "", 0}, {"V4B", "", 0}, {"CN2", "", 0}, {"QV12", "", 0}};
+    static const ProductInfo products[] = {
+        {.class_name = "CV1"}, {.class_name = "V4B"}, {.class_name = "CN2"}, {.class_name = "QV12"}};
     ASSERT_EQ(GetNumBoards(), 4);
     for (int i = 0; i < 4; ++i)
         BoardData[i].product = &products[i];

@@ -47,7 +47,10 @@ TEST_F(SramChecksTest, MemoryCheckOfEachSegment) {
         bool memory;
         int ignore_missing;
         uint16_t error;
-    } cases[] = {{"memory answers", true, 0, 0}, {"no memory", false, 0, 8}, {"no memory, tolerated", false, 1, 255}};
+    } cases[] = {{"memory answers", true, 0, 0},
+                 {"no memory", false, 0, 8},
+                 {"no memory, tolerated", false, 1, 255},
+                 {"no memory, not tolerated", false, 2, 8}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();

@@ -6,6 +6,7 @@
 //   kvrn::test::history_of(drv, 4);       // waits until 4 messages arrived
 //   kvrn::test::inject(drv, ctl, data);   // a message to the library
 //   kvrn::test::next_event(1000);         // the next event, or nullopt
+//   kvrn::test::events_until(0x200C);     // the events before a sentinel event
 //
 // Header only.
 #ifndef KVRN_TESTS_SUPPORT_FAKE_SESSION_H
@@ -85,6 +86,22 @@ inline std::optional<Seen> next_event(long timeout_ms) {
         s.data.assign(p, p + len);
     _kq_remevt();
     return s;
+}
+
+// Every event taken before the first one of type `until`, which is taken
+// too; a test failure when it never comes.
+inline std::vector<Seen> events_until(long until, long timeout_ms = 20000) {
+    std::vector<Seen> out;
+    for (;;) {
+        std::optional<Seen> s = next_event(timeout_ms);
+        if (!s) {
+            ADD_FAILURE() << "sentinel event never arrived";
+            return out;
+        }
+        if (s->type == until)
+            return out;
+        out.push_back(*s);
+    }
 }
 
 }  // namespace kvrn::test

@@ -78,17 +78,7 @@ std::vector<Seen> TrunkFake::events_before_sentinel(uint32_t handle, uint16_t id
         inject(reply_ctl(handle, kSentinel, 1), kvfake::u32le(0));
     else
         inject(reply_ctl(handle, ident));
-    std::vector<Seen> out;
-    for (;;) {
-        std::optional<Seen> s = next_event();
-        if (!s) {
-            ADD_FAILURE() << "sentinel event never arrived";
-            return out;
-        }
-        if (s->type == ident)
-            return out;
-        out.push_back(*s);
-    }
+    return kvrn::test::events_until(ident);
 }
 
 void BoardFake::SetUp() {

@@ -140,17 +140,7 @@ std::optional<Seen> VoiceFake::next_event(long timeout_ms) { return kvrn::test::
 
 std::vector<Seen> VoiceFake::events_before_sentinel() {
     inject(reply_ctl(sentinel_handle, kSentinel));
-    std::vector<Seen> out;
-    for (;;) {
-        std::optional<Seen> s = next_event();
-        if (!s) {
-            ADD_FAILURE() << "sentinel event never arrived";
-            return out;
-        }
-        if (s->type == kSentinel)
-            return out;
-        out.push_back(*s);
-    }
+    return kvrn::test::events_until(kSentinel);
 }
 
 }  // namespace vtest

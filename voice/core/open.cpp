@@ -62,6 +62,8 @@ void release_entry(unsigned handle) {
         e->vc_ddd = 0;
     }
     parm_reset(handle);
+    if (devp && devp->dv_extattr)
+        std::free(devp->dv_extattr->pIottExp);  // the device's copy of a WAVE play chain
     if (devp)
         std::free(devp->dv_extattr);
     std::free(devp);

@@ -1,6 +1,7 @@
-// Loading of the second-generation voice libraries from vc_open: tried once
-// per process under QN5Vcxx_dlopen_mutex; a failed load is never retried
-// from this call site. SIGPOLL is unblocked after a successful load.
+// Loading of the second-generation voice libraries: each call site (vc_open,
+// vc_setuio) tries once per process under QN5Vcxx_dlopen_mutex, and only
+// while the voice library is not loaded; a failed load is never retried from
+// the same site. SIGPOLL is unblocked after a successful load.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
@@ -20,9 +21,9 @@ namespace {
 bool g_open_load_tried = false;  // guarded by QN5Vcxx_dlopen_mutex
 }
 
-void load_qn5_from_open() {
+void load_qn5(bool &tried) {
     pthread_mutex_lock(&QN5Vcxx_dlopen_mutex);
-    if (!g_open_load_tried && QN5VcxxLibHandle == nullptr) {
+    if (!tried && QN5VcxxLibHandle == nullptr) {
         sigset_t mask;
         pthread_sigmask(SIG_SETMASK, nullptr, &mask);
         QN5CSPLibHandle = dlopen("libqn5csp.so", RTLD_NOW | RTLD_GLOBAL);
@@ -33,8 +34,10 @@ void load_qn5_from_open() {
             pthread_sigmask(SIG_SETMASK, &mask, nullptr);
         }
     }
-    g_open_load_tried = true;
+    tried = true;
     pthread_mutex_unlock(&QN5Vcxx_dlopen_mutex);
 }
+
+void load_qn5_from_open() { load_qn5(g_open_load_tried); }
 
 }  // namespace vcx

@@ -117,9 +117,12 @@ void reply_play_done(const Reply &r) {
         r.post(VCEV_PLAY, 0, nullptr, code);
     r.post(evt, 0, nullptr, code);
     if (a && (a->IOSpecialFlags & SET_PROMPTED_RECORD)) {
+        // The record half walks the application's chain from its first
+        // entry, whose positioned copy the record set-up kept.
         set_rcv_state(devp, VC_RECEIVING);
-        devp->dv_curr_iotp = &devp->dv_rxiott;
+        devp->dv_curr_iotp = a->lpRxIott ? a->lpRxIott : &devp->dv_rxiott;
         devp->dv_iott = devp->dv_rxiott;
+        devp->dv_trcount = 0;
     }
 }
 

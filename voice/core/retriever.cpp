@@ -38,6 +38,21 @@ const kvrn::Row<unsigned, MtHandler> kTypes[] = {
     {MT_REPLY, _vc_mt_reply}, {MT_ERRORREPLY, _vc_mt_error},
 };
 
+// A play or record command the driver refused never started: its side of
+// the channel is idle again, so the next operation is not refused as busy.
+void restore_idle_side(VC_DEVSTRUCT *devp, unsigned ident) {
+    if (!devp)
+        return;
+    if (ident == MC_PLAY || ident == MC_MOREDATA || ident == MC_LASTDATA) {
+        vcx::set_send_state(devp, VC_SEND_IDLE);
+        VC_EXTATTR *a = devp->dv_extattr;
+        if (a && (a->IOSpecialFlags & SET_PROMPTED_RECORD))
+            vcx::set_rcv_state(devp, VC_RCV_IDLE);
+    } else if (ident == MC_RECORD) {
+        vcx::set_rcv_state(devp, VC_RCV_IDLE);
+    }
+}
+
 void generic_error(int streamdev, const unsigned char *ctl) {
     vcx::post(streamdev, vc_error_type(ctl), 0, nullptr, EVC_SYSTEM);
 }
@@ -59,6 +74,7 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
         VC_HANDLE *e = bound_entry(m.handle());
         if (e) {
             int ddd = e->vc_ddd;
+            restore_idle_side(e->vc_devp, m.ident());
             post(ddd, vc_error_type(m.ctl), 0, nullptr, vc_conv_err(static_cast<int>(m.fwerr())));
             _vc_setidlestate(ddd, CS_IDLE);
         } else {

@@ -8,6 +8,8 @@
 namespace vcx {
 std::mutex &open_mutex();
 void load_qn5_from_open();
+// Loads the second-generation libraries once per flag (see qn5load.cpp).
+void load_qn5(bool &tried);
 // Chooses the process's transfer-buffer set (set 2 unless one was chosen);
 // 0, or -1 with errno ENOMEM when the shared buffer cannot be allocated.
 int ensure_xferbufs();

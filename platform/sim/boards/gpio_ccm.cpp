@@ -6,6 +6,7 @@
 // the host reaches only through the memory messages.
 #include "gpio_sim.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace gpiosim {
@@ -15,6 +16,9 @@ constexpr uint8_t kKindData = 0x00, kKindControl = 0x10, kKindAck = 0x20;
 constexpr uint8_t kStart = 0x00, kEnd = 0xFF;
 constexpr uint8_t kByteWaiting = 0x01, kInReset = 0x08;
 constexpr uint8_t kImmStatus = 0x40, kImmDownloadInfo = 0xA0;
+// What the board holds at most: one message from the host, the bytes
+// waiting for the host (beyond them a reply is dropped whole).
+constexpr size_t kMaxMessage = 65536, kMaxWaiting = 4096;
 constexpr uint8_t kMsgHex = 0x01, kMsgStart = 0x02, kMsgWrite = 0x03, kMsgRead = 0x04, kReplyMemory = 4;
 
 Board *ccm_at(World &w, uint32_t port, unsigned &offset) {
@@ -27,6 +31,8 @@ Board *ccm_at(World &w, uint32_t port, unsigned &offset) {
 }
 
 void queue_reply(Board &b, const Bytes &reply) {
+    if (b.out.size() + reply.size() + 2 > kMaxWaiting)
+        return;
     b.out.emplace_back(kKindControl, kStart);
     for (uint8_t c : reply)
         b.out.emplace_back(kKindData, c);
@@ -40,7 +46,8 @@ uint32_t linear(const Bytes &m, size_t at) {
 
 void process(Board &b) {
     const Bytes &m = b.message;
-    b.out.emplace_back(kKindAck, b.faults.ccm_ack);
+    if (b.out.size() < kMaxWaiting)
+        b.out.emplace_back(kKindAck, b.faults.ccm_ack);
     if (b.faults.ccm_ack || m.empty())
         return;
     Module &mod = *b.modules[0];
@@ -178,7 +185,8 @@ bool ccm_data(World &w, uint32_t port, const Bytes &data) {
     if (!b || off != 0)
         return false;
     if (b->collecting && !b->ccm_reset)
-        b->message.insert(b->message.end(), data.begin(), data.end());
+        b->message.insert(b->message.end(), data.begin(),
+                          data.begin() + static_cast<long>(std::min(data.size(), kMaxMessage - b->message.size())));
     return true;
 }
 

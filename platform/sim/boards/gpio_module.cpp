@@ -13,7 +13,7 @@ namespace gpiosim {
 namespace {
 constexpr uint8_t kTestProg[16] = {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC6, 0x06, 0x0E,
                                    0x00, 0x55, 0xEB, 0xF9, 0x00, 0x00, 0x00, 0x00};
-constexpr uint32_t kResetVector = 0x1FF0, kQuickMark = 0x1FFE;
+constexpr uint32_t kResetVectorFromTop = 16, kQuickMarkFromTop = 2;
 constexpr uint32_t kPage = 0x2000, kPageClearReset = 0xFE, kPageSetReset = 0xFF;
 constexpr uint16_t kAckNak = 0, kWarning = 5, kStatusMsg = 0xFF, kStatusSerial = 32, kClockWarning = 1;
 constexpr uint16_t kStartRuntime = 1;
@@ -151,13 +151,14 @@ void Module::write(uint32_t a, const uint8_t *p, size_t n) {
         if (at >= size_)
             continue;
         mem_.put(at, p[i]);
-        // A new boot-loader image means a new boot; the quick-start program
-        // counts only as written since.
+        // A new boot-loader image means a new boot.
         if (at >= k_ && at < k_ + area::kControl)
-            runtime_armed_ = quick_ = false;
+            runtime_armed_ = false;
     }
-    if (a <= kResetVector + 15 && a + n > kResetVector)
-        quick_ = std::memcmp(mem_.get(kResetVector, 16).data(), kTestProg, 16) == 0;
+    // The reset vector is in the last 16 bytes of the board's memory.
+    const uint32_t vector = size_ - kResetVectorFromTop;
+    if (a < size_ && a + n > vector)
+        quick_ = std::memcmp(mem_.get(vector, 16).data(), kTestProg, 16) == 0;
     // Registers act on single-byte writes only; blocks are data.
     if (n == 1)
         react(a, p[0]);
@@ -187,6 +188,7 @@ void Module::react(uint32_t a, uint8_t v) {
 
 void Module::set_reset() {
     state_ = State::Reset;
+    quick_ = false;  // the quick-start program runs only when written since the reset
     replies_.clear();
     pending_runtime_ = false;
     mem_.put(boot_ctl() + area::kCommandFlag, area::kFirmwareFlag);  // takes nothing while held
@@ -198,7 +200,7 @@ void Module::clear_reset() {
     if (faults_->stuck_reset)
         return;
     if (quick_) {
-        mem_.put(kQuickMark, 0x55);
+        mem_.put(size_ - kQuickMarkFromTop, 0x55);
         state_ = State::QuickStart;
         return;
     }

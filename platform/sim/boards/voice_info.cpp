@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "info_block.h"
 #include "kvsim_board.h"
 #include "voice_sim.h"
 
@@ -19,59 +20,28 @@ namespace {
 
 using kvsim::Bytes;
 
-constexpr size_t kInfoSize = 968;
-constexpr size_t kOffName = 4;
-constexpr size_t kOffBoard = 36;
+namespace info = kvsim::info;
+
 constexpr size_t kOffChanNo = 68;
-constexpr size_t kOffType = 80;
-constexpr size_t kOffSubdevs = 88;
-constexpr size_t kOffChanNames = 124;
 constexpr size_t kOffRomSig = 782;
-constexpr size_t kOffProduct = 961;
-constexpr size_t kNameSize = 32;
 constexpr size_t kMaxChanNames = 11;  // names fit before the shared-RAM image at 476
 constexpr uint32_t kTypeChannel = 0x100;
 
-bool zero(const Bytes &b, size_t off, size_t n) {
-    for (size_t i = off; i < off + n && i < b.size(); ++i)
-        if (b[i])
-            return false;
-    return true;
-}
-
-void put_name(Bytes &b, size_t off, const std::string &s) {
-    if (!zero(b, off, kNameSize))
-        return;
-    std::string t = s.substr(0, kNameSize - 1);
-    kvsim::put_bytes(b, off, t.data(), t.size());
-}
-
 Bytes info_block(kvsim::Driver &drv, const kvsim::Device &dev) {
-    Bytes b = dev.info;
-    b.resize(kInfoSize, 0);
-    put_name(b, kOffName, dev.name);
-    kvsim::put_u32le(b, kOffType, kvsim::get_u32le(b, kOffType) | static_cast<uint32_t>(dev.attr_long("bdtype", 0)));
+    Bytes b = info::base(dev);
+    info::add_flags(b, static_cast<uint32_t>(dev.attr_long("bdtype", 0)));
     if (dev.kind == "vcch") {
-        put_name(b, kOffBoard, dev.attr("board"));
+        info::put_name(b, info::kOffBoard, dev.attr("board"));
         if (kvsim::get_u32le(b, kOffChanNo) == 0)
             kvsim::put_u32le(b, kOffChanNo, static_cast<uint32_t>(dev.attr_long("channel", 0)));
-        kvsim::put_u32le(b, kOffType, kvsim::get_u32le(b, kOffType) | kTypeChannel);
+        info::add_flags(b, kTypeChannel);
     } else {
-        std::vector<std::string> chans;
-        for (kvsim::Device *d : drv.devices())
-            if (d->kind == "vcch" && d->attr("board") == dev.name)
-                chans.push_back(d->name);
-        long n = dev.attr_long("channels", static_cast<long>(chans.size()));
-        if (kvsim::get_u16le(b, kOffSubdevs) == 0)
-            kvsim::put_u16le(b, kOffSubdevs, static_cast<uint16_t>(n));
-        for (size_t i = 0; i < chans.size() && i < kMaxChanNames; ++i)
-            put_name(b, kOffChanNames + i * kNameSize, chans[i]);
+        std::vector<std::string> chans = info::subdevices(drv, "vcch", dev.name);
+        info::put_subdevs(b, dev.attr_long("channels", static_cast<long>(chans.size())), chans, kMaxChanNames);
         std::string sig = dev.attr("romsig");
         for (size_t i = 0; i + 1 < sig.size() && i / 2 < 16; i += 2)
             b[kOffRomSig + i / 2] = static_cast<uint8_t>(std::stoul(sig.substr(i, 2), nullptr, 16));
     }
-    if (b[kOffProduct] == 0)
-        b[kOffProduct] = static_cast<uint8_t>(dev.attr_long("product", 0));
     return b;
 }
 

@@ -45,6 +45,8 @@ void get_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     if (!dev || !m.data || m.data->size() < 4)
         return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
     uint16_t no = kvsim::get_u16le(*m.data, 0);
+    if (no == voicesim::kCallerIdParm)
+        return voicesim::callerid_read(drv, *dev, m);
     Bytes d(4, 0);
     kvsim::put_u16le(d, 0, no);
     kvsim::put_u16le(d, 2, store(*dev).values[no]);

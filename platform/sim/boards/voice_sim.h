@@ -3,6 +3,7 @@
 // bus endpoints of its sides.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "kvsim_board.h"
@@ -40,7 +41,32 @@ inline kvsim::Endpoint echo_side(const kvsim::Device &d) { return {d.handle, kvs
 // (attributes vcts= and agts=) the first time the bus is used.
 void default_slots(kvsim::Driver &drv);
 
+// Ends a running play or record with its completion (stop reason 0x100).
+void stop_media(kvsim::Driver &drv, kvsim::Device &d);
+
 // Board parameters (board message command 64, sub-commands 5 and 6).
 void board_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m);
+
+// The line side of a channel (key "voice.line", voice_hook.cpp): caller-ID
+// data set by a control command, the detector settings, counts of commands.
+enum class CallerId { None, Number, Private, OutOfArea };
+struct LineState {
+    CallerId callerid_kind = CallerId::None;
+    std::string number;
+    uint16_t pulse_on = 0, pulse_variant = 0;
+    uint8_t pulse_method = 0;
+    bool mf_on = false;
+    uint32_t digit_clears = 0, rearms = 0, resets = 0;
+    kvsim::Bytes stop_block;
+};
+inline constexpr uint16_t kCallerIdParm = 0x1001;
+inline constexpr uint16_t kCallerIdWhole = 256;  // the whole message, its type byte first
+inline constexpr uint8_t kCallerIdMsgType = 0x80;
+// Answers a parameter read of kCallerIdParm with the channel's caller-ID data.
+void callerid_read(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m);
+
+// Speed and volume (board message command 1, sub-commands 23 to 26,
+// voice_svol.cpp); false for another sub-command.
+bool speed_volume(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m);
 
 }  // namespace voicesim

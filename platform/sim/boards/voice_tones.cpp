@@ -120,7 +120,10 @@ void tones(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     }
     case 22: return voicesim::play_tone(drv, *dev, m);
     case 27: return voicesim::play_cadence(drv, *dev, m);
-    default: return drv.reply(m, 0, tone_area(7, 0), std::nullopt, 0x107);
+    default:
+        if (voicesim::speed_volume(drv, *dev, m))
+            return;
+        return drv.reply(m, 0, tone_area(7, 0), std::nullopt, 0x107);
     }
 }
 

@@ -210,6 +210,10 @@ public:
     virtual void log(const std::string &line) = 0;
     /* The time-division bus every family's endpoints share. */
     virtual Bus &bus() = 0;
+    /* The device whose catalogue line names node (node=NAME), or null. */
+    virtual Device *node_device(const std::string &node) = 0;
+    /* The streams open on a node. */
+    virtual std::vector<StreamId> node_streams(const std::string &node) = 0;
 };
 
 /* A message handler. dev is null when the handle names no catalogue device. */
@@ -218,6 +222,10 @@ using MsgFn = std::function<void(Driver &, Device *dev, const Msg &)>;
 using IoctlFn = std::function<IoctlAnswer(Driver &, const Ioctl &)>;
 
 inline constexpr int kAny = -1;
+
+/* The node of rows that serve every node a catalogue device names with
+ * node=NAME (a device's own node, as the old per-device driver has). */
+inline constexpr const char *kDeviceNode = "*device";
 
 struct MsgRow {
     uint16_t msg_type;

@@ -55,6 +55,16 @@ bool valid_kind(const std::string &k) {
     return true;
 }
 
+bool valid_node(const std::string &n) {
+    if (n.empty() || n.size() > kMaxNameLen || n == "." || n == "..")
+        return false;
+    for (unsigned char c : n)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -102,6 +112,7 @@ bool parse_catalogue(const std::string &text, const std::string &origin, const s
             *err = origin + ":" + std::to_string(lineno) + ": " + msg;
         return false;
     };
+    std::set<std::string> nodes{"kvln", "kvsimctl"};
     while (std::getline(is, line)) {
         ++lineno;
         size_t hash = line.find('#');
@@ -136,6 +147,15 @@ bool parse_catalogue(const std::string &text, const std::string &origin, const s
                 uint32_t n = 0;
                 if (!parse_u32(d.attrs["infosize"], n) || n > kMaxInfoSize)
                     return fail("bad infosize");
+            }
+            if (d.attrs.count("node")) {
+                // The node becomes a socket in the driver's folder: a plain
+                // name only, never a path.
+                const std::string &n = d.attrs["node"];
+                if (!valid_node(n))
+                    return fail("bad node name \"" + n + "\" (1 to 31 letters, digits, '_', '-' or '.', not a path)");
+                if (!nodes.insert(n).second)
+                    return fail("node \"" + n + "\" already served");
             }
             by_name[d.name] = cat.devices.size();
             cat.devices.push_back(std::move(d));

@@ -3,6 +3,7 @@
 
 #include "reply.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -16,6 +17,8 @@ SimDriver::SimDriver(Catalogue cat, std::string devroot, LogFn log)
     for (size_t i = 0; i < devices_.size(); ++i) {
         by_handle_[devices_[i].handle] = i;
         by_name_[devices_[i].name] = i;
+        if (devices_[i].attrs.count("node"))
+            by_node_[devices_[i].attrs.at("node")] = i;
     }
 }
 
@@ -29,6 +32,9 @@ bool SimDriver::start(std::string *err) {
     std::vector<std::string> nodes{"kvln", kControlNode};
     for (const auto &n : registry().nodes)
         if (n != "kvln" && n != kControlNode)
+            nodes.push_back(n);
+    for (const auto &[n, i] : by_node_)
+        if (std::find(nodes.begin(), nodes.end(), n) == nodes.end())
             nodes.push_back(n);
     // Flatten the families' rows; more specific rows score higher.
     size_t order = 0;
@@ -46,6 +52,7 @@ bool SimDriver::start(std::string *err) {
     Server::Callbacks cb;
     cb.on_message = [this](Msg &&m) { on_message(std::move(m)); };
     cb.on_ioctl = [this](Ioctl &&io, uint32_t seq) { on_ioctl(std::move(io), seq); };
+    cb.on_open = [this](StreamId s, const std::string &node) { stream_nodes_[s] = node; };
     cb.on_close = [this](StreamId s) { on_close(s); };
     cb.on_bad = [this](const std::string &what) { log("bad input: " + what); };
     server_ = std::make_unique<Server>(devroot_, nodes, std::move(cb));
@@ -152,13 +159,30 @@ void SimDriver::log(const std::string &line) {
         log_(line);
 }
 
-const SimDriver::FlatRow *SimDriver::pick(const Msg &m, const Device *dev) const {
+Device *SimDriver::node_device(const std::string &node) {
+    auto it = by_node_.find(node);
+    return it == by_node_.end() ? nullptr : &devices_[it->second];
+}
+
+std::vector<StreamId> SimDriver::node_streams(const std::string &node) {
+    std::vector<StreamId> out;
+    for (const auto &[s, n] : stream_nodes_)
+        if (n == node)
+            out.push_back(s);
+    return out;
+}
+
+bool SimDriver::serves(const char *row_node, const std::string &node) {
+    return node == row_node || (std::strcmp(row_node, kDeviceNode) == 0 && node_device(node));
+}
+
+const SimDriver::FlatRow *SimDriver::pick(const Msg &m, const Device *dev) {
     const FlatRow *best = nullptr;
     uint16_t type = m.msg_type(), ident = m.ident();
     uint8_t kvc = m.kv_cmd();
     for (const auto &fr : rows_) {
         const MsgRow &r = fr.row;
-        if (r.msg_type != type || m.node != r.node)
+        if (r.msg_type != type || !serves(r.node, m.node))
             continue;
         if (r.ident != kAny && r.ident != ident)
             continue;
@@ -202,7 +226,7 @@ void SimDriver::on_ioctl(Ioctl &&io, uint32_t seq) {
     IoctlAnswer a;
     const IoctlRow *hit = nullptr;
     for (const auto &r : ioctls_) {
-        if (io.node != r.node || io.request != r.request)
+        if (io.request != r.request || !serves(r.node, io.node))
             continue;
         if (r.cmd != kAny && r.cmd != io.cmd)
             continue;
@@ -220,6 +244,7 @@ void SimDriver::on_ioctl(Ioctl &&io, uint32_t seq) {
 }
 
 void SimDriver::on_close(StreamId s) {
+    stream_nodes_.erase(s);
     auto it = binds_.find(s);
     if (it == binds_.end())
         return;

@@ -49,6 +49,8 @@ public:
     void after(long delay_ms, std::function<void()> fn) override;
     void log(const std::string &line) override;
     Bus &bus() override { return bus_; }
+    Device *node_device(const std::string &node) override;
+    std::vector<StreamId> node_streams(const std::string &node) override;
 
     // The generic driver commands (rows of the "driver" family use these).
     IoctlAnswer bind(const Ioctl &io);
@@ -65,12 +67,15 @@ private:
     void on_ioctl(Ioctl &&io, uint32_t seq);
     void on_close(StreamId s);
     void control(const Msg &m);
-    const FlatRow *pick(const Msg &m, const Device *dev) const;
+    const FlatRow *pick(const Msg &m, const Device *dev);
+    bool serves(const char *row_node, const std::string &node);
     void run_timers();
 
     std::vector<Device> devices_;
     std::map<uint32_t, size_t> by_handle_;
     std::map<std::string, size_t> by_name_;
+    std::map<std::string, size_t> by_node_;  // node= of the catalogue
+    std::map<StreamId, std::string> stream_nodes_;
     std::string devroot_;
     LogFn log_;
     std::unique_ptr<Server> server_;

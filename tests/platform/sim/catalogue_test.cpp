@@ -64,6 +64,13 @@ TEST(Catalogue, ErrorsNameTheLine) {
         {"device a 1 vcch\ninfo a zz\n", "t.cat:2: bad hex"},
         {"device a 1 vcch\ninfofile a /nonexistent/file\n", "t.cat:2: cannot read"},
         {"boards\n", "t.cat:1: unknown statement"},
+        // A node becomes a socket in the driver's folder: never a path.
+        {"device a 1 tkbd node=../x\n", "t.cat:1: bad node name"},
+        {"device a 1 tkbd node=x/y\n", "t.cat:1: bad node name"},
+        {"device a 1 tkbd node=..\n", "t.cat:1: bad node name"},
+        {"device a 1 tkbd node=\n", "t.cat:1: bad node name"},
+        {"device a 1 tkbd node=kvln\n", "t.cat:1: node \"kvln\" already served"},
+        {"device a 1 tkbd node=n\ndevice b 2 tkts node=n\n", "t.cat:2: node \"n\" already served"},
     };
     for (const auto &c : cases) {
         kvsim::Catalogue cat;

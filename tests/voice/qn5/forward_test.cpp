@@ -504,4 +504,56 @@ TEST(QN5Full, ChannelControlCallsForwardOrTakeTheDriverPath) {
     EXPECT_EQ(vc_close(dev), 0);
 }
 
+// Play and record on a tagged device: every entry point reaches the entry of
+// its name (the FSK ones through their Qn5_ forwarders), except the two-slot
+// records vc_recm and vc_recmf, which never forward.
+TEST(QN5Full, PlayAndRecordCallsForward) {
+    KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
+    const int dev = open_qn5("QN5B1C1");
+    Loaded l;
+    ASSERT_NE(l.j.reset, nullptr);
+    VC_IOTT io{};
+    io.io_type = IO_CHAIN_LAST;
+    VC_XPB x{FILE_FORMAT_VOX, 7, DRT_8KHZ, 8, 0};
+    char file[] = "/nonexistent/f.vox";
+    int slots[2] = {1, 2};
+    SC_TSINFO ts{2, slots};
+    ADSI_XFERSTRUC p{sizeof p, 1, 2};
+    VC_UIO u{}, old{};
+    struct Case {
+        const char *entry;
+        std::function<int()> call;
+    } forwarded[] = {
+        {"vc_play", [&] { return vc_play(dev, &io, nullptr, 0); }},
+        {"vc_rec", [&] { return vc_rec(dev, &io, nullptr, 0); }},
+        {"vc_playiottdata", [&] { return vc_playiottdata(dev, &io, nullptr, &x, 0); }},
+        {"vc_reciottdata", [&] { return vc_reciottdata(dev, &io, nullptr, &x, 0); }},
+        {"vc_mreciottdata", [&] { return vc_mreciottdata(dev, &io, nullptr, &x, 0, &ts); }},
+        {"vc_playf", [&] { return vc_playf(dev, file, nullptr, 0); }},
+        {"vc_recf", [&] { return vc_recf(dev, file, nullptr, 0); }},
+        {"vc_playvox", [&] { return vc_playvox(dev, file, nullptr, &x, 0); }},
+        {"vc_playwav", [&] { return vc_playwav(dev, file, nullptr, 0); }},
+        {"vc_recvox", [&] { return vc_recvox(dev, file, nullptr, &x, 0); }},
+        {"vc_recwav", [&] { return vc_recwav(dev, file, nullptr, &x, 0); }},
+        {"vc_TxIottData", [&] { return vc_TxIottData(dev, &io, nullptr, 1, &p, 0); }},
+        {"vc_RxIottData", [&] { return vc_RxIottData(dev, &io, nullptr, 1, &p, 0); }},
+        {"vc_TxRxIottData", [&] { return vc_TxRxIottData(dev, &io, nullptr, &io, nullptr, 1, &p, 0); }},
+        {"vc_setdevuio", [&] { return vc_setdevuio(dev, &u, &old); }},
+    };
+    int want = 4000;
+    for (const Case &c : forwarded) {
+        SCOPED_TRACE(c.entry);
+        l.j.reset();
+        l.j.set_result(c.entry, ++want);
+        EXPECT_EQ(c.call(), want);
+        ASSERT_EQ(l.j.count(), 1);
+        EXPECT_EQ(l.entry(0).rfind(std::string(c.entry) + "(", 0), 0u) << l.entry(0);
+    }
+    l.j.reset();
+    EXPECT_EQ(vc_recm(dev, &io, nullptr, 0, &ts), -1);
+    EXPECT_EQ(vc_recmf(dev, file, nullptr, 0, &ts), -1);
+    EXPECT_EQ(l.j.count(), 0) << "the two-slot records run the driver path";
+    EXPECT_EQ(vc_close(dev), 0);
+}
+
 }  // namespace

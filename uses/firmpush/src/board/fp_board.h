@@ -11,6 +11,7 @@
 struct NameListEntry;
 struct FileBlock;
 struct BoardRecord;
+struct TechRecord;
 
 // Device types.
 enum : uint32_t {
@@ -33,6 +34,12 @@ enum : uint8_t { kModeSharedMemory = 1, kModePortProtocol = 2 };
 namespace bootcmd {
 inline constexpr unsigned kMod = 3, kClk = 4, kNts = 5, kSig = 6, kEnc = 7, kIsd = 8, kFeatMask = 9, kDefMask = 13,
                           kIrq = 17, kBid = 20, kWid = 21, kPid = 24, kSize = 32;
+}
+
+// Offsets of the boot loader's status area copy (58 bytes).
+namespace statusarea {
+inline constexpr unsigned kFirmwareVersion = 6, kExpVersion = 10, kBufSize = 14, kProductId = 16, kNts = 22,
+                          kDaughterboardId = 39, kHwFlags = 40, kHwRevision = 41, kDbVariant = 43, kSize = 58;
 }
 
 using BoardReadFn = int (*)(BoardRecord *, FileBlock *);
@@ -91,6 +98,7 @@ struct BoardRecord {
     uint32_t download_buffer;
     uint32_t vboard_windows[4];
     uint8_t technology[20];
+    TechRecord *tech_next;  // the first technology record's next link
     uint8_t boot_command[bootcmd::kSize];
     uint8_t boot_command_bus[32];
     uint8_t status_copy[58];

@@ -94,7 +94,7 @@ void ResetCCMDevice(BoardRecord *board) {
     }
     if (ok)
         return;
-    if (GetIgnoreMissingBoards(board))
+    if (GetIgnoreMissingBoards(board) == 1)
         board->error_code = 255;
     else
         handle_error(board, ccm::kErrNoReset, 0);

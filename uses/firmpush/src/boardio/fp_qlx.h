@@ -54,6 +54,9 @@ enum : uint32_t {
 extern int QLX_Irq14And15Avail;
 int QLX_TestSramEnabled(uint16_t id);
 int QLX_BriCheck(uint16_t id);
+// The basic-rate register test at a board address: 1 when the register
+// keeps its low bits through a write of the others (it is then marked).
+int BriRegisterTest(uint32_t address);
 void QLX_RunQuickStart(uint16_t id);
 int QLX_CheckQuickStart(uint16_t id);
 int QLX_FindBoards(uint16_t *ids);

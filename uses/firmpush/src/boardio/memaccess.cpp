@@ -75,3 +75,10 @@ void DisableOverlappingSRAM(BoardRecord *board) {
     default: break;
     }
 }
+
+int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count) {
+    if (board->boot_area == 0 ||
+        (board->download_mode != kModeSharedMemory && board->download_mode != kModePortProtocol))
+        return -1;
+    return memread_str(board, out, board->boot_area + offset, count) == count ? 0 : -1;
+}

@@ -25,7 +25,6 @@ constexpr uint16_t k32kAligned = 0x7FF, kUpperTest = 0x600;
 constexpr long kTenMs = 100;
 
 uint8_t get(uint32_t offset) { return SRAM_ReadOneByte(QLX_LocatedAddress + offset); }
-void put(uint32_t offset, uint8_t v) { SRAM_WriteOneByte(QLX_LocatedAddress + offset, v); }
 bool aligned_32k() { return (QLX_LocatedSegment & k32kAligned) == 0; }
 uint32_t props(uint16_t id) { return id < kMaxIds ? BoardProperties[id] : 0; }
 }  // namespace
@@ -42,14 +41,20 @@ int QLX_TestSramEnabled(uint16_t id) {
     return SRAM_MemoryTest(QLX_LocatedSegment, 0);
 }
 
+int BriRegisterTest(uint32_t address) {
+    SRAM_WriteOneByte(address, SRAM_ReadOneByte(address) & 0x0C);
+    const uint8_t v = SRAM_ReadOneByte(address);
+    SRAM_WriteOneByte(address, v | 0xF3);
+    if (SRAM_ReadOneByte(address) != v)
+        return 0;
+    SRAM_WriteOneByte(address, v | 0x04);
+    return 1;
+}
+
 int QLX_BriCheck(uint16_t id) {
     QLX_MapInBoard(id);
-    put(kBriRegister, get(kBriRegister) & 0x0C);
-    const uint8_t v = get(kBriRegister);
-    put(kBriRegister, v | 0xF3);
-    if (get(kBriRegister) != v)
+    if (!BriRegisterTest(QLX_LocatedAddress + kBriRegister))
         return 0;
-    put(kBriRegister, v | 0x04);
     if (QLX_ExtraDebug)
         Logger("\nBoard at ID %X identified as a BRI board", id);
     return 1;

@@ -142,7 +142,7 @@ int StopRuntimeFirmware(BoardRecord *board) {
     DisableOverlappingSRAM(board);
     DoSetReset(board, -1);
     if (board->device_type == kDevMicroChannel)
-        EnableMCbusInterrupts();
+        EnableMCbusInterrupts(board);
     if (board->device_type == kDevQlx)
         QLX_DoGlobalRearm();
     if (board->device_type == kDevPci) {

@@ -17,7 +17,7 @@ constexpr int kMaxLocatorIds = 128;
 void fail_or_ignore(BoardRecord *board, uint16_t code) {
     if (board->error_code != 0)
         return;
-    if (GetIgnoreMissingBoards(board))
+    if (GetIgnoreMissingBoards(board) == 1)
         board->error_code = kMissingIgnored;
     else
         handle_error(board, code, 0);
@@ -115,7 +115,7 @@ int CheckSharedRAM(BoardRecord *board) {
     for (int i = 0; i < segments_of(board); ++i) {
         const auto seg = static_cast<uint16_t>(board->segment_list[i]);
         if (!SRAM_MemoryTest(seg, 0)) {
-            if (!GetIgnoreMissingBoards(board) && DebugEnabled(DBIT(4)))
+            if (GetIgnoreMissingBoards(board) != 1 && DebugEnabled(DBIT(4)))
                 Logger("\nWCQ%04d: Error configuring memory at address %04lX0\n", kErrMemoryTest,
                        static_cast<unsigned long>(seg));
             fail_or_ignore(board, kErrMemoryTest);

@@ -53,6 +53,22 @@ void SetTechnology(BoardRecord *board, uint16_t cls, uint16_t vboards, uint16_t 
 int CompareSequence(BoardRecord *const *a, BoardRecord *const *b);
 int CompareAddrAndId(BoardRecord *const *a, BoardRecord *const *b);
 
+// Discovery entry points of the start-up tests.
+int FindPciBoards();
+// The number of locator boards that answered (or -1 when a configured one
+// did not), with the configured and unconfigured boards among them found.
+int FindQlxBoards(int *found_configured, int *found_unconfigured);
+int CreateSegmentPointers(BoardRecord *board);
+void InitializeSRAMPointers();
+void InitializeBriScRecords();
+// 1 for a basic-rate PCI board (errors 35 and 36 for a board without an
+// address or one that fails the register test), else 0.
+int PCI_BriCheck(BoardRecord *board);
+// Fills a basic-rate PCI board's record from its status area.
+void SetupPciBriRecord(BoardRecord *board);
+// Sorts count board pointers into the order boards are named in.
+void InsertionSort(BoardRecord **boards, int count);
+
 // 1 when the board was downloaded again too often already, else 0 with the
 // board set for a download in a later pass.
 int MarkBoardForRedownload(BoardRecord *board);

@@ -136,6 +136,8 @@ int FindPciBoards() {
                 SetBoardData(second, type, sid, s16, addr, cfg, static_cast<uint16_t>(irq), static_cast<uint16_t>(inst),
                              bus, row->class_code, i, row->kind, row->flags);
         }
+        if (!BoardExcluded(rec->board_id) && rec->error_code != 255 && PCI_BriCheck(rec))
+            SetupPciBriRecord(rec);
         if (type == 1378 || type == 1408) {
             // The board's interrupts stay off until its runtime firmware is stopped.
             uint8_t w[2] = {static_cast<uint8_t>(memreadb(rec, cfg + 0x4C) & ~0x41), 0};
@@ -146,7 +148,7 @@ int FindPciBoards() {
     for (int i = 0; i < NumBoards; ++i) {
         BoardRecord *b = &BoardData[i];
         if (b->device_type == kDevPci && b->memory_base == 0 && b->error_code == 0)
-            b->error_code = GetIgnoreMissingBoards(b) ? 255 : 8;
+            b->error_code = GetIgnoreMissingBoards(b) == 1 ? 255 : 8;
     }
     return found;
 }

@@ -118,6 +118,7 @@ void CreateDaughterboardRecord(BoardRecord *base) {
     db->index = index;
     db->segment_count = 4;
     SetTechnology(db, kvrn::get_u16le(base->technology, tech::kClass), 4, 16, base->technology[tech::kFeatCount]);
+    db->tech_next = nullptr;
     db->flags = (db->flags & ~kFlagHasDaughterboard) | kFlagDaughterboardRec;
     db->second_flags &= static_cast<uint16_t>(~kSecondHasDaughterboard);
     db->class_code = 0x504;

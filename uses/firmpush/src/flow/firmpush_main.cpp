@@ -153,6 +153,9 @@ void ResetFirmpushState() {
     ResetMailboxState();
     ResetOverlapState();
     ResetClearCCMInterruptOnAck();
+    ResetTechRecords();
+    ResetBusSettings();
+    ResetMicroChannelState();
     gpio_closedriver();
     LogOnly = 0;
 }

@@ -1,7 +1,5 @@
 // Scoring the rows of a product table against a board and picking the row
 // that fits best.
-#include <cstdio>
-
 #include "fp_discovery.h"
 #include "fp_product.h"
 #include "kvbytes.h"
@@ -18,11 +16,13 @@ uint16_t CalculateScore(const BoardRecord *b, const ProdListEntry *row) {
         score |= 1;
     if ((pf & 0x01) && b->daughterboard_id == row->daughterboard_id)
         return static_cast<uint16_t>(score + ((differ & 0x80) == 0 ? 12 : 8));
-    const unsigned features = b->technology[tech::kFeatCount];
-    if (features) {
-        for (unsigned i = 0; i < features && i < tech::kMaxFeatures; ++i)
-            if (b->technology[tech::kFeatures + i] == row->daughterboard_id)
-                score = static_cast<uint16_t>(score + 4);
+    if (b->technology[tech::kFeatCount]) {
+        uint8_t *chain[kMaxTechChain];
+        const int n = TechChain(b, chain, kMaxTechChain);
+        for (int k = 0; k < n; ++k)
+            for (unsigned i = 0; i < chain[k][tech::kFeatCount] && i < tech::kMaxFeatures; ++i)
+                if (chain[k][tech::kFeatures + i] == row->daughterboard_id)
+                    score = static_cast<uint16_t>(score + 4);
         return score;
     }
     if (row->daughterboard_id == 255)
@@ -43,12 +43,4 @@ const ProdListEntry *BestProductRow(const BoardRecord *b, const ProdListEntry *t
         }
     }
     return best;
-}
-
-const char *ProductRowName(const BoardRecord *b, const ProdListEntry *table) {
-    static char name[16];
-    if (const ProdListEntry *r = BestProductRow(b, table))
-        return r->model_name;
-    std::snprintf(name, sizeof name, "Board %x", b->board_id);
-    return name;
 }

@@ -1,0 +1,163 @@
+// The trunk library against kvsim, beside the raw SOCK_SEQPACKET ping-pong
+// measured in the same run:
+//   - one synchronous trunk command: ATTK_TSSGBIT on a time slot;
+//   - set-up and clear-down cycles as signalling bits across looped E1
+//     spans (seize, answer, clear, clear-back: the A bit set and cleared on
+//     each side, each change awaited as 0x204D on the other) on 30, 60, 120
+//     and 240 time slots at once; half of them call, the other half answer,
+//     on up to 8 spans looped in pairs. Counters: cycles per second
+//     (items_per_second) and CPU time per cycle of this process and kvsim
+//     together (cpu_us_per_cycle).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../sim/pingpong.h"
+#include "kql.h"
+#include "kvsim_process.h"
+#include "tki.h"
+
+namespace {
+
+constexpr int kSpans = 8;
+constexpr int kSlots = 30;
+constexpr long kSigEvent = 0x204D;
+
+// 8 E1 spans, span 2k-1 looped to span 2k.
+std::string catalogue() {
+    std::ostringstream os;
+    for (int s = 1; s <= kSpans; ++s) {
+        os << "device eB" << s << " " << s * 64 << " tkbd span=e1" << (s % 2 ? " loop=eB" + std::to_string(s + 1) : "")
+           << "\n";
+        for (int i = 1; i <= kSlots; ++i)
+            os << "device eB" << s << "T" << i << " " << s * 64 + i << " tkts board=eB" << s << " slot=" << i << "\n";
+    }
+    return os.str();
+}
+
+struct Sim {
+    std::unique_ptr<KvsimProcess> sim;
+    std::vector<int> calling, answering;  // pairs of looped time slots
+    bool ok = false;
+};
+Sim g;
+
+bool setup() {
+    g.sim = std::make_unique<KvsimProcess>(KVSIM_PATH, catalogue());
+    if (!g.sim->ok())
+        return false;
+    for (int pair = 0; pair < kSpans / 2; ++pair)
+        for (int i = 1; i <= kSlots; ++i) {
+            std::string a = "eB" + std::to_string(2 * pair + 1) + "T" + std::to_string(i);
+            std::string b = "eB" + std::to_string(2 * pair + 2) + "T" + std::to_string(i);
+            int da = tk_open(a.data(), 0), db = tk_open(b.data(), 0);
+            if (da <= 0 || db <= 0)
+                return false;
+            for (int d : {da, db})
+                if (tk_setevtmsk(d, TKG_SIGEVT, 0x0011 | 0x0110, TKA_SETMSK) != 0)
+                    return false;
+            g.calling.push_back(da);
+            g.answering.push_back(db);
+        }
+    return g.ok = true;
+}
+
+// CPU seconds of this process and of kvsim so far.
+double cpu_seconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    double self = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+        static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    std::ifstream f("/proc/" + std::to_string(g.sim->pid()) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    // Fields after the command's closing parenthesis: utime and stime are 14 and 15.
+    std::istringstream is(line.substr(line.rfind(')') + 2));
+    std::string w;
+    unsigned long long ut = 0, st = 0;
+    for (int field = 3; is >> w; ++field) {
+        if (field == 14)
+            ut = std::stoull(w);
+        if (field == 15) {
+            st = std::stoull(w);
+            break;
+        }
+    }
+    return self + static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void BM_RawPingPong(benchmark::State &state) {
+    kvbench::PingPong p;
+    if (!p.ok())
+        return state.SkipWithError("no socket pair");
+    for (auto _ : state)
+        if (!p.once())
+            return state.SkipWithError("exchange failed");
+}
+BENCHMARK(BM_RawPingPong)->UseRealTime();
+
+void BM_TsSgBit(benchmark::State &state) {
+    if (!g.ok)
+        return state.SkipWithError("kvsim set-up failed");
+    int ts = g.calling[0];
+    for (auto _ : state)
+        if (ATTK_TSSGBIT(ts) == -1)
+            return state.SkipWithError("ATTK_TSSGBIT failed");
+}
+BENCHMARK(BM_TsSgBit)->UseRealTime();
+
+// One step on every call: the side sets or clears its A bit and the other
+// side's signalling event is awaited. Every call stays in its state until
+// the step reaches it again, so all of them are up at once.
+bool step(const std::vector<int> &side, size_t calls, int action) {
+    for (size_t i = 0; i < calls; ++i) {
+        if (tk_settssig(side[i], TKB_ABIT, action) != 0 || kq_waitevt(5000) == -1)
+            return false;
+        long type = kq_getevttype();
+        _kq_remevt();
+        if (type != kSigEvent)
+            return false;
+    }
+    return true;
+}
+
+void BM_Cycles(benchmark::State &state) {
+    if (!g.ok)
+        return state.SkipWithError("kvsim set-up failed");
+    size_t calls = static_cast<size_t>(state.range(0)) / 2;
+    double cpu0 = cpu_seconds();
+    for (auto _ : state) {
+        if (!step(g.calling, calls, TKA_ADDMSK) || !step(g.answering, calls, TKA_ADDMSK) ||
+            !step(g.calling, calls, TKA_SUBMSK) || !step(g.answering, calls, TKA_SUBMSK))
+            return state.SkipWithError("a cycle failed");
+    }
+    double cycles = static_cast<double>(state.iterations()) * static_cast<double>(calls);
+    state.SetItemsProcessed(static_cast<int64_t>(cycles));
+    state.counters["cpu_us_per_cycle"] = (cpu_seconds() - cpu0) * 1e6 / cycles;
+    state.counters["slots"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_Cycles)->Arg(30)->Arg(60)->Arg(120)->Arg(240)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!setup())
+        std::fprintf(stderr, "bench_trunk: kvsim or the trunk devices did not come up\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (int d : g.calling)
+        tk_close(d);
+    for (int d : g.answering)
+        tk_close(d);
+    g.sim.reset();
+    return g.ok ? 0 : 1;
+}

@@ -1,0 +1,258 @@
+// The decoder of unsolicited ISDN messages: call messages by the table of
+// their codes, the facility family without a call, the line and data-link
+// messages, terminal registration and line restart.
+#include "decode.h"
+
+namespace isdn {
+
+namespace {
+
+const CallRow kCallRows[] = {
+    {2, CCEV_DISCONNECTED, Start::Zero, Change::Disc, Err::Cause, Order::After},
+    {3, CCEV_OFFERED, Start::Three, Change::Incoming, Err::Zero, Order::After},
+    {5, CCEV_PROGRESSING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {6, CCEV_DISCONNECTED, Start::Zero, Change::Reject, Err::CauseOr200, Order::Before},
+    {7, CCEV_USRINFO, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {8, CCEV_FACILITY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {9, CCEV_FACILITY_ACK, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {10, CCEV_FACILITY_REJ, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {11, CCEV_MSG11, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {12, CCEV_NOTIFY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {14, CCEV_DROPCALL, Start::Zero, Change::None, Err::Zero, Order::After},
+    {15, CCEV_CALLINFO, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {32, CCEV_ALERTING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {33, CCEV_CONNECTED, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {34, CCEV_SETUP_ACK, Start::Zero, Change::None, Err::Zero, Order::After},
+    {35, CCEV_ANSWERED, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {36, CCEV_PROCEEDING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {43, CCEV_STATUS, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {46, CCEV_STATUS_ENQUIRY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {205, CCEV_TRANSIT, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {206, CCEV_MSG206, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {207, CCEV_TRANSFERACK, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {208, CCEV_MSG208, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {211, CCEV_MSG211, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {214, CCEV_RETRIEVEREJ, Start::Zero, Change::None, Err::Zero, Order::After},
+    {215, CCEV_RETRIEVEACK, Start::Zero, Change::None, Err::Zero, Order::After},
+    {216, CCEV_RETRIEVECALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {217, CCEV_HOLDREJ, Start::Zero, Change::None, Err::Zero, Order::After},
+    {218, CCEV_HOLDACK, Start::Zero, Change::None, Err::Zero, Order::After},
+    {219, CCEV_HOLDCALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {227, CCEV_MOREDIGITS, Start::Zero, Change::MoreDigits, Err::Zero, Order::Instead},
+    {234, CCEV_ACCEPT, Start::Zero, Change::None, Err::Zero, Order::After},
+};
+
+// Facility-family messages that are global with call id 0 and time-slot byte 0.
+bool global_family(unsigned sub) {
+    switch (sub) {
+    case 9:
+    case 10:
+    case 11:
+    case 205:
+    case 206:
+    case 207:
+    case 208:
+    case 211: return true;
+    default: return false;
+    }
+}
+
+// CALL_FACILITY, CALL_NOTIFY and CALL_INFO: null-reference and global events.
+struct NonCallRow {
+    unsigned sub;
+    unsigned null_event;
+    unsigned global_event;
+};
+const NonCallRow kNonCall[] = {
+    {8, CCEV_FACILITYNULL, CCEV_FACILITYGLOBAL},
+    {12, CCEV_NOTIFYNULL, CCEV_NOTIFYGLOBAL},
+    {15, CCEV_INFONULL, CCEV_INFOGLOBAL},
+};
+
+// Keeps a message without call reference and posts its event; false when
+// the message is a call message after all.
+bool non_call(int dev, const In &m, EvtData &ed, const NonCallRow &row) {
+    LD_CC_INFO_T *r = is_get_infop(dev);
+    if (!r) {
+        isdntk_set_lasterr(dev, kSystem);
+        return true;
+    }
+    bool null_ref = !(m.ts() & 0x80);
+    if (!null_ref && m.callid() != 0)
+        return false;
+    NONCRN_BLK &b = r->lpNonCrnBlk;
+    b.sapi = static_cast<unsigned short>(m.byte(3));
+    b.ces = static_cast<unsigned short>(m.byte(4));
+    int n = m.len - 5;
+    n = n < 0 ? 0 : n > NONCRN_DATA_MAX ? NONCRN_DATA_MAX : n;
+    b.length = static_cast<unsigned short>(n);
+    std::memcpy(b.data, m.data + 5, static_cast<std::size_t>(n));
+    post(dev, null_ref ? row.null_event : row.global_event, 0, ed);
+    return true;
+}
+
+// The line form of the event data: kind 1, no CRN.
+void line_form(EvtData &ed) {
+    ed.kind(1);
+    ed.crn(0xFFFFFFFFu);
+}
+
+// The first n bytes of the data part as event data.
+void post_data(int dev, unsigned type, int err, const In &m, int n) {
+    unsigned char b[32] = {};
+    std::memcpy(b, m.data, static_cast<std::size_t>(n));
+    IsdnPostCCEvent(dev, type, n, b, err);
+}
+
+void term_registration(int dev, const In &m, EvtData &ed) {
+    line_form(ed);
+    int status = m.status();
+    int err = status_err(status);
+    if (status)
+        ntk_set_lasterr(dev, err);
+    else
+        ed.sapi(m.value());
+    switch (m.sub()) {
+    case 168:
+        if (!status) {
+            IsdnPostCCEvent(dev, CCEV_RCVTERMREG_NACK, 4, ed.b + EC_SAPI, 0);
+        } else {
+            // SAPI, CES and the status byte, as the consumers read them.
+            unsigned char b[4] = {static_cast<unsigned char>(m.value()), 0, static_cast<unsigned char>(status), 0};
+            IsdnPostCCEvent(dev, CCEV_RCVTERMREG_NACK, 4, b, err);
+        }
+        break;
+    case 169: post_data(dev, CCEV_RCVTERMREG_ACK, err, m, status ? 22 : 6); break;
+    default: post_data(dev, CCEV_TERM_REGISTER, err, m, status ? 21 : 24); break;
+    }
+}
+
+unsigned dchan_status(int status) {
+    switch (status) {
+    case 1: return 453;
+    case 2: return 454;
+    case 5: return 455;
+    default: return static_cast<unsigned>(status);
+    }
+}
+
+void line_message(int dev, const In &m, EvtData &ed) {
+    unsigned sub = m.sub();
+    unsigned short callid = static_cast<unsigned short>(m.callid());
+    switch (sub) {
+    case 47: post_data(dev, CCEV_TIMER, 0, m, 10); return;
+    case 60:
+    case 61:
+    case 62:
+    case 63: {
+        static const unsigned kEvt[] = {CCEV_L2QCLEAR, CCEV_L2QWARNING, CCEV_L2QOVERFLOW, CCEV_CALLREJECT};
+        line_form(ed);
+        ed.cause(static_cast<unsigned>(m.status()));
+        post(dev, kEvt[sub - 60], m.status(), ed);
+        return;
+    }
+    case 64:
+        ed.crn(is_callid2crn(dev, callid));
+        post(dev, CCEV_DIALING, 0, ed);
+        return;
+    case 138:
+    case 224: {
+        if (!is_restart(dev))
+            return;
+        ed.crn(is_callid2crn(dev, callid));
+        int err = status_err(m.status());
+        ed.cause(static_cast<unsigned>(err));
+        is_clean_restart(dev);
+        post(dev, CCEV_RESTART, err, ed);
+        return;
+    }
+    case 140: putevt(dev, m, ed); return;
+    case 168:
+    case 169:
+    case 179: term_registration(dev, m, ed); return;
+    case 197:
+    case 245:
+    case 238: return;  // a trace block ready in board memory: not captured by this library
+    case 220:
+    case 228: {
+        line_form(ed);
+        int err = status_err(m.status());
+        ed.cause(static_cast<unsigned>(err));
+        post(dev, sub, err, ed);
+        return;
+    }
+    case 221:
+        ed.kind(1);
+        getframe(dev, m, ed);
+        return;
+    case 235: {
+        ed.crn(is_callid2crn(dev, callid));
+        unsigned status = m.byte(0);
+        if (status == 0) {
+            post(dev, CCEV_SETBILLING, 0, ed);
+        } else {
+            ed.cause(status | 0x100);
+            post(dev, CCEV_TASKFAIL, static_cast<int>(status | 0x100), ed);
+        }
+        return;
+    }
+    case 240: {
+        line_form(ed);
+        unsigned st = dchan_status(m.status());
+        ed.cause(st);
+        ed.sapi(m.byte(0));
+        ed.ces(m.byte(1));
+        post(dev, CCEV_D_CHAN_STATUS, static_cast<int>(st), ed);
+        return;
+    }
+    case 241: retani(dev, m, ed); return;
+    case 243: isdn_error(dev, m, ed); return;
+    case 246: {
+        int err = status_err(m.status());
+        if (err)
+            ntk_set_lasterr(dev, err);
+        post_data(dev, m.byte(5) == 8 ? CCEV_SERVICE : CCEV_SETCHANSTATE, err, m, 22);
+        return;
+    }
+    default: {
+        ed.crn(is_callid2crn(dev, callid));
+        unsigned char code = static_cast<unsigned char>(sub);
+        IsdnPostCCEvent(dev, CCEV_ISDNMSG, 1, &code, 0);
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+void mt_event(int dev, const In &m) {
+    EvtData ed;
+    if (m.hdr[kHdrCmd] != ISDN_CMD) {
+        trace(g_IsdnTlgInformationLabel, dev, 0, "is_mt_event", "kv_cmd %u is not ISDN_CMD", m.hdr[kHdrCmd]);
+        return;
+    }
+    ed.handle(dev);
+    unsigned sub = m.sub();
+    if (global_family(sub) && m.callid() == 0 && m.ts() == 0) {
+        fill_2bdata(m, ed, dev);
+        ntk_set_lasterr(dev, 0);
+        post(dev, find_call_row(kCallRows, sub)->event, 0, ed);
+        return;
+    }
+    for (const NonCallRow &r : kNonCall)
+        if (r.sub == sub && non_call(dev, m, ed, r))
+            return;
+    if ((sub == 43 || sub == 46) && m.callid() == 0) {
+        line_form(ed);
+        ed.cause(static_cast<unsigned>(m.status()));
+        post(dev, sub == 43 ? CCEV_STATUS : CCEV_STATUS_ENQUIRY, m.status(), ed);
+        return;
+    }
+    if (const CallRow *row = find_call_row(kCallRows, sub)) {
+        call_message(dev, m, ed, *row);
+        return;
+    }
+    line_message(dev, m, ed);
+}
+
+}  // namespace isdn

@@ -1,0 +1,50 @@
+// kvsim, the behavioural driver, started as its own process on a fresh root
+// for each test with a given catalogue, and stopped after it. The test
+// target defines KVSIM_BIN, the path of the kvsim program.
+//
+//   class MySim : public kvrn::test::SimTest {
+//   protected:
+//       MySim() : SimTest(MY_CATALOGUE) {}
+//   };
+//
+// Header only.
+#ifndef KVRN_TESTS_SUPPORT_KVSIM_FIXTURE_H
+#define KVRN_TESTS_SUPPORT_KVSIM_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <stdlib.h>
+
+namespace kvrn::test {
+
+class SimTest : public ::testing::Test {
+protected:
+    std::string dir;
+    const char *catalogue;
+
+    explicit SimTest(const char *cat) : catalogue(cat) {}
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvsimXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --catalogue " + catalogue;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        setenv("KVRN_DEVROOT", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control stop > /dev/null";
+        std::system(cmd.c_str());
+        unsetenv("KVRN_DEVROOT");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+}  // namespace kvrn::test
+
+#endif

@@ -1,0 +1,107 @@
+// kvsim with a voice catalogue written for each test: two channels that keep
+// what they play in a file, one unpaced and one paced, and two more for
+// plays on several channels. Control commands read their answer back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "kvbytes.h"
+#include "vcxx_internal.h"
+
+namespace vtest {
+
+// What a shell command prints, without its trailing line ends.
+inline std::string run_command(const std::string &cmd) {
+    std::string out;
+    if (FILE *f = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f))
+            out += buf;
+        pclose(f);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+class SimMedia : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string extra;  // more catalogue attributes for vcxxB1C1
+    std::vector<int> devs;
+
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    void SetUp() override {
+        char tmpl[] = "/tmp/vcmediaXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    // Starts kvsim; call after setting extra.
+    void start() {
+        std::ofstream cat(path("media.cat"));
+        cat << "device vcxxB1 4 vcbd infosize=968 channels=4 product=144\n"
+            << "device vcxxB1C1 5 vcch infosize=968 board=vcxxB1 channel=1 product=144 pacing=off playfile="
+            << path("played1.bin") << " " << extra << "\n"
+            << "device vcxxB1C2 6 vcch infosize=968 board=vcxxB1 channel=2 product=144 playfile=" << path("played2.bin")
+            << " rectone=1000\n"
+            << "device vcxxB1C3 7 vcch infosize=968 board=vcxxB1 channel=3 product=144 pacing=off\n"
+            << "device vcxxB1C4 8 vcch infosize=968 board=vcxxB1 channel=4 product=144 pacing=off\n";
+        cat.close();
+        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --catalogue " + path("media.cat");
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        setenv("KVRN_DEVROOT", dir.c_str(), 1);
+    }
+    int open_channel(const char *name) {
+        int d = vc_open(name, 0);
+        EXPECT_GT(d, 0) << name;
+        if (d > 0)
+            devs.push_back(d);
+        return d;
+    }
+    std::string control(const std::string &c) {
+        return run_command(std::string(KVSIM_BIN) + " --devroot " + dir + " --control \"" + c + "\"");
+    }
+    // The value of one count in the answer of "media CHANNEL".
+    long count(const char *channel, const std::string &key) {
+        std::string a = control(std::string("media ") + channel);
+        size_t at = a.find(key + "=");
+        return at == std::string::npos ? -1 : std::atol(a.c_str() + at + key.size() + 1);
+    }
+    static std::vector<unsigned char> slurp(const std::string &p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static void spill(const std::string &p, const std::vector<unsigned char> &b) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    void TearDown() override {
+        for (int d : devs)
+            vc_close(d);
+        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control stop > /dev/null";
+        std::system(cmd.c_str());
+        unsetenv("KVRN_DEVROOT");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+inline std::vector<unsigned char> pattern(size_t n, unsigned seed = 7) {
+    std::vector<unsigned char> b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>((i * 31 + seed) & 0xFF);
+    return b;
+}
+
+}  // namespace vtest

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "fp_util.h"
 
@@ -77,11 +79,14 @@ bool IsTextQuestion(const Question *q);
 // A firmware-file pattern and the kind table its files choose.
 struct FirmwarePattern {
     int pass;  // 1 or 2; 0 ends the table
-    const char *pattern;  // upper-case substring of a firmware file name
+    const char *product;  // the downloader's product record (type name), or "pbx"
     const KindRow *table;
     uint32_t select;  // the table's selection bit
     uint32_t found;  // the pattern's found bit
 };
 extern const FirmwarePattern FwlPatterns[];
+// The upper-case firmware file names a pattern stands for (a file name
+// holding one of them chooses the pattern's kinds).
+std::vector<std::string> FirmwarePatternTexts(const FirmwarePattern &p);
 extern const char *const PbxFirmwareName[9];  // by PBX type 1 to 9
 extern const char kDVoiceAddressKeyword[];

@@ -19,9 +19,14 @@ bool scan(const char *path, int pass, uint32_t &found) {
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
         for (const FirmwarePattern *p = FwlPatterns; p->pass; ++p) {
-            if (p->pass == pass && name.find(p->pattern) != std::string::npos) {
-                SelectBoardType(p->select, p->table);
-                found |= p->found;
+            if (p->pass != pass)
+                continue;
+            for (const std::string &pattern : FirmwarePatternTexts(*p)) {
+                if (name.find(pattern) != std::string::npos) {
+                    SelectBoardType(p->select, p->table);
+                    found |= p->found;
+                    break;
+                }
             }
         }
     }

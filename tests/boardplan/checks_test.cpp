@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "bp_dialogue.h"
+#include "temp_root.h"
 #include "bp_writer.h"
 
 namespace {
@@ -180,6 +183,24 @@ TEST_F(Records, SectionNames) {
     CfgBoard &qlx = add(0x28358);
     qlx.port_id = 0xA;
     EXPECT_EQ(GetBrdSectionStr(qlx), "[Firmpush - ID A]");
+}
+
+TEST(FirmwareFiles, ChooseKindsInPassOrder) {
+    // A conferencing file and D-type voice files, named as an installer may
+    // (prefix, other case, further extension): the conferencing kinds come
+    // first, the voice kinds last, whatever the directory order.
+    kvrn::test::TempRoot root{"kvrn-bpfw"};
+    for (const char *f : {"vx4.fwl", "old_QC32.FWL.bak", "mv4.fwl"})
+        std::ofstream(root.path("usr/kelvarin/data/") + f) << "x";
+    ClearKindList();
+    EXPECT_EQ(SelectBoardsFromFWLs(root.path("usr/kelvarin/data").c_str()), 0);
+    ASSERT_EQ(ConfigTypes, 6);
+    EXPECT_EQ(BoardInfo[0]->code, 0x28158u);
+    EXPECT_EQ(BoardInfo[5]->code, 0x2A0u);
+    ClearKindList();
+    EXPECT_EQ(SelectBoardsFromFWLs(root.path("usr/kelvarin/log").c_str()), 1);
+    EXPECT_EQ(SelectBoardsFromFWLs(root.path("nowhere").c_str()), 1);
+    EXPECT_EQ(ConfigTypes, 0);
 }
 
 TEST_F(Records, KindTablesAddedOnce) {

@@ -105,6 +105,19 @@ TEST_F(Boardplan, BasicRateBoardInMixedBus) {
     EXPECT_EQ(firmpush_boards(), 2);
 }
 
+TEST_F(Boardplan, KindWithoutModuleTypeLeavesNextKindAlone) {
+    // The voice-recognition kind asks no module type; the pulse-digit kind
+    // after it is still asked its base time slot.
+    PtyResult r = run({"-cvp"}, {{"1"}, {""}, {""}, {""}, {"1"}, {""}, {""}, {""}, {"y", "(y/n)? "}});
+    ASSERT_FALSE(r.timed_out) << r.missing << "\n" << r.screen;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(in_order(
+        r.screen,
+        {"Enter the base time slot for KVR-4 board #1 (1): ", "Enter the base time slot for KPD-4 board #1 (1): "}));
+    EXPECT_NE(read_text(cfg()).find("CorvelCardPorts = 340, 344\nCorvelCardAddress = D0000\n"), npos);
+    EXPECT_EQ(firmpush_boards(), 2);
+}
+
 TEST_F(Boardplan, ModuleTypeMatching) {
     // A letter answer names the first entry it begins; "x" names none.
     PtyResult r = run({"-cd"}, {{"1"}, {""}, {""}, {"x"}, {"s"}, {"0"}, {"0"}, {"y", "(y/n)? "}});

@@ -100,17 +100,30 @@ TEST_F(Boardplan, InstallModeWritesInterruptFile) {
     EXPECT_EQ(firmpush_boards(), 1);
 }
 
-TEST_F(Boardplan, FailedWriteKeepsOldFile) {
-    write_text(cfg(), kOld);
-    chmod(root.path("usr/kelvarin/cfg").c_str(), 0555);
+// Files beyond 64 bytes cannot be written: the directory's mode does not
+// stop root, a file-size limit does.
+kvrn::test::PtyRun small_files() {
     kvrn::test::PtyRun limits;
-    // The directory's mode does not stop root: a file-size limit does.
     limits.in_child = [] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit lim{64, 64};
         setrlimit(RLIMIT_FSIZE, &lim);
     };
-    PtyResult r = run({"-cd", "N"}, kOneDBoard, true, limits);
+    return limits;
+}
+
+TEST_F(Boardplan, FailedBackupAbortsBeforeWriting) {
+    write_text(cfg(), kOld);
+    PtyResult r = run({"-cd"}, kOneDBoard, true, small_files());
+    EXPECT_EQ(r.status, 1) << r.screen;
+    EXPECT_NE(r.screen.find("ERROR 27 - Backup error.  Aborting.\n"), npos) << r.screen;
+    EXPECT_EQ(read_text(cfg()), kOld);
+}
+
+TEST_F(Boardplan, FailedWriteKeepsOldFile) {
+    write_text(cfg(), kOld);
+    chmod(root.path("usr/kelvarin/cfg").c_str(), 0555);
+    PtyResult r = run({"-cd", "N"}, kOneDBoard, true, small_files());
     chmod(root.path("usr/kelvarin/cfg").c_str(), 0755);
     EXPECT_EQ(r.status, 1) << r.screen;
     EXPECT_NE(r.screen.find(cfg()), npos);

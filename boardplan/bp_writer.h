@@ -36,6 +36,8 @@ std::string VeclistAddition(const std::string &text);
 
 // ---- sections ----
 int GetBusType();
+// The TD-bus (module type 3) boards by encoding: u mu-law, a A-law.
+void CountBusVotes(int &u, int &a);
 // The global section and the board sections, as written after the head.
 std::string BuildSections();
 std::string GetBrdSectionStr(const CfgBoard &b);

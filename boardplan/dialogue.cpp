@@ -8,20 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "bp_format.h"
+
 #include "bp_dialogue.h"
 
 namespace {
 uint32_t last_text_question = 0;
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
 
 std::string first_word(const std::string &line) {
     size_t b = line.find_first_not_of(" \t\r");
@@ -58,15 +50,14 @@ uint32_t GetValue(uint32_t id, int board, const KindRow *kind) {
     const bool has_text = dt != nullptr;
     std::string prompt;
     if (q->format[1] == 'c')
-        prompt = format("%s%s %s board #%d(y/n) (%s): ", PromptOffset, q->noun, kind->name, board, deftext.c_str());
+        prompt = fmt("%s%s %s board #%d(y/n) (%s): ", PromptOffset, q->noun, kind->name, board, deftext.c_str());
     else if (!has_text)
-        prompt = board ? format("%sEnter the %s for %s board #%d: ", PromptOffset, q->noun, kind->name, board)
-                       : format("%sEnter the %s for all %s boards: ", PromptOffset, q->noun, kind->name);
+        prompt = board ? fmt("%sEnter the %s for %s board #%d: ", PromptOffset, q->noun, kind->name, board)
+                       : fmt("%sEnter the %s for all %s boards: ", PromptOffset, q->noun, kind->name);
     else
         prompt = board
-            ? format("%sEnter the %s for %s board #%d (%s): ", PromptOffset, q->noun, kind->name, board,
-                     deftext.c_str())
-            : format("%sEnter the %s for all %s boards (%s): ", PromptOffset, q->noun, kind->name, deftext.c_str());
+            ? fmt("%sEnter the %s for %s board #%d (%s): ", PromptOffset, q->noun, kind->name, board, deftext.c_str())
+            : fmt("%sEnter the %s for all %s boards (%s): ", PromptOffset, q->noun, kind->name, deftext.c_str());
     uint32_t value = 0;
     if (q->format[1] == 'c') {
         for (;;) {
@@ -141,7 +132,7 @@ int GetBoardCount(const KindRow *kind) {
     const int most = kind->code == 0x60008258 ? 1 : std::min(20, kMaxBoards - PhysBoards);
     std::printf("\n\n");
     const std::string prompt =
-        format("%sEnter the number of %s boards in the system (%d): ", PromptOffset, kind->name, def);
+        fmt("%sEnter the number of %s boards in the system (%d): ", PromptOffset, kind->name, def);
     for (;;) {
         const std::string a = chkstr(prompt);
         int64_t n = def;
@@ -161,7 +152,7 @@ int GetBoardCount(const KindRow *kind) {
 void FillBoardRecords(const KindRow *kind) {
     const uint32_t code = kind->code;
     clearscrn();
-    const std::string title = format("CONFIG INFORMATION FOR %s BOARDS\n", kind->name);
+    const std::string title = fmt("CONFIG INFORMATION FOR %s BOARDS\n", kind->name);
     std::fputs(title.c_str(), stdout);
     std::printf("%s\n\n", std::string(title.size(), '_').c_str());
     if (const char *models = IncludedModels(code))
@@ -251,7 +242,7 @@ void FillBoardRecords(const KindRow *kind) {
     if (Comptb && (code & 0x800000)) {
         std::printf("\n");
         for (int i = 0; i < n; ++i) {
-            const std::string prompt = format("%sEnter number of channels for board #%d: ", PromptOffset, i + 1);
+            const std::string prompt = fmt("%sEnter number of channels for board #%d: ", PromptOffset, i + 1);
             for (;;) {
                 int64_t c = 0;
                 if (ParseNumber(chkstr(prompt), false, c) && (c == 2 || c == 4 || c == 8))

@@ -4,18 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "bp_format.h"
+
 #include "bp_writer.h"
 
 namespace {
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 unsigned long ul(uint32_t v) { return v; }
 
 bool zkm_code(uint32_t c) {
@@ -60,21 +53,11 @@ bool any_board(uint32_t bit) {
     return false;
 }
 
-// Counts of the TD-bus (module type 3) boards by encoding.
-void votes(int &u, int &a) {
-    u = a = 0;
-    for (int i = 0; i < PhysBoards; ++i)
-        if (Board[i].module_type == 3) {
-            u += Board[i].encoding == 1;
-            a += Board[i].encoding == 2;
-        }
-}
-
 std::string GetEncodingStr() {
     if (PhysBoards == 1)
         return Board[0].encoding == 1 ? "PCMEncoding=ULAW" : Board[0].encoding == 2 ? "PCMEncoding=ALAW" : "";
     int u, a;
-    votes(u, a);
+    CountBusVotes(u, a);
     switch (GetBusType()) {
     case 3:
     case 5:
@@ -167,6 +150,16 @@ std::string board_section(const CfgBoard &b, int bus) {
     return "\n" + GetBrdSectionStr(b) + " /* " + b.name + " */\n" + lines;
 }
 }  // namespace
+
+// Counts of the TD-bus (module type 3) boards by encoding.
+void CountBusVotes(int &u, int &a) {
+    u = a = 0;
+    for (int i = 0; i < PhysBoards; ++i)
+        if (Board[i].module_type == 3) {
+            u += Board[i].encoding == 1;
+            a += Board[i].encoding == 2;
+        }
+}
 
 int GetBusType() {
     bool zkm = false, alone = false, td = false;

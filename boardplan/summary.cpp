@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bp_format.h"
+
 #include "bp_dialogue.h"
 #include "bp_writer.h"
 
@@ -43,13 +45,8 @@ void SetBoardRecordData() {
             break;
         }
     }
-    int u = 0, a = 0;
-    for (int i = 0; i < PhysBoards; ++i) {
-        if (Board[i].module_type != 3)
-            continue;
-        u += Board[i].encoding == 1;
-        a += Board[i].encoding == 2;
-    }
+    int u, a;
+    CountBusVotes(u, a);
     switch (GetBusType()) {
     case 1:
         if (a && u <= a)
@@ -69,15 +66,6 @@ void SetBoardRecordData() {
 }
 
 namespace {
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 const std::string kRule = std::string(73, '-') + "\n";
 
 std::string entry(const CfgBoard &b) {

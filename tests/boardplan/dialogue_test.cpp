@@ -85,6 +85,27 @@ TEST_F(Boardplan, ControlModuleBoardsGoByPort) {
     EXPECT_EQ(firmpush_boards(), 2);
 }
 
+TEST_F(Boardplan, LongSummaryPages) {
+    // Eleven station boards take two summary lines each: the pager stops
+    // after twenty lines until a key is typed.
+    std::vector<Answer> a = {{"11"}};
+    for (int i = 0; i < 11; ++i)
+        a.push_back({""});
+    for (int i = 0; i < 11; ++i)
+        a.push_back({"r"});
+    for (int i = 0; i < 4; ++i)
+        a.push_back({"0"});
+    a.push_back({"", " -more- \n"});
+    a.push_back({"y", "(y/n)? "});
+    PtyResult r = run({"-cn"}, a);
+    ASSERT_FALSE(r.timed_out) << r.missing << "\n" << r.screen;
+    EXPECT_EQ(r.status, 0);
+    const size_t more = r.screen.find(" -more- ");
+    const size_t last = r.screen.find("KSI-24/CCM        #11:");
+    EXPECT_TRUE(more != npos && last != npos && more < last) << r.screen;
+    EXPECT_EQ(firmpush_boards(), 11);
+}
+
 TEST_F(Boardplan, BasicRateBoardInMixedBus) {
     // One basic-rate board on the TD bus, then one fixed-address voice
     // board; in install mode, which writes the interrupt files the

@@ -11,7 +11,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 kvsim=$build/platform/sim/kvsim
 demo=$build/demo/kvrn_demo
-for f in "$kvsim" "$demo"; do
+for f in "$kvsim" "$demo" "$build/boardplan/boardplan"; do
   [ -x "$f" ] || { echo "mainjob: $f is not built" >&2; exit 1; }
 done
 
@@ -47,6 +47,20 @@ echo "== firmpush: read the sample board configuration and show the board record
 cp "$src/uses/firmpush/sample/kelvarin.cfg" "$KVRN_ROOT/usr/kelvarin/cfg/kelvarin.cfg"
 "$build/uses/firmpush/src/firmpush" -CO -Db || status=1
 echo  # firmpush ends its last line without a line end
+
+echo "== boardplan: write a board configuration from a file of answers, then firmpush reads it"
+boardplan=$build/boardplan/boardplan
+mkdir -p "$work/plan/usr/kelvarin/cfg" "$work/plan/usr/kelvarin/data" "$work/plan/usr/kelvarin/log"
+# Intro, no E-type boards, no PCI E-type boards, two D-type boards at the
+# offered addresses, then the summary confirmed.
+printf '\n0\n0\n2\n\n\ny\n' > "$work/plan/answers"
+if TERM=dumb KVRN_ROOT=$work/plan "$boardplan" -cd < "$work/plan/answers" > "$work/plan/screen"; then
+  grep -A20 'All Boards' "$work/plan/usr/kelvarin/cfg/kelvarin.cfg"
+  KVRN_ROOT=$work/plan "$build/uses/firmpush/src/firmpush" -CO -Db || status=1
+  echo
+else
+  tail -20 "$work/plan/screen"; echo "mainjob: boardplan failed"; status=1
+fi
 
 echo "== firmpush: find the boards of the simulated port and memory driver"
 mkdir -p "$work/found/usr/kelvarin/cfg" "$work/found/usr/kelvarin/data" "$work/found/usr/kelvarin/log"

@@ -120,7 +120,6 @@ void stop(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &) {
     if (!is_voice(dev))
         return;
     voicesim::end_running(drv, *dev, voicesim::kReasonStop);
-    voicesim::stop_media(drv, *dev);
     st(*dev).state = kIdle;
 }
 

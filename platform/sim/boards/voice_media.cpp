@@ -6,12 +6,8 @@
 //                            underruns, bytes played and recorded
 //   pacing on|off [CHANNEL]  keep (or drop) the pace of the coding, for every
 //                            channel or one
-//   dtmf CHANNEL DIGITS      digits put on the channel's line: a play or a
-//                            record whose terminations ask for digits ends
 #include "voice_media.h"
 
-#include <cctype>
-#include <cstring>
 #include <map>
 
 namespace voicesim {
@@ -26,10 +22,6 @@ PaceSetting &pace() {
     static PaceSetting p;
     return p;
 }
-
-struct DigitState {
-    unsigned heard = 0;  // digits heard during the running transfer
-};
 
 }  // namespace
 
@@ -77,32 +69,6 @@ kvsim::Bytes completion_area(uint8_t kv_cmd, uint16_t reason, uint32_t count) {
     return a;
 }
 
-uint16_t digit_reason(kvsim::Device &d, unsigned digits_heard) {
-    for (const Term &t : terms(d)) {
-        if (t.termno == kTermDigitMask)
-            return kReasonDigit;
-        if (t.termno == kTermDigits && digits_heard >= (t.length ? t.length : 1u))
-            return kReasonDigits;
-    }
-    return 0;
-}
-
-long max_time_ms(kvsim::Device &d) {
-    for (const Term &t : terms(d))
-        if (t.termno == kTermTime && t.length)
-            return static_cast<long>(t.length) * 100;
-    return 0;
-}
-
-void reset_digits(kvsim::Device &d) { d.state<DigitState>("voice.dtmf").heard = 0; }
-
-void stop_media(kvsim::Driver &drv, kvsim::Device &d) {
-    if (play_running(d))
-        play_stop(drv, d, kReasonStop);
-    if (record_running(d))
-        record_stop(drv, d, kReasonStop);
-}
-
 namespace {
 
 std::string on_media(kvsim::Driver &drv, const std::vector<std::string> &args) {
@@ -146,32 +112,6 @@ std::string on_pacing(kvsim::Driver &drv, const std::vector<std::string> &args) 
     return "ok";
 }
 
-std::string on_dtmf(kvsim::Driver &drv, const std::vector<std::string> &args) {
-    kvsim::Device *d = args.empty() ? nullptr : kvsim::device_arg(drv, args[0]);
-    if (!d || d->kind != "vcch")
-        return "error: no such voice channel";
-    if (args.size() < 2 || args[1].empty())
-        return "error: dtmf CHANNEL DIGITS";
-    for (char c : args[1])
-        if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("*#ABCD", c))
-            return "error: not a digit: " + std::string(1, c);
-    DigitState &s = d->state<DigitState>("voice.dtmf");
-    if (!play_running(*d) && !record_running(*d)) {
-        s.heard = 0;
-        return "ok";
-    }
-    s.heard += static_cast<unsigned>(args[1].size());
-    uint16_t reason = digit_reason(*d, s.heard);
-    if (reason) {
-        s.heard = 0;
-        if (play_running(*d))
-            play_stop(drv, *d, reason);
-        else
-            record_stop(drv, *d, reason);
-    }
-    return "ok";
-}
-
 }  // namespace
 
 }  // namespace voicesim
@@ -181,6 +121,5 @@ KVSIM_BOARD_FAMILY(voice_media) {
                              {
                                  {"media", voicesim::on_media},
                                  {"pacing", voicesim::on_pacing},
-                                 {"dtmf", voicesim::on_dtmf},
                              });
 }

@@ -3,20 +3,21 @@
 // for more with virtual events 0x100D ahead of need and takes bulk messages
 // 0x100B until 0x100C, consuming them at the bytes per second of the coding
 // and rate code at bytes 168-169 (scaled by KVRN_TIMESCALE) unless pacing is
-// off. Running out before the last data counts one underrun. The play ends on
-// its last byte (reason 0), digits, its maximum time or a stop, with the reply
+// off. Running out before the last data counts one underrun. The play is the
+// channel's running operation (voice_run.h): it ends on its last byte (reason
+// 0), its terminations (digits, its maximum time) or a stop, with the reply
 // kv_cmd 7 and the bytes played at 12-15; the channel goes idle. What a
 // channel played is kept in the file its catalogue attribute playfile= names.
 #include <deque>
 #include <fstream>
 #include <memory>
 
+#include "voice_digits.h"
 #include "voice_media.h"
 
 namespace {
 
 using kvsim::Bytes;
-using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kPlay = 0x1009, kMore = 0x100B, kLast = 0x100C, kAskMore = 0x100D;
 constexpr uint8_t kPlayCmd = 2, kTxRxCmd = 28, kPlayDone = 7;
@@ -34,8 +35,7 @@ struct Play {
     bool last = false, starving = false, paced = true;
     uint64_t played = 0;
     voicesim::Pace pace;
-    Clock::time_point deadline;
-    bool timed = false;
+    std::vector<voicesim::Term> record_terms;  // for the record half of command 28
     std::shared_ptr<std::ofstream> keep;  // the state is copyable
 };
 
@@ -91,7 +91,7 @@ void finish(kvsim::Driver &drv, kvsim::Device &d, uint16_t reason) {
     drv.reply(cmd, 0, voicesim::completion_area(kPlayDone, reason, static_cast<uint32_t>(p.played)), std::nullopt,
               cmd.kv_cmd() == kTxRxCmd ? kTxRxCmd : kPlayDone);
     if (cmd.kv_cmd() == kTxRxCmd && reason != voicesim::kReasonStop)
-        return voicesim::record_after_play(drv, d, cmd);
+        return voicesim::record_after_play(drv, d, cmd, std::move(p.record_terms));
     d.state<voicesim::VoiceState>("voice").state = voicesim::kIdle;
 }
 
@@ -100,9 +100,6 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
     if (!d || !pl(*d).running || pl(*d).gen != gen)
         return;
     Play &p = pl(*d);
-    Clock::time_point now = Clock::now();
-    if (p.timed && now >= p.deadline)
-        return finish(drv, *d, voicesim::kReasonTime);
     if (p.paced) {
         bool late = false;
         size_t want = p.pace.allow(&late);
@@ -119,8 +116,10 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
     } else {
         consume(p, p.queued);
     }
-    if (p.last && p.queued == 0)
-        return finish(drv, *d, voicesim::kReasonEnd);
+    if (p.last && p.queued == 0) {
+        voicesim::end_running(drv, *d, voicesim::kReasonEnd);
+        return;
+    }
     ask(drv, *d);
     if (p.paced)
         drv.after(voicesim::kTickMs, [&drv, handle, gen] { tick(drv, handle, gen); });
@@ -131,10 +130,17 @@ void start(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
         return drv.error_reply(m, kvsim::KVSIM_ERR_NODEV);
     if (m.kv_cmd() != kPlayCmd && m.kv_cmd() != kTxRxCmd)
         return drv.error_reply(m, kvsim::KVSIM_ERR_BADCMD);
-    Play &p = pl(*dev);
-    if (p.running)
+    if (pl(*dev).running)
         return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    voicesim::watch_digits(drv);
+    std::vector<voicesim::Term> record_terms;
+    if (m.kv_cmd() == kTxRxCmd)
+        record_terms = voicesim::terms(*dev);
+    voicesim::run(drv, *dev,
+                  [](kvsim::Driver &drv, kvsim::Device &d, uint16_t reason, unsigned) { finish(drv, d, reason); });
+    Play &p = pl(*dev);
     p.running = true;
+    p.record_terms = std::move(record_terms);
     ++p.gen;
     p.cmd = m;
     p.queue.clear();
@@ -145,10 +151,6 @@ void start(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     p.played = 0;
     p.paced = voicesim::paced(*dev);
     p.pace.restart(voicesim::media_rate(m.cmd_byte(4), m.cmd_byte(5)));
-    long max_ms = voicesim::max_time_ms(*dev);
-    p.timed = max_ms > 0;
-    p.deadline = p.pace.since + std::chrono::milliseconds(static_cast<long>(kvrn_scale_ms(max_ms)));
-    voicesim::reset_digits(*dev);
     ++voicesim::counts(*dev).plays;
     std::string keep = dev->attr("playfile");
     p.keep.reset();
@@ -159,7 +161,7 @@ void start(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     unsigned gen = p.gen;
     uint32_t handle = dev->handle;
     ask(drv, *dev);
-    if (p.paced || p.timed)
+    if (p.paced)
         drv.after(voicesim::kTickMs, [&drv, handle, gen] { tick(drv, handle, gen); });
     else
         tick(drv, handle, gen);
@@ -180,13 +182,6 @@ void data(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
 }
 
 }  // namespace
-
-namespace voicesim {
-
-bool play_running(kvsim::Device &d) { return pl(d).running; }
-void play_stop(kvsim::Driver &drv, kvsim::Device &d, uint16_t reason) { finish(drv, d, reason); }
-
-}  // namespace voicesim
 
 KVSIM_BOARD_FAMILY(voice_play) {
     kvsim::register_rows("voice_play",

@@ -3,20 +3,20 @@
 // messages 0x100B with what its line carries, at the bytes per second of the
 // coding and rate code at bytes 168-169 (scaled by KVRN_TIMESCALE; at once
 // when pacing is off): the bytes of the file its catalogue attribute
-// recfile= names, else a tone (rectone=HZ), else silence. The record ends on
-// its byte budget (bytes 148-151, reason 0x200), digits, its maximum time
-// (reason 0x20) or a stop (0x100), with the reply kv_cmd 8; the channel
-// goes idle.
+// recfile= names, else a tone (rectone=HZ), else silence. The record is the
+// channel's running operation (voice_run.h): it ends on its byte budget
+// (bytes 148-151, reason 0x200), its terminations (digits, its maximum time)
+// or a stop (0x100), with the reply kv_cmd 8; the channel goes idle.
 #include <cmath>
 #include <fstream>
 #include <memory>
 
+#include "voice_digits.h"
 #include "voice_media.h"
 
 namespace {
 
 using kvsim::Bytes;
-using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kRecord = 0x100A, kMore = 0x100B;
 constexpr uint8_t kRecordCmd = 1, kRecordDone = 8;
@@ -28,9 +28,8 @@ struct Record {
     unsigned gen = 0;
     kvsim::Msg cmd;
     uint64_t budget = 0, sent = 0;
-    bool paced = true, timed = false;
+    bool paced = true;
     voicesim::Pace pace;
-    Clock::time_point deadline;
     std::shared_ptr<std::ifstream> source;  // the state is copyable
     unsigned tone_hz = 0;
     uint64_t phase = 0;
@@ -70,9 +69,6 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
     if (!d || !rc(*d).running || rc(*d).gen != gen)
         return;
     Record &r = rc(*d);
-    Clock::time_point now = Clock::now();
-    if (r.timed && now >= r.deadline)
-        return finish(drv, *d, voicesim::kReasonTime);
     size_t want;
     if (r.paced) {
         want = r.pace.allow(nullptr);
@@ -89,12 +85,17 @@ void tick(kvsim::Driver &drv, uint32_t handle, unsigned gen) {
         r.pace.used(n);
         want -= n;
     }
-    if (r.sent >= r.budget)
-        return finish(drv, *d, voicesim::kReasonCount);
+    if (r.sent >= r.budget) {
+        voicesim::end_running(drv, *d, voicesim::kReasonCount);
+        return;
+    }
     drv.after(r.paced ? voicesim::kTickMs : 0, [&drv, handle, gen] { tick(drv, handle, gen); });
 }
 
 void begin(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m) {
+    voicesim::watch_digits(drv);
+    voicesim::run(drv, d,
+                  [](kvsim::Driver &drv, kvsim::Device &dd, uint16_t reason, unsigned) { finish(drv, dd, reason); });
     Record &r = rc(d);
     r.running = true;
     ++r.gen;
@@ -103,16 +104,12 @@ void begin(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m) {
     r.sent = 0;
     r.paced = voicesim::paced(d);
     r.pace.restart(voicesim::media_rate(m.cmd_byte(4), m.cmd_byte(5)));
-    long max_ms = voicesim::max_time_ms(d);
-    r.timed = max_ms > 0;
-    r.deadline = r.pace.since + std::chrono::milliseconds(static_cast<long>(kvrn_scale_ms(max_ms)));
     r.source.reset();
     std::string file = d.attr("recfile");
     if (!file.empty())
         r.source = std::make_shared<std::ifstream>(file, std::ios::binary);
     r.tone_hz = static_cast<unsigned>(d.attr_long("rectone", 0));
     r.phase = 0;
-    voicesim::reset_digits(d);
     ++voicesim::counts(d).records;
     unsigned gen = r.gen;
     uint32_t handle = d.handle;
@@ -131,9 +128,10 @@ void start(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
 
 namespace voicesim {
 
-bool record_running(kvsim::Device &d) { return rc(d).running; }
-void record_stop(kvsim::Driver &drv, kvsim::Device &d, uint16_t reason) { finish(drv, d, reason); }
-void record_after_play(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &cmd) { begin(drv, d, cmd); }
+void record_after_play(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &cmd, std::vector<Term> records) {
+    terms(d) = std::move(records);
+    begin(drv, d, cmd);
+}
 
 }  // namespace voicesim
 

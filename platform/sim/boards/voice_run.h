@@ -1,7 +1,8 @@
 // The running operation of a simulated voice channel (a digit collection, a
-// dial, a tone generation) and the terminations it runs under: the channel's
-// last termination records, taken when the operation starts. Each record's
-// number n stands for reason bit 1 << (n - 1); the board evaluates
+// dial, a tone generation, a play, a record) and the terminations it runs
+// under: the channel's last termination records, taken when the operation
+// starts. Each record's number n stands for reason bit 1 << (n - 1); the
+// board evaluates
 //   1 a count of digits (length: the count; 0 none),
 //   5 the inter-digit time (length in units of 10 ms, from each digit),
 //   6 the maximum time (length in units of 10 ms, from the start),

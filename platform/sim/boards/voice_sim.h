@@ -41,9 +41,6 @@ inline kvsim::Endpoint echo_side(const kvsim::Device &d) { return {d.handle, kvs
 // (attributes vcts= and agts=) the first time the bus is used.
 void default_slots(kvsim::Driver &drv);
 
-// Ends a running play or record with its completion (stop reason 0x100).
-void stop_media(kvsim::Driver &drv, kvsim::Device &d);
-
 // Board parameters (board message command 64, sub-commands 5 and 6).
 void board_parm(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m);
 

@@ -2,7 +2,8 @@
 // a line are collected until each termination, with its reason; a dial
 // completes with the call-analysis result of the catalogue or of the control
 // command; a stop ends a collection or a dial with its completion; a dial on
-// one channel is collected by the channel listening to it.
+// one channel is collected by the channel listening to it and ends its play
+// or record.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "kvsim_control.h"
 #include "sim_fixture.h"
+#include "tpt_table.h"
 #include "vcxx_internal.h"
 
 namespace {
@@ -26,11 +28,7 @@ protected:
         ASSERT_EQ(kvsim::control(std::string("digits ") + who + " " + digits), "ok");
     }
     static std::vector<DV_TPT> table(std::initializer_list<std::pair<unsigned short, unsigned short>> conds) {
-        std::vector<DV_TPT> t;
-        for (auto [no, len] : conds)
-            t.push_back(DV_TPT{IO_CONT, no, len, 0, 0, 0, nullptr});
-        t.back().tp_type = IO_EOT;
-        return t;
+        return vtest::tpt_table(conds);
     }
 };
 
@@ -122,6 +120,37 @@ TEST_F(SimDigits, ADialIsCollectedByTheListeningChannel) {
     EXPECT_EQ(next_event_of(b).type, VCEV_GETDIG);
     EXPECT_STREQ(d.dg_value, "407#");
     EXPECT_EQ(ATVC_TERMMSK(b), 0x40);
+}
+
+// What b hears on the bus ends its play or record too: a's dial, heard by b
+// listening to a's voice slot, reaches the count or the terminating digit.
+TEST_F(SimDigits, ADialHeardOnTheBusEndsAPlayOrARecord) {
+    int sa = -1;
+    SC_TSINFO ts{1, &sa};
+    ASSERT_EQ(vc_getxmitslot(a, &ts), 0);
+    ASSERT_EQ(vc_listen(b, &ts), 0);
+    std::vector<unsigned char> data(80000, 0x55);  // 10 s of 8 kHz mu-law
+    struct Case {
+        const char *what;
+        bool record;
+        std::vector<DV_TPT> tpt;
+        unsigned long reason;
+    } cases[] = {
+        {"play, terminating digit", false, table({{kTermDigit, '#'}}), 0x40},
+        {"record, count", true, table({{kCount, 3}}), 0x1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VC_IOTT io{IO_MEM | IO_CHAIN_LAST, 0, -1, reinterpret_cast<char *>(data.data()), 0, 80000, nullptr, nullptr};
+        unsigned short mode = MD_RATE8K | MD_PCM_MULAW | EV_ASYNC;
+        ASSERT_EQ(c.record ? vc_rec(b, &io, c.tpt.data(), mode) : vc_play(b, &io, c.tpt.data(), mode), 0)
+            << ATDV_LASTERR(b);
+        char number[] = "90#";
+        EXPECT_EQ(vc_dial(a, number, nullptr, 0), 0);
+        EXPECT_EQ(next_event_of(b).type, c.record ? VCEV_RECORD : VCEV_PLAY);
+        EXPECT_EQ(ATVC_TERMMSK(b), c.reason);
+        EXPECT_LT(ATVC_TRCOUNT(b), 40000) << "ended by the digits, not the data";
+    }
 }
 
 // A call-progress dial returns the result the control command set for the

@@ -1,6 +1,7 @@
 // Play and record against kvsim: every kind of chain plays completely and the
 // board gets exactly its bytes, a WAVE record ended by its maximum time,
-// digits and a stop ending a play, plays on several channels at once, and
+// digits and a stop ending a play, each termination ending a play or a
+// record as it ends a collection, plays on several channels at once, and
 // the underrun counts of fed and starved channels.
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "kvos.h"
 #include "sim_media_fixture.h"
+#include "tpt_table.h"
 
 namespace vtest {
 namespace {
@@ -76,13 +78,14 @@ TEST_F(SimMedia, WaveRecordEndedByItsMaximumTime) {
     start();
     int ch = open_channel("vcxxB1C2");
     ASSERT_GT(ch, 0);
-    DV_TPT t{IO_EOT, 6, 5, 0, 0, 0, nullptr};  // half a second
+    DV_TPT t{IO_EOT, 6, 50, 0, 0, 0, nullptr};  // half a second in units of 10 ms
     VC_XPB x{FILE_FORMAT_WAVE, 7, DRT_8KHZ, 8, 0};
     std::string p = path("rec.wav");
     ASSERT_EQ(vc_recwav(ch, p.data(), &t, &x, 0), 0) << ATDV_LASTERR(ch);
     EXPECT_EQ(ATVC_TERMMSK(ch), 0x20);
     Bytes f = slurp(p);
     ASSERT_GT(f.size(), 46u + 1000) << "about 4000 bytes of 8 kHz mu-law";
+    EXPECT_LT(f.size(), 46u + 16000) << "not five seconds of it";
     EXPECT_EQ(kvrn::get_u32le(f.data(), 4), f.size() - 8);
     EXPECT_EQ(kvrn::get_u32le(f.data(), 42), f.size() - 46);
 }
@@ -94,10 +97,10 @@ TEST_F(SimMedia, DigitsAndAStopEndAPlay) {
     Bytes long_file = pattern(80000);
     spill(path("long.vox"), long_file);
     std::string p = path("long.vox");
-    DV_TPT digit{IO_EOT, 7, 0, 0, 0, 0, nullptr};
+    DV_TPT digit{IO_EOT, 7, '5', 0, 0, 0, nullptr};
     std::thread dial([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(control("dtmf vcxxB1C2 5"), "ok");
+        EXPECT_EQ(control("digits vcxxB1C2 5"), "ok");
     });
     ASSERT_EQ(vc_playf(ch, p.data(), &digit, MD_RATE8K | MD_PCM_MULAW), 0);
     dial.join();
@@ -113,6 +116,57 @@ TEST_F(SimMedia, DigitsAndAStopEndAPlay) {
     EXPECT_EQ(kq_getevttype(), VCEV_PLAY);
     EXPECT_EQ(ATVC_TERMMSK(ch), 0x100);
     ::close(fd);
+}
+
+// The digits on the line end a play or a record by the rules of a
+// collection: a count (0: none), the terminating digit and no other, the
+// inter-digit time after a digit; the maximum time is in units of 10 ms.
+TEST_F(SimMedia, TerminationsEndAPlayOrARecordAsTheyEndACollection) {
+    start();
+    int ch = open_channel("vcxxB1C2");  // paced: 80000 bytes last 10 s
+    ASSERT_GT(ch, 0);
+    Bytes source = pattern(80000), sink(80000);
+    constexpr unsigned short kCount = 1, kInterDigit = 5, kMaxTime = 6, kTermDigit = 7;
+    struct Case {
+        const char *what;
+        std::vector<DV_TPT> tpt;
+        const char *line;  // nullptr: nothing on the line
+        long reason;
+    } cases[] = {
+        {"count", tpt_table({{kCount, 2}}), "12", 0x1},
+        {"terminating digit", tpt_table({{kTermDigit, '#'}}), "1#", 0x40},
+        {"another digit does not terminate", tpt_table({{kTermDigit, '#'}, {kCount, 2}}), "12", 0x1},
+        {"a count of 0 counts nothing", tpt_table({{kCount, 0}, {kTermDigit, '9'}}), "19", 0x40},
+        {"inter-digit time", tpt_table({{kInterDigit, 20}, {kCount, 9}}), "3", 0x10},
+        {"maximum time", tpt_table({{kMaxTime, 30}}), nullptr, 0x20},
+    };
+    for (bool record : {false, true}) {
+        for (auto &c : cases) {
+            SCOPED_TRACE(std::string(record ? "record: " : "play: ") + c.what);
+            VC_IOTT io{IO_MEM | IO_CHAIN_LAST,
+                       0,
+                       -1,
+                       reinterpret_cast<char *>(record ? sink.data() : source.data()),
+                       0,
+                       80000,
+                       nullptr,
+                       nullptr};
+            auto t = c.tpt;
+            unsigned short mode = MD_RATE8K | MD_PCM_MULAW | EV_ASYNC;
+            ASSERT_EQ(record ? vc_rec(ch, &io, t.data(), mode) : vc_play(ch, &io, t.data(), mode), 0)
+                << ATDV_LASTERR(ch);
+            if (c.line) {
+                EXPECT_EQ(control(std::string("digits vcxxB1C2 ") + c.line), "ok");
+            }
+            ASSERT_NE(kq_waitevt(5000), -1);
+            EXPECT_EQ(kq_getevttype(), record ? VCEV_RECORD : VCEV_PLAY);
+            EXPECT_EQ(ATVC_TERMMSK(ch), c.reason);
+            EXPECT_LT(ATVC_TRCOUNT(ch), 12000) << "well before the end of the data";
+            if (c.reason == 0x20) {
+                EXPECT_GT(ATVC_TRCOUNT(ch), 800) << "0.3 s of 8 kHz mu-law, not 3 ms";
+            }
+        }
+    }
 }
 
 TEST_F(SimMedia, AsyncPlaysOnSeveralChannelsAllComplete) {

@@ -89,7 +89,7 @@ TEST_F(Sox, RecordedFileReadsBackInSoxi) {
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.encoding);
-        DV_TPT t{IO_EOT, 6, 3, 0, 0, 0, nullptr};
+        DV_TPT t{IO_EOT, 6, 30, 0, 0, 0, nullptr};  // 0.3 s in units of 10 ms
         std::string p = path("rec.wav");
         ASSERT_EQ(vc_recwav(ch, p.data(), &t, &c.x, 0), 0) << ATDV_LASTERR(ch);
         Bytes f = slurp(p);

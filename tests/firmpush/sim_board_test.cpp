@@ -370,6 +370,27 @@ TEST_F(SimBoards, MalformedRequestsAreRefused) {
     EXPECT_EQ(kvrn::get_u32le(d, 0), 1651u);
 }
 
+// A basic-rate PCI board passes the register test and gets its record; a
+// board of another type is not tested and is no basic-rate board.
+TEST_F(SimBoards, BasicRatePciBoardIsIdentifiedAndOthersAreNot) {
+    start("device bri 1 pcibd type=1651 id=5 windows=1 address=0xFE000000\n"
+          "device quad 2 pcibd type=1669 id=2 address=0xFE100000\n");
+    find(kAllBoards);
+    BoardRecord *bri = board_with_id(5), *quad = board_with_id(2);
+    ASSERT_NE(bri, nullptr) << output_;
+    ASSERT_NE(quad, nullptr) << output_;
+    EXPECT_EQ(bri->error_code, 0);
+    EXPECT_EQ(bri->flags & 0x40, 0x40u);
+    EXPECT_EQ(bri->class_code, 0x107001u);
+    EXPECT_EQ(quad->error_code, 0);
+    EXPECT_EQ(quad->flags & 0x40, 0u);
+    // The register keeps bits 2 and 3 only; memory elsewhere keeps all.
+    ASSERT_EQ(gpio_writememoryUCHAR(0xFE0000D0, 0xFF), 0);
+    EXPECT_EQ(gpio_readmemoryUCHAR(0xFE0000D0), 0x0C);
+    ASSERT_EQ(gpio_writememoryUCHAR(0xFE0000D1, 0xFF), 0);
+    EXPECT_EQ(gpio_readmemoryUCHAR(0xFE0000D1), 0xFF);
+}
+
 TEST_F(SimBoards, BoardWithABadAttributeIsLeftOut) {
     start("device bad 1 pcibd type=zz\ndevice good 2 pcibd type=1651 id=5 address=0xFE000000\n"
           "device badfault 3 pcibd type=1651 fault=sometimes\n");

@@ -71,6 +71,7 @@ cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
   CCMPorts             = 340
   QLXAddress           = D8000
 CFG
+echo 11 > "$work/found/usr/kelvarin/cfg/.qlxirq"  # the locator boards' interrupt
 KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" || status=1
 echo
 [ -s "$KVRN_DEVROOT/gpio.journal" ] || { echo "mainjob: no request in the port driver's journal"; status=1; }

@@ -171,6 +171,12 @@ TEST_F(QlxBoardsTest, DualSpanAndDaughterboardProperties) {
     EXPECT_TRUE(QLX_HasDaughterboard(0x13));
     EXPECT_FALSE(QLX_IsInstalled(0x05));
     EXPECT_EQ(QLX_IsIrq14And15Avail(), 1);
+    // A second search finds the same boards once, with the same properties.
+    uint16_t again[4] = {};
+    EXPECT_EQ(QLX_FindBoards(again), 2);
+    EXPECT_EQ(again[0], 0x03);
+    EXPECT_EQ(again[1], 0x13);
+    EXPECT_EQ(QLX_Properties(0x13), kQlxFound | kQlxKindler | kQlx32k | kQlxDualSecond | kQlxDaughter);
 }
 
 TEST_F(QlxBoardsTest, QuickStartMarksAnEightKBoard) {

@@ -12,6 +12,7 @@
 
 #include "fp_discovery.h"
 #include "fp_flow.h"
+#include "fp_product.h"
 #include "fp_corvel.h"
 #include "fp_qlx.h"
 #include "kvbytes.h"
@@ -73,12 +74,14 @@ TEST_F(SimBoards, SampleBoardsAreFoundAndEachBootLoaderAcknowledgesItsStart) {
         int device_type;
         const char *serial;
         uint32_t product;
+        const char *name;
     };
     const Expect boards[] = {
-        {0x340, kDevCcm, "KVM00340", 0x18100},       {2, kDevPci, "KVP00002", 0x100492},
-        {0x12, kDevPci, "KVP00002", 0x100492},       {0x22, kDevPci, "KVP00002", 0x100492},
-        {0x32, kDevPci, "KVP00002", 0x100492},       {7, kDevQlx, "KVQ00007", 0x492},
-        {0x300, kDevPortMapped, "KVC00300", 0x2001},
+        // The first base board of a pair is named by its second's product.
+        {0x340, kDevCcm, "KVM00340", 0x18100, "CT1/24"},       {2, kDevPci, "KVP00002", 0x100492, "QVN1/24"},
+        {0x12, kDevPci, "KVP00002", 0x100492, "PQ2T/24"},      {0x22, kDevPci, "KVP00002", 0x100492, "PQ2T/24"},
+        {0x32, kDevPci, "KVP00002", 0x100492, "PQ2T/24"},      {7, kDevQlx, "KVQ00007", 0x492, "VX12/24"},
+        {0x300, kDevPortMapped, "KVC00300", 0x2001, "VX4/24"},
     };
     for (const Expect &e : boards) {
         BoardRecord *b = board_with_id(e.id);
@@ -93,6 +96,14 @@ TEST_F(SimBoards, SampleBoardsAreFoundAndEachBootLoaderAcknowledgesItsStart) {
         DisableOverlappingSRAM(b);
         memread_str(b, status, b->boot_area + 0x1EC0, sizeof status);
         EXPECT_EQ(kvrn::get_u32le(status, 16), e.product) << std::hex << e.id;
+        ReadKindlerStatusArea(b);
+    }
+    // Each board is identified by its boot loader's product id.
+    capture([] { NameThoseBoards(); });
+    for (const Expect &e : boards) {
+        const BoardRecord *b = board_with_id(e.id);
+        EXPECT_EQ(b->product_id, e.product | (e.device_type == kDevPci ? 0x100000u : 0u)) << std::hex << e.id;
+        EXPECT_STREQ(b->board_name, e.name) << std::hex << e.id;
     }
     EXPECT_EQ(board_with_id(2)->second_base_board, board_with_id(0x12));
     EXPECT_EQ(board_with_id(0x12)->first_base_board, board_with_id(2));
@@ -368,6 +379,27 @@ TEST_F(SimBoards, MalformedRequestsAreRefused) {
     EXPECT_EQ(gpio_GetPciBoardAddress(1, d), 255);
     EXPECT_EQ(gpio_GetPciBoardAddress(0, d), 0);
     EXPECT_EQ(kvrn::get_u32le(d, 0), 1651u);
+}
+
+// A basic-rate PCI board passes the register test and gets its record; a
+// board of another type is not tested and is no basic-rate board.
+TEST_F(SimBoards, BasicRatePciBoardIsIdentifiedAndOthersAreNot) {
+    start("device bri 1 pcibd type=1651 id=5 windows=1 address=0xFE000000\n"
+          "device quad 2 pcibd type=1669 id=2 address=0xFE100000\n");
+    find(kAllBoards);
+    BoardRecord *bri = board_with_id(5), *quad = board_with_id(2);
+    ASSERT_NE(bri, nullptr) << output_;
+    ASSERT_NE(quad, nullptr) << output_;
+    EXPECT_EQ(bri->error_code, 0);
+    EXPECT_EQ(bri->flags & 0x40, 0x40u);
+    EXPECT_EQ(bri->class_code, 0x107001u);
+    EXPECT_EQ(quad->error_code, 0);
+    EXPECT_EQ(quad->flags & 0x40, 0u);
+    // The register keeps bits 2 and 3 only; memory elsewhere keeps all.
+    ASSERT_EQ(gpio_writememoryUCHAR(0xFE0000D0, 0xFF), 0);
+    EXPECT_EQ(gpio_readmemoryUCHAR(0xFE0000D0), 0x0C);
+    ASSERT_EQ(gpio_writememoryUCHAR(0xFE0000D1, 0xFF), 0);
+    EXPECT_EQ(gpio_readmemoryUCHAR(0xFE0000D1), 0xFF);
 }
 
 TEST_F(SimBoards, BoardWithABadAttributeIsLeftOut) {

@@ -22,6 +22,9 @@ class SimBoardTest : public FirmpushTest {
 protected:
     void SetUp() override {
         FirmpushTest::SetUp();
+        // The installation's locator interrupt, which a locator board's
+        // record takes.
+        write_file(cfg_path(".qlxirq"), "11\n");
         gpio_closedriver();
         ASSERT_EQ(StartTick(), 0);
     }

@@ -20,6 +20,9 @@ constexpr uint16_t kStartRuntime = 1;
 constexpr uint8_t kFeatureClass = 0x40, kFeatureQuery = ' ', kFeatureReply = '!';
 constexpr uint8_t kNetClass = 2, kNetQuery = 'p', kDaughterClass = 17, kDaughterQuery = 1;
 constexpr uint32_t kRunHeader = 8, kRunData = 48;
+// A basic-rate board's line register: bits 2 and 3 are the only ones it keeps.
+constexpr uint32_t kBriRegister = 0xD0;
+constexpr uint8_t kBriBits = 0x0C;
 
 bool parse_number(const std::string &s, long &v) {
     if (s.empty())
@@ -145,11 +148,21 @@ bool read_profile(const kvsim::Device &d, Profile &p, std::string *err) {
     return true;
 }
 
+uint8_t Module::read(uint32_t a) const {
+    if (a >= size_)
+        return 0xFF;
+    return basic_rate_ && a == kBriRegister ? bri_register_ : mem_.get(a);
+}
+
 void Module::write(uint32_t a, const uint8_t *p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t at = a + static_cast<uint32_t>(i);
         if (at >= size_)
             continue;
+        if (basic_rate_ && at == kBriRegister) {
+            bri_register_ = p[i] & kBriBits;
+            continue;
+        }
         mem_.put(at, p[i]);
         // A new boot-loader image means a new boot.
         if (at >= k_ && at < k_ + area::kControl)

@@ -91,13 +91,15 @@ public:
     State state() const { return state_; }
     Memory &memory() { return mem_; }
 
-    uint8_t read(uint32_t a) const { return a < size_ ? mem_.get(a) : 0xFF; }
+    uint8_t read(uint32_t a) const;
     // Stores what the host wrote, then lets the board react to it.
     void write(uint32_t a, const uint8_t *p, size_t n);
     void set_reset();
     void clear_reset();
     // The boot loader starts (CCM boards: the start message).
     void start_boot();
+    // A basic-rate board: its register at +0xD0 keeps only bits 2 and 3.
+    void make_basic_rate() { basic_rate_ = true; }
 
 private:
     void react(uint32_t a, uint8_t v);
@@ -120,6 +122,8 @@ private:
     bool runtime_armed_ = false;  // a clear-reset starts the runtime firmware again
     bool pending_runtime_ = false;  // command 1 taken: the runtime starts once its reply is released
     bool quick_ = false;  // the quick-start program sits at the reset vector
+    bool basic_rate_ = false;
+    uint8_t bri_register_ = 0;
 };
 
 // A window of physical memory through which the host reaches module

@@ -14,6 +14,7 @@ namespace gpiosim {
 namespace {
 constexpr uint32_t kPage = 0x2000, kSharedSpan = 0x8000, kSelect = 0xE0, kConfigSpan = 0x100;
 constexpr uint32_t kConfigIrq = 0x4C;
+constexpr long kFirstBriType = 1651, kLastBriType = 1653;
 
 // The module ids of modules=ID,ID... (default: the board's own id).
 bool module_ids(const kvsim::Device &d, long own, std::vector<uint16_t> &ids, std::string *err) {
@@ -156,7 +157,13 @@ bool make_window_board(const kvsim::Device &d, Board &b, std::string *err) {
     b.config_regs.put(kConfigIrq, static_cast<uint8_t>(cfg4c));
     b.window = {static_cast<uint32_t>(addr), addr ? static_cast<uint32_t>(windows) * kPage : 0};
     b.selected = static_cast<uint16_t>(id);
-    return add_modules(d, b, id, static_cast<uint32_t>(windows), err);
+    if (!add_modules(d, b, id, static_cast<uint32_t>(windows), err))
+        return false;
+    // PCI types 1651 to 1653 are basic-rate boards.
+    if (type >= kFirstBriType && type <= kLastBriType)
+        for (auto &m : b.modules)
+            m->make_basic_rate();
+    return true;
 }
 
 bool make_corvelcard(const kvsim::Device &d, Board &b, std::string *err) {

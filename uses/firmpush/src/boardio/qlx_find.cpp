@@ -80,6 +80,9 @@ int QLX_FindBoards(uint16_t *ids) {
         return 0;
     if (QLX_RegularDebug)
         Logger("\nFinding QLX Boards:");
+    // Each search starts afresh: a board found before is not counted (nor
+    // stored past the end of the found list) a second time.
+    ResetQlxFound();
     bool quick = false;
     for (int i = 0; i < QLX_IdListLength(); ++i) {
         const uint16_t id = QLX_IdAt(i);

@@ -85,6 +85,9 @@ else
   TMPDIR=$work/tmp "$demo" --tones vcxxB1C1 || status=1
 fi
 
+echo "== demo: a generated tone learned and classified"
+"$demo" --learn vcxxB1C2 "$work/media" || status=1
+
 if [ "$status" -eq 0 ]; then
   echo "== main job done"
 else

@@ -7,10 +7,13 @@
 // of the channel applying it.
 // kvrn_demo --channels A B: joins two voice channels on the bus, plays a
 // tone, dials and collects digits.
+// kvrn_demo --learn CHANNEL DIR: learns and classifies a generated tone that
+// kvsim plays on the channel's line (the signal written into DIR).
 #include <cstring>
 
 #include "demo.h"
 #include "channels_demo.h"
+#include "learn_demo.h"
 #include "media_demo.h"
 #include "tones_demo.h"
 
@@ -27,5 +30,7 @@ int main(int argc, char **argv) {
         return kvrn_tones_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--channels") == 0)
         return kvrn_channels_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "vcxxB1C2", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--learn") == 0)
+        return kvrn_learn_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "/tmp", stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

@@ -26,6 +26,15 @@ bool sounding(const std::vector<double> &cadence, double s) {
 
 }  // namespace
 
+std::vector<int16_t> mix(const std::vector<int16_t> &a, const std::vector<int16_t> &b) {
+    std::vector<int16_t> out(a.size() > b.size() ? a.size() : b.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        int v = (i < a.size() ? a[i] : 0) + (i < b.size() ? b[i] : 0);
+        out[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    }
+    return out;
+}
+
 std::vector<int16_t> render(const Tone &t) {
     const double two_pi = 6.283185307179586;
     size_t n = static_cast<size_t>(t.seconds * kRate);
@@ -39,7 +48,7 @@ std::vector<int16_t> render(const Tone &t) {
     for (size_t i = 0; i < n; ++i) {
         double s = static_cast<double>(i) / kRate;
         double v = noise(rng);
-        if (sounding(t.cadence, s)) {
+        if (s >= t.delay && sounding(t.cadence, s - t.delay)) {
             v += t.level * std::sin(two_pi * t.f1 * s);
             if (t.f2 > 0)
                 v += t.level * std::sin(two_pi * t.f2 * s);

@@ -17,9 +17,12 @@ struct Tone {
     double seconds = 5;  // length of the signal
     double snr_db = 30;  // tone power over noise power
     double level = 8000;  // peak amplitude of each component
+    double delay = 0;  // seconds of silence before the cadence starts
     uint32_t seed = 1;
 };
 
 std::vector<int16_t> render(const Tone &t);
+// The sum of two signals, clipped to 16 bits.
+std::vector<int16_t> mix(const std::vector<int16_t> &a, const std::vector<int16_t> &b);
 
 }  // namespace tonegen

@@ -63,6 +63,8 @@ double strongest(const std::vector<int16_t> &x, size_t from, size_t n, double lo
         }
     }
     for (double hz = best - 5; hz <= best + 5; hz += 1) {
+        if (avoid > 0 && std::fabs(hz - avoid) < 30)
+            continue;
         double p = power_at(x, from, n, hz);
         if (p >= bestp) {
             bestp = p;
@@ -79,8 +81,17 @@ std::vector<Burst> measure_bursts(const std::vector<int16_t> &pcm) {
     std::vector<bool> on;
     for (size_t from = 0; from + kWindow <= pcm.size(); from += kHop)
         on.push_back(tonal(pcm, from));
-    std::vector<Burst> out;
+    // A run of fewer than three tonal frames is noise, not a tone.
     size_t frames = on.size();
+    for (size_t i = 0; i < frames;) {
+        size_t end = i;
+        while (end < frames && on[end] == on[i])
+            ++end;
+        if (on[i] && end - i < 3)
+            std::fill(on.begin() + static_cast<long>(i), on.begin() + static_cast<long>(end), false);
+        i = end;
+    }
+    std::vector<Burst> out;
     for (size_t i = 0; i < frames;) {
         if (!on[i]) {
             ++i;

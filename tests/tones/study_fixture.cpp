@@ -20,11 +20,13 @@ void Study::SetUp() {
     ChannelFake::SetUp();
     // Template commands of the channel and the board: success, unless the
     // creation of the chosen template id is refused.
-    rule = drv.on_message(vtest::Mt().id(MC_BDMSG).cmd(1), [this](const Message &m) {
+    auto answer = [this](const Message &m) {
         bool refuse = m.cmd_byte(6) == 16 && m.data && m.data->size() >= 16 &&
             kvsim::get_u16le(*m.data, 14) == refuse_create.load();
         return std::vector<Out>{kvfake::reply(m, 0, vtest::area(1, refuse ? 1 : 0, 0, 0, m.cmd_byte(6)))};
-    });
+    };
+    for (uint32_t h : {vtest::kChan, vtest::kBoard})
+        drv.on_message(vtest::Mt().h(h).id(MC_BDMSG).cmd(1), answer);
 }
 
 void Study::TearDown() { ChannelFake::TearDown(); }

@@ -33,7 +33,6 @@ struct Outcome {
 class Study : public vtest::ChannelFake {
 protected:
     std::atomic<int> refuse_create{0};  // template id whose creation fails
-    int rule = -1;
 
     void SetUp() override;
     void TearDown() override;

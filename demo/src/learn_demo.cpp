@@ -3,8 +3,6 @@
 // its description and then classifies it.
 #include "learn_demo.h"
 
-#include <fstream>
-
 #include "kql.h"
 #include "kvsim_control.h"
 #include "say.h"
@@ -15,19 +13,7 @@
 namespace {
 
 bool put_signal(const std::string &channel, const std::string &path, std::FILE *out) {
-    tonegen::Tone t;
-    t.f1 = 480;
-    t.f2 = 620;
-    t.cadence = {0.5, 0.5};
-    t.seconds = 16;
-    t.snr_db = 30;
-    std::ofstream f(path, std::ios::binary);
-    for (int16_t v : tonegen::render(t)) {
-        f.put(static_cast<char>(v & 0xFF));
-        f.put(static_cast<char>((v >> 8) & 0xFF));
-    }
-    f.close();
-    if (!f) {
+    if (!tonegen::write_pcm(path, tonegen::render(tonegen::make(480, 620, {0.5, 0.5}, 30, 16)))) {
         kvrn_say(out, "cannot write %s", path.c_str());
         return false;
     }

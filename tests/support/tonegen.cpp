@@ -2,7 +2,9 @@
 #include "tonegen.h"
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <utility>
 
 namespace tonegen {
 
@@ -25,6 +27,26 @@ bool sounding(const std::vector<double> &cadence, double s) {
 }
 
 }  // namespace
+
+Tone make(double f1, double f2, std::vector<double> cadence, double snr_db, double seconds) {
+    Tone t;
+    t.f1 = f1;
+    t.f2 = f2;
+    t.cadence = std::move(cadence);
+    t.snr_db = snr_db;
+    t.seconds = seconds;
+    return t;
+}
+
+bool write_pcm(const std::string &path, const std::vector<int16_t> &pcm) {
+    std::ofstream f(path, std::ios::binary);
+    for (int16_t v : pcm) {
+        f.put(static_cast<char>(v & 0xFF));
+        f.put(static_cast<char>((v >> 8) & 0xFF));
+    }
+    f.close();
+    return static_cast<bool>(f);
+}
 
 std::vector<int16_t> mix(const std::vector<int16_t> &a, const std::vector<int16_t> &b) {
     std::vector<int16_t> out(a.size() > b.size() ? a.size() : b.size());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tonegen {
@@ -22,6 +23,10 @@ struct Tone {
 };
 
 std::vector<int16_t> render(const Tone &t);
+// A tone of one or two frequencies with its cadence, SNR and length.
+Tone make(double f1, double f2, std::vector<double> cadence, double snr_db, double seconds);
+// Writes the samples as 16-bit little-endian PCM; false when it cannot.
+bool write_pcm(const std::string &path, const std::vector<int16_t> &pcm);
 // The sum of two signals, clipped to 16 bits.
 std::vector<int16_t> mix(const std::vector<int16_t> &a, const std::vector<int16_t> &b);
 

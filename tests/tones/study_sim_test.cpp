@@ -2,7 +2,6 @@
 // line as a PCM file, the board measures its bursts, and the library
 // learns and classifies it from the board's reports.
 #include <cstdio>
-#include <fstream>
 
 #include "sim_fixture.h"
 #include "tonegen.h"
@@ -26,26 +25,13 @@ protected:
     void play(const tonegen::Tone &t) { play(tonegen::render(t)); }
     void play(const std::vector<int16_t> &pcm) {
         std::string path = dir + "/signal.pcm";
-        std::ofstream f(path, std::ios::binary);
-        for (int16_t v : pcm) {
-            f.put(static_cast<char>(v & 0xFF));
-            f.put(static_cast<char>((v >> 8) & 0xFF));
-        }
-        f.close();
+        ASSERT_TRUE(tonegen::write_pcm(path, pcm));
         std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control 'signal vcxxB1C1 " + path + "'";
         ASSERT_EQ(std::system((cmd + " > /dev/null").c_str()), 0) << cmd;
     }
 };
 
-tonegen::Tone tone(double f1, double f2, std::vector<double> cadence, double snr, double seconds) {
-    tonegen::Tone t;
-    t.f1 = f1;
-    t.f2 = f2;
-    t.cadence = std::move(cadence);
-    t.snr_db = snr;
-    t.seconds = seconds;
-    return t;
-}
+using tonegen::make;
 
 bool within(long v, long lo, long hi) { return v >= lo && v <= hi; }
 
@@ -66,9 +52,9 @@ TEST_F(StudySim, LearnsGeneratedTones) {
         int f1, f2;  // centres, ±10 (f2 0: single)
         int on, off;  // centres, ±2 (on < 0: continuous)
     } cases[] = {
-        {"480+620 cadenced 30 dB", tone(480, 620, {0.5, 0.5}, 30, 16), 480, 620, 50, 50},
-        {"480+620 cadenced 10 dB", tone(480, 620, {0.5, 0.5}, 10, 16), 480, 620, 50, 50},
-        {"1000 single 20 dB", tone(1000, 0, {0.25, 0.25}, 20, 9), 1000, 0, 25, 25},
+        {"480+620 cadenced 30 dB", make(480, 620, {0.5, 0.5}, 30, 16), 480, 620, 50, 50},
+        {"480+620 cadenced 10 dB", make(480, 620, {0.5, 0.5}, 10, 16), 480, 620, 50, 50},
+        {"1000 single 20 dB", make(1000, 0, {0.25, 0.25}, 20, 9), 1000, 0, 25, 25},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,7 +86,7 @@ long on_failed() {
 TEST_F(StudySim, LearnsContinuousAndTwoLevelTones) {
     for (double snr : {30.0, 10.0}) {
         SCOPED_TRACE(snr);
-        play(tone(350, 440, {}, snr, 7));
+        play(make(350, 440, {}, snr, 7));
         LM_DESC d;
         ASSERT_EQ(learn(ch, d), 0) << ATDV_LASTERR(ch);
         EXPECT_TRUE(within(d.lm_freq1, 340, 360)) << d.lm_freq1;
@@ -110,7 +96,7 @@ TEST_F(StudySim, LearnsContinuousAndTwoLevelTones) {
         EXPECT_EQ(d.lm_offtime, 0);
         EXPECT_EQ(d.lm_offtdev, 0);
     }
-    play(tone(400, 450, {0.4, 0.2, 0.4, 2.0}, 20, 22));
+    play(make(400, 450, {0.4, 0.2, 0.4, 2.0}, 20, 22));
     g_failed_err = -1;
     ASSERT_EQ(kq_enbhdlr(ch, LMEV_FAILED, on_failed), 0);
     LM_DESC d;
@@ -121,8 +107,8 @@ TEST_F(StudySim, LearnsContinuousAndTwoLevelTones) {
 }
 
 TEST_F(StudySim, AlternatingFrequenciesAreNotSteady) {
-    tonegen::Tone low = tone(500, 0, {0.5, 1.5}, 30, 16);
-    tonegen::Tone high = tone(900, 0, {0.5, 1.5}, 30, 16);
+    tonegen::Tone low = make(500, 0, {0.5, 1.5}, 30, 16);
+    tonegen::Tone high = make(900, 0, {0.5, 1.5}, 30, 16);
     high.delay = 1.0;
     high.seed = 2;
     play(tonegen::mix(tonegen::render(low), tonegen::render(high)));
@@ -138,8 +124,8 @@ TEST_F(StudySim, ClassifiesSingleAndDualTones) {
     struct Case {
         tonegen::Tone t;
         unsigned short cls;
-    } cases[] = {{tone(1000, 0, {0.25, 0.25}, 20, 9), LM_CLASS_SINGLE},
-                 {tone(480, 620, {0.5, 0.5}, 30, 16), LM_CLASS_DUAL}};
+    } cases[] = {{make(1000, 0, {0.25, 0.25}, 20, 9), LM_CLASS_SINGLE},
+                 {make(480, 620, {0.5, 0.5}, 30, 16), LM_CLASS_DUAL}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cls);
         play(c.t);

@@ -12,15 +12,7 @@ namespace {
 
 using voicesim::Burst;
 
-tonegen::Tone tone(double f1, double f2, std::vector<double> cadence, double snr, double seconds = 4) {
-    tonegen::Tone t;
-    t.f1 = f1;
-    t.f2 = f2;
-    t.cadence = std::move(cadence);
-    t.snr_db = snr;
-    t.seconds = seconds;
-    return t;
-}
+using tonegen::make;
 
 bool near(long v, long want, long tol) { return std::labs(v - want) <= tol; }
 
@@ -31,10 +23,10 @@ TEST(SignalBursts, MeasuresFrequenciesAndCadence) {
         std::vector<int> f1, f2;  // per burst, in turn
         std::vector<int> on, off;  // per burst, in turn (10 ms units)
     } cases[] = {
-        {"480+620 30 dB", tone(480, 620, {0.5, 0.5}, 30), {480}, {620}, {50}, {50}},
-        {"480+620 10 dB", tone(480, 620, {0.5, 0.5}, 10), {480}, {620}, {50}, {50}},
-        {"1000 single 20 dB", tone(1000, 0, {0.25, 0.25}, 20), {1000}, {0}, {25}, {25}},
-        {"two-level", tone(400, 450, {0.4, 0.2, 0.4, 2.0}, 20, 9), {400}, {450}, {40}, {20, 200}},
+        {"480+620 30 dB", make(480, 620, {0.5, 0.5}, 30, 4), {480}, {620}, {50}, {50}},
+        {"480+620 10 dB", make(480, 620, {0.5, 0.5}, 10, 4), {480}, {620}, {50}, {50}},
+        {"1000 single 20 dB", make(1000, 0, {0.25, 0.25}, 20, 4), {1000}, {0}, {25}, {25}},
+        {"two-level", make(400, 450, {0.4, 0.2, 0.4, 2.0}, 20, 9), {400}, {450}, {40}, {20, 200}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -58,21 +50,21 @@ TEST(SignalBursts, MeasuresFrequenciesAndCadence) {
 }
 
 TEST(SignalBursts, AContinuousToneIsOneBurstAndSilenceNone) {
-    auto bursts = voicesim::measure_bursts(tonegen::render(tone(350, 440, {}, 10, 3)));
+    auto bursts = voicesim::measure_bursts(tonegen::render(make(350, 440, {}, 10, 3)));
     ASSERT_EQ(bursts.size(), 1u);
     EXPECT_TRUE(near(bursts[0].freq1, 350, 10)) << bursts[0].freq1;
     EXPECT_TRUE(near(bursts[0].freq2, 440, 10)) << bursts[0].freq2;
     EXPECT_TRUE(near(bursts[0].on, 300, 3)) << bursts[0].on;
     EXPECT_EQ(bursts[0].off, 0);
-    tonegen::Tone quiet = tone(1000, 0, {0, 1}, 30, 2);
+    tonegen::Tone quiet = make(1000, 0, {0, 1}, 30, 2);
     EXPECT_TRUE(voicesim::measure_bursts(tonegen::render(quiet)).empty());
     EXPECT_TRUE(voicesim::measure_bursts({}).empty());
 }
 
 TEST(ToneGenerator, FixedSeedAndStatedNoise) {
-    tonegen::Tone t = tone(1000, 0, {}, 10, 1);
+    tonegen::Tone t = make(1000, 0, {}, 10, 1);
     EXPECT_EQ(tonegen::render(t), tonegen::render(t));
-    tonegen::Tone silent = tone(1000, 0, {0, 1}, 10, 1);
+    tonegen::Tone silent = make(1000, 0, {0, 1}, 10, 1);
     auto n = tonegen::render(silent);
     double p = 0;
     for (int16_t v : n)

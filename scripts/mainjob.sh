@@ -103,6 +103,9 @@ fi
 echo "== demo: a T1 board's time slots and their signalling bits"
 "$demo" --trunk tkiB1 tkiB2 || status=1
 
+echo "== demo: a generated tone learned and classified"
+"$demo" --learn vcxxB1C2 "$work/media" || status=1
+
 if [ "$status" -eq 0 ]; then
   echo "== main job done"
 else

@@ -9,10 +9,13 @@
 // tone, dials and collects digits.
 // kvrn_demo --trunk BOARD FAR: opens a trunk board's time slots and shows
 // the signalling bits they send arriving on the board looped to it.
+// kvrn_demo --learn CHANNEL DIR: learns and classifies a generated tone that
+// kvsim plays on the channel's line (the signal written into DIR).
 #include <cstring>
 
 #include "demo.h"
 #include "channels_demo.h"
+#include "learn_demo.h"
 #include "media_demo.h"
 #include "tones_demo.h"
 #include "trunk_demo.h"
@@ -32,5 +35,7 @@ int main(int argc, char **argv) {
         return kvrn_channels_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "vcxxB1C2", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--trunk") == 0)
         return kvrn_trunk_demo_run(argc > 2 ? argv[2] : "tkiB1", argc > 3 ? argv[3] : "tkiB2", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--learn") == 0)
+        return kvrn_learn_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "/tmp", stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

@@ -66,4 +66,12 @@ void callerid_read(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m);
 // voice_svol.cpp); false for another sub-command.
 bool speed_volume(kvsim::Driver &drv, kvsim::Device &d, const kvsim::Msg &m);
 
+// Tone reports of a measured burst (voice_tones.cpp): a code-17 report
+// carrying {freq1, freq2, on, off} to every template of the channel enabled
+// for tone-off reports whose bounds match; report_lasting for a tone still
+// on after `lasted` units, to the templates whose minimum on-time it has
+// lasted again.
+void report_burst(kvsim::Driver &drv, uint32_t handle, uint16_t f1, uint16_t f2, uint16_t on, uint16_t off);
+void report_lasting(kvsim::Driver &drv, uint32_t handle, uint16_t f1, uint16_t f2, uint32_t lasted);
+
 }  // namespace voicesim

@@ -174,6 +174,52 @@ Bytes tone_area(uint8_t sub, uint16_t data) {
     return a;
 }
 
+namespace {
+
+// The template's bounds hold the measurement (an on-time maximum of 0 has
+// no limit).
+bool burst_matches(const Bytes &t, uint16_t f1, uint16_t f2, uint32_t on, uint16_t off) {
+    if (!matches(t, kvsim::Signal::tone(f1, f2)))
+        return false;
+    uint16_t onmax = kvsim::get_u16le(t, 22);
+    return on >= kvsim::get_u16le(t, 20) && (onmax == 0 || on <= onmax) && off >= kvsim::get_u16le(t, 24) &&
+        off <= kvsim::get_u16le(t, 26);
+}
+
+void post_report(kvsim::Driver &drv, uint32_t handle, uint16_t id, uint16_t f1, uint16_t f2, uint16_t on,
+                 uint16_t off) {
+    Bytes ctl = kvsim::make_ctl(handle, kvsim::MT_EVENT, 0);
+    kvsim::put_bytes(ctl, kvsim::kOffReply, tone_area(kToneOn, id).data(), 8);
+    Bytes info(12, 0);
+    kvsim::put_u16le(info, 0, f1);
+    kvsim::put_u16le(info, 2, f2);
+    kvsim::put_u16le(info, 4, on);
+    kvsim::put_u16le(info, 6, off);
+    drv.event(handle, ctl, info);
+}
+
+}  // namespace
+
+void report_burst(kvsim::Driver &drv, uint32_t handle, uint16_t f1, uint16_t f2, uint16_t on, uint16_t off) {
+    kvsim::Device *d = drv.device(handle);
+    if (!d)
+        return;
+    for (auto &[id, t] : ts(*d).templates)
+        if (t.off && burst_matches(t.raw, f1, f2, on, off))
+            post_report(drv, handle, id, f1, f2, on, off);
+}
+
+void report_lasting(kvsim::Driver &drv, uint32_t handle, uint16_t f1, uint16_t f2, uint32_t lasted) {
+    kvsim::Device *d = drv.device(handle);
+    if (!d)
+        return;
+    for (auto &[id, t] : ts(*d).templates) {
+        uint16_t minon = kvsim::get_u16le(t.raw, 20);
+        if (t.off && minon > 0 && lasted % minon == 0 && burst_matches(t.raw, f1, f2, lasted, 0))
+            post_report(drv, handle, id, f1, f2, minon, 0);
+    }
+}
+
 void watch_tones(kvsim::Driver &drv) {
     drv.bus().watch("voice.tones",
                     [&drv](const kvsim::Endpoint &ep, const kvsim::Signal &s) { heard_changed(drv, ep, s); });

@@ -343,6 +343,20 @@ TEST_F(SimBoards, CorvelcardPortsMapItsWindowInAndOut) {
     EXPECT_EQ(gpio_readmemoryUCHAR(0xD6005), 0x5A);  // the board kept it
 }
 
+// A Corvelcard named by the configuration is located at its configured
+// address and starts like the others.
+TEST_F(SimBoards, ConfiguredCorvelcardIsLocatedAtItsAddress) {
+    start("device cvcd 1 cvcd port=0x300 segments=1 serial=KVC00300 product=0x2001\n");
+    find(std::string(kAllBoards) + "  CorvelCardAddress = D0000\n  CorvelCardPorts = 300\n");
+    BoardRecord *b = board_with_id(0x300);
+    ASSERT_NE(b, nullptr) << output_;
+    EXPECT_EQ(b->error_code, 0) << output_;
+    EXPECT_EQ(b->segment_list[0], 0xD000u);
+    output_ = capture([&] { boot(b); });
+    EXPECT_EQ(b->error_code, 0) << output_;
+    EXPECT_STREQ(b->serial_number, "KVC00300");
+}
+
 // Requests the driver cannot carry out are refused with EINVAL (or ENXIO
 // for a PCI board not in the list); nothing is changed.
 TEST_F(SimBoards, MalformedRequestsAreRefused) {

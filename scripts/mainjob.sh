@@ -70,6 +70,8 @@ cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
   PCMEncoding          = ULAW
   CCMPorts             = 340
   QLXAddress           = D8000
+  CorvelCardAddress    = D0000
+  CorvelCardPorts      = 300
 CFG
 echo 11 > "$work/found/usr/kelvarin/cfg/.qlxirq"  # the locator boards' interrupt
 KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" || status=1

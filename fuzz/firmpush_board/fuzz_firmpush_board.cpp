@@ -2,8 +2,10 @@
 // taken from the input: PCI discovery, a CCM board's reset, status and
 // download information, the locator boards' locate and search, a
 // Corvelcard's port check and mapping, then for every good board its
-// reset, start, acknowledge wait, the runtime-start command, a firmware
-// feature query, the trunk start and alarm, and the closing report. The
+// reset, start, acknowledge wait and status area, the runtime-start
+// command, a firmware feature query, the trunk start and alarm; then the
+// boards' identification (product ids and names, the feature, network
+// feature and daughterboard replies), and the closing report. The
 // run must end, stay inside its buffers and leave nothing for the next input.
 //
 // The driver is replaced here (kv_open, kv_ioctl, kv_close), so nothing
@@ -29,6 +31,8 @@
 #include "fp_discovery.h"
 #include "fp_flow.h"
 #include "fp_mailbox.h"
+#include "fp_busset.h"
+#include "fp_product.h"
 #include "fp_qlx.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
@@ -117,6 +121,7 @@ void exchange(BoardRecord *b) {
     ResetSRAMDevice(b);
     StartBoard(b, 0);
     WaitAckNak(b);
+    ReadKindlerStatusArea(b);
     if (SendCommandToKindler(b, 1) == 0)
         WaitAckNak(b);
     if (b->download_mode != kModeSharedMemory)
@@ -129,6 +134,15 @@ void exchange(BoardRecord *b) {
     WriteSRAMMessage(b, msg);
     StartSramTkiFirmware(b);
     SendXmitNetAlarm(b);
+}
+
+// What the running firmware tells of a shared-memory board.
+void identify(BoardRecord *b) {
+    if (b->download_mode != kModeSharedMemory)
+        return;
+    GetSRAMFeatures(b);
+    GetNetFeatures(b);
+    ReadAttachedDaughterboard(b);
 }
 }  // namespace
 
@@ -199,6 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     InitializeSRAMPointers();
     for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard())
         exchange(b);
+    NameThoseBoards();
+    for (BoardRecord *b = GetFirstGoodBoard(); b; b = GetNextGoodBoard())
+        identify(b);
     ReportStatus();
     reset_program();
     return 0;

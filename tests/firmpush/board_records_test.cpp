@@ -106,6 +106,9 @@ TEST_F(BoardRecordsTest, BoardsWithoutAddressTakeTheNextListedOne) {
     EXPECT_EQ(BoardData[0].segment_address, 0xD000u);
     EXPECT_EQ(BoardData[1].segment_address, 0xD200u);
     EXPECT_EQ(BoardData[2].segment_address, 0xD200u);  // the last address serves the rest
+    // The address is each board's first segment too.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(BoardData[i].segment_list[0], BoardData[i].segment_address) << i;
 }
 
 TEST_F(BoardRecordsTest, LocatorBoardsShareOneAddressAndTheDriverInterrupt) {

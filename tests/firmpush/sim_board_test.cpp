@@ -305,6 +305,30 @@ TEST_F(SimBoards, RuntimeFirmwareAnswersItsMessagesAndItsFaultsGiveTheirErrors) 
     }
 }
 
+// Identification asks the runtime firmware for the board's features: the
+// reply of the catalogue gives the features and the channel count.
+TEST_F(SimBoards, RuntimeFirmwareFeatureReplyIdentifiesTheBoard) {
+    // Two entries: feat id 32 (devnum 9, effcnt 24) and feat id 1 (devnum 0x14).
+    start("device pci 1 pcibd type=1651 id=5 windows=1 address=0xFE000000 features=0500010102"
+          "2000000000000000090000181800"
+          "0100000000000000140000000000\n");
+    find(kAllBoards);
+    BoardRecord *b = board_with_id(5);
+    ASSERT_NE(b, nullptr) << output_;
+    boot(b);
+    ASSERT_EQ(SendCommandToKindler(b, 1), 0);
+    WaitAckNak(b);
+    ASSERT_EQ(b->error_code, 0);
+    b->control_area = b->memory_base + 0xEF;
+    output_ = capture([&] { GetSRAMFeatures(b); });
+    EXPECT_EQ(b->error_code, 0) << output_;
+    const uint8_t *t = b->technology;
+    EXPECT_EQ(std::vector<uint8_t>(t + tech::kFeatures, t + tech::kFeatures + t[tech::kFeatCount]),
+              (std::vector<uint8_t>{221, 0x14}));
+    EXPECT_EQ(kvrn::get_u16le(t, tech::kChannels), 24);
+    EXPECT_EQ(b->segment_count, 1);
+}
+
 TEST_F(SimBoards, LocatorBoardsAnswerOnlyOnceLocatedAndTheQuickStartRuns) {
     start("device qlx7 1 qlxbd id=7 segments=4\ndevice qlx3 2 qlxbd id=3 segments=1\n");
     ASSERT_EQ(QLX_InitializeAddress(0xD800), 0);
@@ -341,6 +365,20 @@ TEST_F(SimBoards, CorvelcardPortsMapItsWindowInAndOut) {
     EXPECT_EQ(gpio_readmemoryUCHAR(0xD6005), 255);
     CVCD_MapBoardIn(0x300);
     EXPECT_EQ(gpio_readmemoryUCHAR(0xD6005), 0x5A);  // the board kept it
+}
+
+// A Corvelcard named by the configuration is located at its configured
+// address and starts like the others.
+TEST_F(SimBoards, ConfiguredCorvelcardIsLocatedAtItsAddress) {
+    start("device cvcd 1 cvcd port=0x300 segments=1 serial=KVC00300 product=0x2001\n");
+    find(std::string(kAllBoards) + "  CorvelCardAddress = D0000\n  CorvelCardPorts = 300\n");
+    BoardRecord *b = board_with_id(0x300);
+    ASSERT_NE(b, nullptr) << output_;
+    EXPECT_EQ(b->error_code, 0) << output_;
+    EXPECT_EQ(b->segment_list[0], 0xD000u);
+    output_ = capture([&] { boot(b); });
+    EXPECT_EQ(b->error_code, 0) << output_;
+    EXPECT_STREQ(b->serial_number, "KVC00300");
 }
 
 // Requests the driver cannot carry out are refused with EINVAL (or ENXIO

@@ -91,6 +91,10 @@ int WrapUpBoardConfigInfo(BoardRecord *b) {
             return 1;
         }
     }
+    // The configured (or taken) address is the board's first segment, where
+    // locating and mapping the board start.
+    if (b->download_mode == kModeSharedMemory && b->segment_list[0] == 0)
+        b->segment_list[0] = b->segment_address;
     if (take_interrupt(b) != 0)
         return 1;
     b->boot_command[bootcmd::kIrq] = static_cast<uint8_t>(b->interrupt & 0xFF);

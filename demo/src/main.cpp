@@ -9,10 +9,13 @@
 // tone, dials and collects digits.
 // kvrn_demo --trunk BOARD FAR: opens a trunk board's time slots and shows
 // the signalling bits they send arriving on the board looped to it.
+// kvrn_demo --isdn LINE...: opens ISDN lines and shows their B- and
+// D-channel states.
 #include <cstring>
 
 #include "demo.h"
 #include "channels_demo.h"
+#include "isdn_demo.h"
 #include "media_demo.h"
 #include "tones_demo.h"
 #include "trunk_demo.h"
@@ -32,5 +35,11 @@ int main(int argc, char **argv) {
         return kvrn_channels_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "vcxxB1C2", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--trunk") == 0)
         return kvrn_trunk_demo_run(argc > 2 ? argv[2] : "tkiB1", argc > 3 ? argv[3] : "tkiB2", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--isdn") == 0) {
+        std::vector<std::string> lines(argv + 2, argv + argc);
+        if (lines.empty())
+            lines = {"tkiB1T1", "tkiB1T2"};
+        return kvrn_isdn_demo_run(lines, stdout);
+    }
     return kvrn_demo_run(argc, argv, stdout);
 }

@@ -50,6 +50,9 @@ expect=(
   'kvrn_demo:   opened 24 time slots of tkiB1 and 24 of tkiB2'
   'kvrn_demo:   tkiB1T2    sends 0x3; tkiB2T2    receives 0x3'
   'kvrn_demo: trunk step done \(0 failures\)'
+  'kvrn_demo:   ISDN line tkiB1T1 \(interface 1\): B channel 0 \(in service\), D channel 0'
+  'kvrn_demo:   ISDN line tkiB1T2 \(interface 1\): B channel 0 \(in service\), D channel 0'
+  'kvrn_demo: ISDN step done \(0 failures\)'
   '== main job done'
 )
 for e in "${expect[@]}"; do

@@ -108,6 +108,9 @@ echo "== demo: a T1 board's time slots and their signalling bits"
 echo "== demo: a generated tone learned and classified"
 "$demo" --learn vcxxB1C2 "$work/media" || status=1
 
+echo "== demo: two ISDN lines and their B- and D-channel states"
+"$demo" --isdn tkiB1T1 tkiB1T2 || status=1
+
 if [ "$status" -eq 0 ]; then
   echo "== main job done"
 else

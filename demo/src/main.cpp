@@ -11,11 +11,14 @@
 // the signalling bits they send arriving on the board looped to it.
 // kvrn_demo --learn CHANNEL DIR: learns and classifies a generated tone that
 // kvsim plays on the channel's line (the signal written into DIR).
+// kvrn_demo --isdn LINE...: opens ISDN lines and shows their B- and
+// D-channel states.
 #include <cstring>
 
 #include "demo.h"
 #include "channels_demo.h"
 #include "learn_demo.h"
+#include "isdn_demo.h"
 #include "media_demo.h"
 #include "tones_demo.h"
 #include "trunk_demo.h"
@@ -37,5 +40,11 @@ int main(int argc, char **argv) {
         return kvrn_trunk_demo_run(argc > 2 ? argv[2] : "tkiB1", argc > 3 ? argv[3] : "tkiB2", stdout);
     if (argc > 1 && std::strcmp(argv[1], "--learn") == 0)
         return kvrn_learn_demo_run(argc > 2 ? argv[2] : "vcxxB1C1", argc > 3 ? argv[3] : "/tmp", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--isdn") == 0) {
+        std::vector<std::string> lines(argv + 2, argv + argc);
+        if (lines.empty())
+            lines = {"tkiB1T1", "tkiB1T2"};
+        return kvrn_isdn_demo_run(lines, stdout);
+    }
     return kvrn_demo_run(argc, argv, stdout);
 }

@@ -19,10 +19,7 @@
 
 #include "trunk_sim.h"
 
-namespace {
-
-using namespace trunksim;
-using Args = std::vector<std::string>;
+namespace trunksim {
 
 bool number(const std::string &s, long lo, long hi, long &out) {
     try {
@@ -33,6 +30,13 @@ bool number(const std::string &s, long lo, long hi, long &out) {
         return false;
     }
 }
+
+}  // namespace trunksim
+
+namespace {
+
+using namespace trunksim;
+using Args = std::vector<std::string>;
 
 Device *arg_of(Driver &drv, const Args &a, bool (*kind)(const Device *)) {
     Device *d = a.empty() ? nullptr : kvsim::device_arg(drv, a[0]);

@@ -127,7 +127,7 @@ void register_subs(std::initializer_list<SubRow> rows) {
 
 KVSIM_BOARD_FAMILY(trunk) {
     std::vector<kvsim::MsgRow> rows;
-    for (const char *kind : {"tkbd", "tkts"}) {
+    for (const char *kind : {"tkbd", "tkts", kIsdnLineKind}) {
         rows.push_back({kvsim::MT_DRVCMD, 0x2003, kvsim::kAny, kind, devinfo});
         rows.push_back({kvsim::MT_DRVCMD, 0x1003, kvsim::kAny, kind, evtmask});
         rows.push_back({kvsim::MT_DRVCMD, 0x1005, kvsim::kAny, kind, state});

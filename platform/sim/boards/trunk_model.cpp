@@ -29,7 +29,7 @@ SlotState &slot_state(Device &d) { return d.state<SlotState>("trunk.slot"); }
 BoardState &board_state(Device &d) { return d.state<BoardState>("trunk.board"); }
 
 bool is_board(const Device *d) { return d && d->kind == "tkbd"; }
-bool is_slot(const Device *d) { return d && d->kind == "tkts"; }
+bool is_slot(const Device *d) { return d && (d->kind == "tkts" || d->kind == kIsdnLineKind); }
 
 long span_slots(const Device &board) {
     long def = board.attr("span") == "e1" ? kE1Slots : kT1Slots;

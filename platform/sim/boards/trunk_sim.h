@@ -31,6 +31,8 @@ using kvsim::Msg;
 inline constexpr uint8_t kCmd = 2;  // kv_cmd of every trunk board message
 inline constexpr uint32_t kTimeslotFlag = 0x200;  // information-block flag of a time slot
 inline constexpr uint8_t kBits = 0x0F;  // A, B, C, D
+// An ISDN line (isdn_sim.h) is a time slot of its span as well.
+inline constexpr const char *kIsdnLineKind = "isdnln";
 
 // Status codes the board answers (kv_lstat).
 inline constexpr uint8_t kOk = 0;
@@ -131,6 +133,9 @@ struct SubRow {
     SubFn fn;
 };
 void register_subs(std::initializer_list<SubRow> rows);
+
+// A control command's number word (decimal or 0x hex) within lo..hi.
+bool number(const std::string &s, long lo, long hi, long &out);
 
 // The bus side of a time slot.
 inline kvsim::Endpoint bus_side(const Device &slot) { return {slot.handle, kvsim::Side::Trunk}; }

@@ -192,3 +192,21 @@ TEST_F(StationSim, StationAndTrunkSlotListenToEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationSim, BoardAllocatesFreeBusSlotsUnderItsPassword) {
+    int bd = open("lqB1");
+    EXPECT_EQ(nlq_alloctslot(bd, 4, 500, 5, 0x1234), 0);
+    EXPECT_EQ(nlq_alloctslot(bd, 1, 600, 5, 0x1234), -1);  // the type holds slots already
+    EXPECT_EQ(nlq_alloctslot(bd, 2, 502, 6, 0x1234), -1);  // another type's slots
+    EXPECT_EQ(nlq_alloctslot(bd, 2, 300, 6, 0x1234), -1);  // a station transmits on 301
+    EXPECT_EQ(nlq_alloctslot(bd, 2, 2047, 6, 0x1234), -1);  // past the bus
+    EXPECT_EQ(nlq_unalloctslot(bd, 5, 0x4321), -1);  // a wrong password gives nothing back
+    EXPECT_EQ(nlq_alloctslot(bd, 2, 502, 6, 1), -1);  // still held
+    EXPECT_EQ(nlq_unalloctslot(bd, 5, 0x1234), 0);
+    EXPECT_EQ(nlq_unalloctslot(bd, 5, 0x1234), -1);
+    EXPECT_EQ(nlq_alloctslot(bd, 2, 502, 6, 1), 0);
+}
+
+}  // namespace

@@ -49,7 +49,15 @@ struct Conference {
 };
 
 // What the driver keeps of a station or conferencing board ("station.board").
+// Bus time slots a board holds for one resource type (MTT_ALLOCTTS).
+struct Allocation {
+    int base = 0;
+    int count = 0;
+    uint16_t password = 0;
+};
+
 struct BoardState {
+    std::map<uint8_t, Allocation> allocs;  // by resource type
     std::map<uint16_t, Conference> confs;
     uint16_t next_id = 1;
     uint32_t talkers = 0;  // active-talker bits by table entry

@@ -231,6 +231,9 @@ bool cnf_part(NTK_DEVSTRUCT *d, const View &v, bool last) {
 void lqevring(int dev, const View &v) {
     unsigned lstat = r(v, 1);
     unsigned char data[2];
+    // The station is idle before the ring's end is told: a caller woken by
+    // the event may ring it again at once.
+    _ntk_setidlestate(dev, 1);
     if (lstat != 0) {
         data[0] = static_cast<unsigned char>(lstat);
         data[1] = 0;
@@ -241,7 +244,6 @@ void lqevring(int dev, const View &v) {
         kvrn::put_u16le(data, 0, w);
         post(dev, 0x404D, 0, data, 2);
     }
-    _ntk_setidlestate(dev, 1);
 }
 
 }  // namespace

@@ -130,8 +130,8 @@ EV_EBLK *mt_event(const View &v) {
     case 107: cas_event(dev, v, 0x2053); break;
     case 156: {
         unsigned rb = r(v, 2);
+        _ntk_setidlestate(dev, 1);  // idle before the waiting caller wakes
         post_word(dev, 0x404D, (rb & 0x04 ? 0x0004 : 0) | (rb & 0x08 ? 0x8000 : 0) | (rb & 0x20 ? 0x0020 : 0));
-        _ntk_setidlestate(dev, 1);
         break;
     }
     case 177: ctbl_update(dev, d, v); break;

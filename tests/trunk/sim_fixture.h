@@ -1,6 +1,7 @@
 // The trunk library against kvsim run as its own process with the trunk
 // test catalogue: devices opened through tk_open and closed after the test,
-// events taken from the runtime, control commands to the driver.
+// events taken from the runtime, control commands to the driver. Other
+// device families on the trunk frame reuse it with their own catalogue.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,11 +23,12 @@ namespace ttest {
 
 using kvrn::test::Seen;
 
-class TrunkSim : public kvrn::test::SimTest {
+// The fixture on a catalogue of the test's choosing.
+class TrunkSimOn : public kvrn::test::SimTest {
 protected:
     std::vector<int> opened;
 
-    TrunkSim() : SimTest(TRUNK_CATALOGUE) {}
+    explicit TrunkSimOn(const char *catalogue) : SimTest(catalogue) {}
 
     void TearDown() override {
         for (auto it = opened.rbegin(); it != opened.rend(); ++it)
@@ -60,5 +62,13 @@ protected:
     // last synchronous answer has been taken by then).
     static bool quiet() { return kq_waitevt(0) == -1; }
 };
+
+#ifdef TRUNK_CATALOGUE
+// The fixture on the trunk test catalogue.
+class TrunkSim : public TrunkSimOn {
+protected:
+    TrunkSim() : TrunkSimOn(TRUNK_CATALOGUE) {}
+};
+#endif
 
 }  // namespace ttest

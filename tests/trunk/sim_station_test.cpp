@@ -14,6 +14,7 @@
 #include "kql.h"
 #include "kvsim_control.h"
 #include "kvsim_fixture.h"
+#include "sim_fixture.h"
 #include "lqi.h"
 #include "mxr.h"
 #include "tki.h"
@@ -23,20 +24,9 @@ namespace {
 
 using kvrn::test::Seen;
 
-class StationSim : public kvrn::test::SimTest {
+class StationSim : public ttest::TrunkSimOn {
 protected:
-    std::vector<int> opened;
-
-    StationSim() : SimTest(STATION_CATALOGUE) {}
-
-    void TearDown() override {
-        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-            tk_close(*it);
-        opened.clear();
-        while (kq_waitevt(0) != -1) {
-        }
-        SimTest::TearDown();
-    }
+    StationSim() : TrunkSimOn(STATION_CATALOGUE) {}
 
     int open(const char *name, bool conf = false) {
         int d = conf ? mxr_open(const_cast<char *>(name), 0) : lq_open(const_cast<char *>(name), 0);
@@ -44,15 +34,6 @@ protected:
         if (d > 0)
             opened.push_back(d);
         return d;
-    }
-
-    // The next event of type on dev, passing over others.
-    static std::optional<Seen> event_of(int dev, long type, long ms = 5000) {
-        for (;;) {
-            std::optional<Seen> s = kvrn::test::next_event(ms);
-            if (!s || (s->dev == dev && s->type == type))
-                return s;
-        }
     }
 };
 

@@ -249,6 +249,7 @@ int _vc_error(VC_DEVSTRUCT *devp, int code);
 
 /* ---- Transfer buffers, bulk parameters ---- */
 int _vc_setxferbufsz(int bufnum);
+int _vc_setxferbuf512(void); /* all three sizes 512; 0, or -1 (EINVAL once chosen) */
 void _vc_cp_blkprms(unsigned int *bpp, int bufnum);
 int vc_setbulkparm(unsigned short handle);
 int vc_getbulkparm(unsigned short handle);

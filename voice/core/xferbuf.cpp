@@ -34,20 +34,27 @@ bool g_xfer_chosen = false;  // guarded by g_xfer_lock
 
 constexpr int kDefaultSet = 2;
 
-int choose_locked(int bufnum) {
-    unsigned char *buf = static_cast<unsigned char *>(std::calloc(1, _vc_xfrbuf_data[bufnum][0]));
+// Allocates the user-data buffer and sets the three sizes; bulk is the row
+// whose bulk words the driver keeps.
+int choose_sizes_locked(unsigned udata, unsigned databuf, unsigned play, int bulk) {
+    unsigned char *buf = static_cast<unsigned char *>(std::calloc(1, udata));
     if (!buf) {
         vcx::tr_error(0, "_vc_setxferbufsz(): cannot allocate memory");
         errno = ENOMEM;
         return -1;
     }
     vc_udata = buf;
-    _vc_max_udata_sz = _vc_xfrbuf_data[bufnum][0];
-    _vc_max_databuf_sz = _vc_xfrbuf_data[bufnum][1];
-    _vc_playbuf_sz = _vc_xfrbuf_data[bufnum][2];
-    _vc_bulkprm_dflt = static_cast<unsigned>(bufnum);
+    _vc_max_udata_sz = udata;
+    _vc_max_databuf_sz = databuf;
+    _vc_playbuf_sz = play;
+    _vc_bulkprm_dflt = static_cast<unsigned>(bulk);
     g_xfer_chosen = true;
     return 0;
+}
+
+int choose_locked(int bufnum) {
+    return choose_sizes_locked(_vc_xfrbuf_data[bufnum][0], _vc_xfrbuf_data[bufnum][1], _vc_xfrbuf_data[bufnum][2],
+                               bufnum);
 }
 
 // The bulk-parameter exchange of a device: sends the 32 words of a row and
@@ -94,6 +101,19 @@ int _vc_setxferbufsz(int bufnum) {
         }
     }
     return trace.ret(r);
+}
+
+// The 512-byte choice of the echo-canceller library: all three sizes 512,
+// made under the same lock and with the same buffer as a row's choice; the
+// driver keeps the default row's bulk words.
+int _vc_setxferbuf512(void) {
+    vcx::EntryGuard trace(0, "_vc_setxferbuf512");
+    std::lock_guard<std::mutex> g(g_xfer_lock);
+    if (g_xfer_chosen) {
+        errno = EINVAL;
+        return trace.ret(-1);
+    }
+    return trace.ret(choose_sizes_locked(512, 512, 512, static_cast<int>(_vc_bulkprm_dflt)));
 }
 
 void _vc_cp_blkprms(unsigned int *bpp, int bufnum) {

@@ -1,0 +1,143 @@
+// ec_getparm and ec_setparm: device 0 holds the process-wide transfer size;
+// on a channel a few parameters go to the csp device or to the channel's
+// attribute record, all others to the channel.
+#include <cstdio>
+
+#include "echo.h"
+
+namespace {
+
+bool is_speech(unsigned long parm) {
+    return parm == VCCH_SPEECHSNR || parm == VCCH_SPEECHTHRESH || parm == VCCH_SPEECHPLAYTRIGG ||
+        parm == VCCH_SPEECHPLAYWINDOW;
+}
+
+VC_EXTATTR *extattr(int ddd) { return static_cast<VC_EXTATTR *>(_kq_claim(ddd, VC_KEY_EXTATTR)); }
+
+using ParmFn = int (*)(int, unsigned long, void *);
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+extern "C" int ec_getparm(int ddd, unsigned long parm, void *valuep) {
+    CspTlgInit();
+    char args[96], xargs[96];
+    std::snprintf(args, sizeof args, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
+    std::snprintf(xargs, sizeof xargs, "ddd: %d,parm: %lu, valuep: %p", ddd, parm, valuep);
+    ec::trace_enter(ddd, "ec_getparm", args);
+    int rc = 0;
+    if (ec::forward<ParmFn>(ddd, ec_qn5_getparm_t, rc, ddd, parm, valuep))
+        return ec::trace_exit(ddd, xargs,
+                              "ec_getparm() Return func_table[ec_qn5_getparm_t].fptr(ddd, parm, valuep): %d", rc);
+    if (ddd == 0) {
+        // Device 0 keeps no last error: a NULL pointer is refused silently.
+        if (!valuep)
+            return ec::trace_exit(ddd, args, "ec_getparm() Return -1", -1);
+        *static_cast<unsigned int *>(valuep) = _vc_max_databuf_sz;
+        return ec::trace_exit(ddd, xargs, "ec_getparm() Return 0", 0);
+    }
+    int csp = _ec_is_valid_device(ddd);
+    if (csp < 0) {
+        ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device()) < 0) Success");
+        return ec::trace_exit(ddd, args, "ec_getparm() Return -1", -1);
+    }
+    if (!valuep)
+        return ec::refuse(ddd, EVC_BADPARM,
+                          "(valuep == NULL) < 0) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d", args,
+                          "ec_getparm() Return -1");
+    if (parm == ECCH_XFERBUFFERSIZE) {
+        ec::trace(ddd, g_CspTlgErrorLabel,
+                  "For(parm) case: ECCH_XFERBUFFERSIZE,\t\t\t\t\tLast error set to EEC_UNSUPPORTED on ddd: %d, "
+                  "\t\t\t\t\trc set to: -1",
+                  ddd);
+        vc_set_lasterr(ddd, EEC_UNSUPPORTED);
+        rc = -1;
+    } else if (parm == ECCH_VADINITIATED) {
+        rc = vc_getparm(csp, static_cast<unsigned>(parm), valuep);
+        if (rc < 0) {
+            ec::trace(ddd, g_CspTlgErrorLabel,
+                      "For (parm) case: ECCH_VADINITIATED, (rc = vc_getparm())< 0) \t\t\t\t\tSuccess,Last error set to "
+                      "ATDV_LASTERR() on ddd: %d",
+                      ddd);
+            ec::copy_lasterr(ddd, csp);
+        }
+    } else if (parm == ECCH_PLAYEVTREPORT) {
+        VC_EXTATTR *a = extattr(ddd);
+        *static_cast<unsigned int *>(valuep) = (a && a->txrxplayevt) ? 0 : 1;
+    } else if (is_speech(parm)) {
+        unsigned short v = 0;
+        rc = vc_getparm_nobuff(ddd, static_cast<unsigned>(parm), &v);
+        if (rc == 0)
+            *static_cast<unsigned int *>(valuep) = v;
+    } else {
+        rc = vc_getparm(ddd, static_cast<unsigned>(parm), valuep);
+    }
+    return ec::trace_exit(ddd, xargs, "ec_getparm() Return rc: %d", rc);
+}
+
+extern "C" int ec_setparm(int ddd, unsigned long parm, void *valuep) {
+    CspTlgInit();
+    char args[96];
+    std::snprintf(args, sizeof args, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
+    ec::trace_enter(ddd, "ec_setparm", args);
+    int rc = 0;
+    if (ec::forward<ParmFn>(ddd, ec_qn5_setparm_t, rc, ddd, parm, valuep))
+        return ec::trace_exit(ddd, args, "ec_setparm() Return func_table[ec_qn5_setparm_t].fptr(): %d", rc);
+    if (ddd == 0) {
+        if (!valuep)
+            return ec::trace_exit(ddd, args, "ec_setparm() Return -1", -1);
+        int size = *static_cast<const int *>(valuep);
+        return ec::trace_exit(ddd, args, "ec_setparm() Return _ec_ECCH_XFERBUFFERSIZE_kludge(): %d",
+                              _ec_ECCH_XFERBUFFERSIZE_kludge(ddd, size));
+    }
+    int csp = _ec_is_valid_device(ddd);
+    if (csp < 0) {
+        ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device()) < 0) Success");
+        return ec::trace_exit(ddd, args, "ec_setparm() Return -1", -1);
+    }
+    if (!valuep)
+        return ec::refuse(ddd, EVC_BADPARM,
+                          "(valuep == NULL) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d", args,
+                          "ec_setparm() Return -1");
+    if (parm == ECCH_XFERBUFFERSIZE) {
+        ec::trace(ddd, g_CspTlgErrorLabel,
+                  "For (parm) case: ECCH_XFERBUFFERSIZE, Last error set to \t\t\t\t\tEEC_UNSUPPORTED on ddd: %d, rc "
+                  "set to -1",
+                  ddd);
+        vc_set_lasterr(ddd, EEC_UNSUPPORTED);
+        rc = -1;
+    } else if (parm == ECCH_VADINITIATED) {
+        rc = vc_setparm(csp, static_cast<unsigned>(parm), valuep);
+        if (rc < 0) {
+            ec::trace(ddd, g_CspTlgErrorLabel,
+                      "For (parm) case: ECCH_VADINITIATED, (vc_setparm() < 0) Success,\t\t\t\t\tLast error set to "
+                      "ATDV_LASTERR() on ddd: %d",
+                      ddd);
+            ec::copy_lasterr(ddd, csp);
+        }
+    } else if (parm == ECCH_PLAYEVTREPORT) {
+        if (VC_EXTATTR *a = extattr(ddd))
+            a->txrxplayevt = *static_cast<const unsigned int *>(valuep) == 1 ? 0 : 1;
+    } else if (is_speech(parm)) {
+        unsigned short v = static_cast<unsigned short>(*static_cast<const unsigned int *>(valuep) & 0xFFFF);
+        rc = vc_setparm_nobuff(csp, static_cast<unsigned>(parm), &v);
+        if (rc < 0) {
+            ec::trace(ddd, g_CspTlgErrorLabel,
+                      "For (parm) case: VCCH_SPEECHSNR, VCCH_SPEECHTHRESH, \t\t\t\t\tVCCH_SPEECHPLAYTRIGG,"
+                      "VCCH_SPEECHPLAYWINDOW, (vc_setparm() < 0) \t\t\t\t\tSuccess,Last error set to ATDV_LASTERR() "
+                      "on ddd: %d",
+                      ddd);
+            ec::copy_lasterr(ddd, csp);
+        } else {
+            rc = vc_setparm_nobuff(ddd, static_cast<unsigned>(parm), &v);
+        }
+    } else {
+        rc = vc_setparm(ddd, static_cast<unsigned>(parm), valuep);
+    }
+    return ec::trace_exit(ddd, args, "ec_setparm() Return rc: %d", rc);
+}
+
+#pragma GCC diagnostic pop

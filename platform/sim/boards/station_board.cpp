@@ -28,21 +28,9 @@ void devinfo(Driver &drv, Device *dev, const Msg &m) {
 
 void evtmask(Driver &drv, Device *, const Msg &m) { drv.reply(m, 0x1003); }
 
-void state(Driver &drv, Device *dev, const Msg &m) {
-    if (!m.data || m.data->size() < 4)
-        return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
-    uint16_t &st = board_state(*dev).state;
-    Bytes out(8, 0);
-    kvsim::put_u16le(out, 4, st);
-    if (st == kvsim::get_u16le(*m.data, 0))
-        st = kvsim::get_u16le(*m.data, 2);
-    drv.reply(m, 0x1005, {}, out);
-}
+void state(Driver &drv, Device *dev, const Msg &m) { trunksim::state_test_and_set(drv, m, board_state(*dev).state); }
 
-void idle(Driver &, Device *dev, const Msg &m) {
-    if (m.data && m.data->size() >= 2)
-        board_state(*dev).state = kvsim::get_u16le(*m.data, 0);
-}
+void idle(Driver &, Device *dev, const Msg &m) { trunksim::state_set(m, board_state(*dev).state); }
 
 void atibits(Driver &drv, Device *dev, const Msg &m) {
     Bytes out(4, 0);

@@ -52,23 +52,9 @@ void devinfo(Driver &drv, Device *dev, const Msg &m) { drv.reply(m, 0x2003, {}, 
 
 void evtmask(Driver &drv, Device *, const Msg &m) { drv.reply(m, 0x1003); }
 
-// Test-and-set: the answer carries the state before, which becomes the new
-// one when it was the idle state given.
-void state(Driver &drv, Device *dev, const Msg &m) {
-    if (!m.data || m.data->size() < 4)
-        return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
-    uint16_t &st = state_word(*dev);
-    Bytes out(8, 0);
-    kvsim::put_u16le(out, 4, st);
-    if (st == kvsim::get_u16le(*m.data, 0))
-        st = kvsim::get_u16le(*m.data, 2);
-    drv.reply(m, 0x1005, {}, out);
-}
+void state(Driver &drv, Device *dev, const Msg &m) { state_test_and_set(drv, m, state_word(*dev)); }
 
-void idle(Driver &, Device *dev, const Msg &m) {
-    if (m.data && m.data->size() >= 2)
-        state_word(*dev) = kvsim::get_u16le(*m.data, 0);
-}
+void idle(Driver &, Device *dev, const Msg &m) { state_set(m, state_word(*dev)); }
 
 // The parameter record: a read answers the value kept, a set keeps it; the
 // error-event record adds (2) and removes (3) bits. Anything else comes back

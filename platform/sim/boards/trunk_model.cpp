@@ -118,6 +118,21 @@ void refuse(Driver &drv, const Msg &m, uint8_t lstat) {
     drv.reply(m, 0, area(lstat, r, m.cmd_byte(6), chan), std::nullopt, chan == 255 ? 0x260 : 0x261);
 }
 
+void state_test_and_set(Driver &drv, const Msg &m, uint16_t &word) {
+    if (!m.data || m.data->size() < 4)
+        return drv.error_reply(m, kvsim::KVSIM_ERR_BADPARM);
+    Bytes out(8, 0);
+    kvsim::put_u16le(out, 4, word);
+    if (word == kvsim::get_u16le(*m.data, 0))
+        word = kvsim::get_u16le(*m.data, 2);
+    drv.reply(m, 0x1005, {}, out);
+}
+
+void state_set(const Msg &m, uint16_t &word) {
+    if (m.data && m.data->size() >= 2)
+        word = kvsim::get_u16le(*m.data, 0);
+}
+
 int event(Driver &drv, const Device &dev, uint8_t sub, uint8_t lstat, const uint8_t (&r)[4],
           std::optional<Bytes> data) {
     Bytes ctl = kvsim::make_ctl(dev.handle, kvsim::MT_EVENT, 0x2002, 0, 1);

@@ -106,6 +106,12 @@ void answer(Driver &drv, const Msg &m, uint8_t lstat, const uint8_t (&r)[4] = {0
 void answer_w1(Driver &drv, const Msg &m, uint16_t w1, std::optional<Bytes> data = std::nullopt);
 // A refusal: status lstat, marked on the board or time-slot error entry.
 void refuse(Driver &drv, const Msg &m, uint8_t lstat);
+// The driver's state test-and-set (0x1005) on a device's state word: the
+// answer carries the state before, which becomes the new one when it was the
+// idle state given.
+void state_test_and_set(Driver &drv, const Msg &m, uint16_t &word);
+// The driver's idle-state message (0x1006): the word takes the state given.
+void state_set(const Msg &m, uint16_t &word);
 // An unsolicited event of sub-command sub to every stream holding dev.
 int event(Driver &drv, const Device &dev, uint8_t sub, uint8_t lstat, const uint8_t (&r)[4] = {0, 0, 0, 0},
           std::optional<Bytes> data = std::nullopt);

@@ -21,10 +21,13 @@ constexpr size_t kKindlerRead = 4 + 8196;
 // The boot-binary search over the open file.
 uint32_t kindler_search(int fd) {
     std::vector<uint8_t> bytes(kKindlerRead);
-    if (lseek(fd, 0, SEEK_SET) == -1 || read(fd, bytes.data(), 4) != 4) {
+    const ssize_t first = lseek(fd, 0, SEEK_SET) == -1 ? -1 : read(fd, bytes.data(), 4);
+    if (first < 0) {
         Logger("Unable to read from input file, errno %d\n", errno);
         return 0;
     }
+    if (first < 4)
+        return 0;
     ssize_t got = read(fd, bytes.data() + 4, kKindlerRead - 4);
     if (got < 0) {
         Logger("Unable to read from input file, errno %d\n", errno);

@@ -77,16 +77,8 @@ int cc_WaitCall(int linedev, CRN *crnp, void *waitcallp, int timeout, unsigned i
     Traced t(linedev, 0, "cc_WaitCall");
     trace(g_IsdnTlgExternalEntryArgs, linedev, 0, "cc_WaitCall", "crnptr=0x%lX,timeout=%d,mode=0x%X",
           static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(crnp)), timeout, mode);
-    if (!check_mode(t, mode))
+    if (!check_wait(t, mode, &timeout))
         return -1;
-    if (mode == 0) {
-        if (timeout < -1) {
-            trace_error(linedev, 0, "cc_WaitCall", "Invalid timeout == %d", timeout);
-            return t.fail(kBadParm, "Invalid timeout");
-        }
-        if (timeout == -1)
-            timeout = -2;
-    }
     Cmd c;
     c.dev = linedev;
     if (!is_timeslot(linedev))

@@ -132,6 +132,21 @@ bool check_mode(Traced &t, unsigned mode) {
     return false;
 }
 
+bool check_wait(Traced &t, unsigned mode, int *timeout) {
+    if (!check_mode(t, mode))
+        return false;
+    if (mode == EV_ASYNC)
+        return true;
+    if (*timeout < -1) {
+        trace_error(t.dev(), 0, t.fn(), "Invalid timeout == %d", *timeout);
+        t.fail(kBadParm, "Invalid timeout");
+        return false;
+    }
+    if (*timeout == -1)
+        *timeout = -2;
+    return true;
+}
+
 int line_of(CRN crn, Cmd &c) {
     IsdnTlgInit();
     c.crn = crn;

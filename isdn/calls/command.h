@@ -80,6 +80,10 @@ int judge(Traced &t, Cmd &c, unsigned mode, unsigned errevt);
 // Modes 0 and EV_ASYNC; any other is refused with 906.
 bool check_mode(Traced &t, unsigned mode);
 
+// The mode, then the time-out of a synchronous wait: below -1 refused with
+// 906, -1 (no limit) becomes -2, which the wait takes as no limit too.
+bool check_wait(Traced &t, unsigned mode, int *timeout);
+
 // The line of a call command's CRN into c (-1 when the CRN is unknown, with
 // the error recorded).
 int line_of(CRN crn, Cmd &c);

@@ -153,16 +153,8 @@ int cc_MakeCall(int linedev, CRN *crnp, char *phone_num, MAKECALL_BLK *makecallp
     if (makecallp)
         trace_block(linedev, makecallp);
     *crnp = 0;
-    if (!check_mode(t, mode))
+    if (!check_wait(t, mode, &timeout))
         return -1;
-    if (mode != EV_ASYNC) {
-        if (timeout < -1) {
-            trace_error(linedev, 0, "cc_MakeCall", "Invalid timeout == %d", timeout);
-            return t.fail(kBadParm, "Invalid timeout");
-        }
-        if (timeout == -1)
-            timeout = -2;
-    }
     Cmd c;
     c.dev = linedev;
     if (!check_ifc(t, c))

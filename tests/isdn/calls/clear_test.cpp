@@ -242,6 +242,8 @@ TEST_F(ClearDown, AClaimedRecordStartsWithAnEmptyNonCallBlock) {
     EXPECT_EQ(got.nSapi, 3);
     EXPECT_EQ(got.length, 2);
     EXPECT_EQ(sizeof(NONCRN_BLK), 270u);
+    EXPECT_EQ(cc_GetNonCallMsg(ld, nullptr), -1);
+    EXPECT_EQ(cc_geterror(), E_ISNULLPTR);
 }
 
 TEST_F(ClearDown, PutEvtHasTheFirmwareHandTheEventBack) {

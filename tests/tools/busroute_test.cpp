@@ -216,8 +216,8 @@ TEST_F(Busroute, StationAndConferencingBoardsGetBlocks) {
     // A station board on a T1 span: 24 routing slots, then 8 conferencing
     // slots; on an E1 span conferencing slots only. Conferencing boards
     // asking for 64, 33 and 32 slots get 32, 16 and 32.
-    voxcfg("lqiB1 24 0 C 0 0 0 T1SPAN\nlqiB2 24 0 C 0 0 0 E1SPAN\nmxrB1 24 0 C 0 0 0 PCN\n"
-           "mxrB2 24 0 C 0 0 0 QC32\nmxrB3 24 0 C 0 0 0 PCNZ\n");
+    voxcfg("lqiB1 24 0 C 0 0 0 T1SPAN\nlqiB2 24 0 C 0 0 0 E1SPAN\nmxrB1 24 0 C 0 0 0 MXR-DSP1\n"
+           "mxrB2 24 0 C 0 0 0 MXR-DSP2\nmxrB3 24 0 C 0 0 0 MXR-DSP3\n");
     ToolRun r = busroute({"-d", "-b", "100", "-c", "120"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -228,7 +228,7 @@ TEST_F(Busroute, StationAndConferencingBoardsGetBlocks) {
               "Allocated 32 TDBus time slots successfully for PCN device mxrB3\n");
     // Slots 100..219 are held now: the next run's first block is refused
     // and logged, and the run goes on.
-    voxcfg("mxrB1 24 0 C 0 0 0 PCN\n");
+    voxcfg("mxrB1 24 0 C 0 0 0 MXR-DSP1\n");
     r = busroute({"-d", "-b", "200", "-c", "40"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(slurp(log("voxcfg.err")).rfind("mxrB1: nlq_alloctslot for TS_CONF error: 171: ", 0), 0u)
@@ -241,7 +241,7 @@ TEST_F(Busroute, BlocksPastTheCountStopTheRun) {
     } cases[] = {
         {"lqiB1 24 0 C 0 0 0 T1SPAN\n", "23", "lqiB1: ERROR Too many TDBus timeslots needed for routing.\n"},
         {"lqiB1 24 0 C 0 0 0 T1SPAN\n", "31", "lqiB1: ERROR.Too many TDBus timeslots needed for conferencing.\n"},
-        {"mxrB1 24 0 C 0 0 0 PCN\n", "31", "mxrB1: ERROR Too many TDBus timeslots needed for Conferencing.\n"},
+        {"mxrB1 24 0 C 0 0 0 MXR-DSP1\n", "31", "mxrB1: ERROR Too many TDBus timeslots needed for Conferencing.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.err);

@@ -199,8 +199,8 @@ TEST_F(ParamTest, PacketsWithoutRoomAreRefusedBeforeAnyWrite) {
 }
 
 TEST_F(ParamTest, VoiceAreaOnABoardWithoutVoiceSendsNothing) {
-    static const ProductInfo no_voice{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      0x100000, 0};
+    static const ProductInfo no_voice{nullptr, nullptr, nullptr, nullptr,  nullptr,
+                                      nullptr, nullptr, nullptr, 0x100000, 0};
     board_->product = &no_voice;
     run("AREA VOICE\nPARAM 1: 1\n");
     EXPECT_TRUE(sent.empty());

@@ -199,9 +199,20 @@ kvsim::IoctlAnswer request(kvsim::Driver &drv, const kvsim::Ioctl &io) {
 }
 
 // gpio fault DEVICE SPEC: the faults of a board from now on.
+// gpio pieces DEVICE: what the download brought to the board's modules.
 std::string control(kvsim::Driver &drv, const std::vector<std::string> &args) {
+    if (args.size() == 2 && args[0] == "pieces") {
+        for (auto &b : world(drv).boards)
+            if (b->name == args[1]) {
+                std::string r = "ok";
+                for (auto &m : b->modules)
+                    r += " " + m->piece_report();
+                return r;
+            }
+        return "error: no such board";
+    }
     if (args.size() != 3 || args[0] != "fault")
-        return "error: usage: gpio fault DEVICE SPEC";
+        return "error: usage: gpio fault DEVICE SPEC | gpio pieces DEVICE";
     World &w = world(drv);
     for (auto &b : w.boards) {
         if (b->name != args[1])

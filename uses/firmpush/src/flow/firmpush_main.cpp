@@ -7,6 +7,7 @@
 #include "fp_display.h"
 #include "fp_mailbox.h"
 #include "fp_flow.h"
+#include "fp_passes.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
 #include "gpio.h"
@@ -156,6 +157,7 @@ void ResetFirmpushState() {
     ResetTechRecords();
     ResetBusSettings();
     ResetMicroChannelState();
+    ResetPassState();
     gpio_closedriver();
     LogOnly = 0;
 }

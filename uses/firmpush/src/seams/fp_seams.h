@@ -20,12 +20,23 @@
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);
 
-// ---- download passes (passes.cpp) ----
+// ---- download passes (passes/) ----
 int LoadBoards(int first_pass, int last_pass);
 
-// ---- firmware files (firmware_files.cpp) ----
+// ---- firmware files (fwl/) ----
 int SetGlobalDownloadFile(const char *name);
 void ClearFeatureNames();
+
+// ---- parameter files (download_seams.cpp) ----
+// Sends the parameters of the board's parameter files; buffer of size bytes
+// starting with the end mark 0xFF 0xFF, or none (size 0) for messages.
+int ParseParameterFile(BoardRecord *board, uint8_t *buffer, unsigned size);
+// The preload packet of the board's product.
+int PreLoadParameters(BoardRecord *board);
+
+// ---- system information file (download_seams.cpp) ----
+// A boot loader has started: the file gets its board data.
+int EnableInfFileBoardData();
 
 // ---- driver configuration files (driver_files.cpp) ----
 int CreateDriverConfigurationFiles();

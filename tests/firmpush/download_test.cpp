@@ -310,3 +310,29 @@ TEST_F(DownloadTest, DaughterboardDigitsAreRestoredFromTheTenthColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board whose runtime firmware never gets ready fails with 2, and the
+// report shows the assert its firmware left.
+TEST_F(DownloadTest, FirmwareNeverReadyShowsItsAssert) {
+    ParameterWait = 1;
+    fake_.poke(kC + 18, Bytes{0xFF});
+    Bytes area(50, 0);
+    area[0] = area[2] = 1;
+    area[28] = 120;
+    area[30] = 0x20;
+    area[33] = 0x10;
+    area[34] = 'A', area[35] = 'B', area[36] = 'C';
+    fake_.poke(kK + 0x1E00, area);
+    board_->board_name = "Board";
+    capture_begin();
+    EXPECT_EQ(wait_init_sram(board_), 1);
+    ReportStatus();
+    capture_end();
+    EXPECT_EQ(board_->error_code, 2);
+    EXPECT_NE(output_.find("\tFirmware assert occurred at 120 (0x78) in module ABC (1000:0020)"), std::string::npos)
+        << output_;
+}
+
+}  // namespace

@@ -71,11 +71,12 @@ void Module::hex_record(const Bytes &m) {
     pieces_.push_back(p);
 }
 
-std::string Module::piece_report() const {
+std::string Module::piece_report(size_t from, size_t count) const {
     char head[48];
-    std::snprintf(head, sizeof head, "m%X boots=%u pieces=%zu", id_, boots_, pieces_.size());
+    std::snprintf(head, sizeof head, "boots=%u pieces=%zu", boots_, pieces_.size());
     std::string r = head;
-    for (const Piece &p : pieces_) {
+    for (size_t i = from; i < pieces_.size() && i < from + count; ++i) {
+        const Piece &p = pieces_[i];
         char one[64];
         std::snprintf(one, sizeof one, " %u:%u:%s%04X:%u", p.seq, p.length, p.flagged ? "" : "-", p.sum, p.answer);
         r += one;

@@ -121,8 +121,9 @@ public:
     unsigned boots() const { return boots_; }
     // A hex record of a trunk CCM board: recorded, its sum field checked.
     void hex_record(const Bytes &message);
-    // The report of the control command "gpio pieces".
-    std::string piece_report() const;
+    // The report of the control command "gpio pieces": boots, the number
+    // of pieces and at most count of them from index from.
+    std::string piece_report(size_t from, size_t count) const;
 
 private:
     void react(uint32_t a, uint8_t v);

@@ -74,7 +74,17 @@ cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
   CorvelCardPorts      = 300
 CFG
 echo 11 > "$work/found/usr/kelvarin/cfg/.qlxirq"  # the locator boards' interrupt
-KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" || status=1
+# Firmware to download: the boot file (a 69-byte header naming a 256-byte
+# image), the boot-loader extension (version 1.40) and one runtime file
+# for all boards (-F), each a header record and bytes after it.
+fw=$work/found/usr/kelvarin/data
+mkdir -p "$fw"
+fwl_header='\x0f\x00\x00\x00\x01arin\x00\x00\x40\x01\x01\x00'
+{ printf '\x45\x00\x03\x00\x01arin\x00\x00\x50\x01\x01\x00'; head -c 48 /dev/zero
+  printf '\x00\x00\x00\x01\x00\x01'; head -c 256 /dev/zero | tr '\0' '\132'; } > "$fw/kindler.bin"
+{ printf "$fwl_header"; head -c 3000 /dev/zero | tr '\0' '\125'; } > "$fw/kindler.fwl"
+{ printf "$fwl_header"; head -c 20000 /dev/zero | tr '\0' '\252'; } > "$fw/runtime.fwl"
+KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" -F runtime.fwl || status=1
 echo
 [ -s "$KVRN_DEVROOT/gpio.journal" ] || { echo "mainjob: no request in the port driver's journal"; status=1; }
 

@@ -204,11 +204,23 @@ kvsim::IoctlAnswer request(kvsim::Driver &drv, const kvsim::Ioctl &io) {
 
 // gpio fault DEVICE SPEC: the faults of a board from now on (gpio fail:
 // gpio_fail.cpp).
+// gpio pieces DEVICE [FROM]: what the download brought to the board's
+// first module, 16 pieces from FROM (default 0) at most.
 std::string control(kvsim::Driver &drv, const std::vector<std::string> &args) {
     if (!args.empty() && args[0] == "fail")
         return fail_control(world(drv), args);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "pieces") {
+        char *end = nullptr;
+        const unsigned long from = args.size() == 3 ? std::strtoul(args[2].c_str(), &end, 10) : 0;
+        if (args.size() == 3 && (args[2].empty() || *end))
+            return "error: bad FROM " + args[2];
+        for (auto &b : world(drv).boards)
+            if (b->name == args[1] && !b->modules.empty())
+                return "ok " + b->modules[0]->piece_report(from, 16);
+        return "error: no such board";
+    }
     if (args.size() != 3 || args[0] != "fault")
-        return "error: usage: gpio fault DEVICE SPEC";
+        return "error: usage: gpio fault DEVICE SPEC | gpio pieces DEVICE [FROM]";
     World &w = world(drv);
     for (auto &b : w.boards) {
         if (b->name != args[1])

@@ -88,6 +88,9 @@ KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" -F runtime.fwl || stat
 echo
 [ -s "$KVRN_DEVROOT/gpio.journal" ] || { echo "mainjob: no request in the port driver's journal"; status=1; }
 
+echo "== demo: the voice boards and channels firmpush named in .voxcfg"
+"$demo" --voxcfg "$work/found/usr/kelvarin/cfg/.voxcfg" || status=1
+
 echo "== demo: bind, command, round trip"
 "$demo" vcxxB1C1 tkiB1T1 || status=1
 

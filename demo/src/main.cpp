@@ -13,6 +13,8 @@
 // kvsim plays on the channel's line (the signal written into DIR).
 // kvrn_demo --isdn LINE...: opens ISDN lines and shows their B- and
 // D-channel states.
+// kvrn_demo --voxcfg FILE: opens every voice board and channel the driver
+// configuration file names.
 #include <cstring>
 
 #include "demo.h"
@@ -22,6 +24,7 @@
 #include "media_demo.h"
 #include "tones_demo.h"
 #include "trunk_demo.h"
+#include "voxcfg_demo.h"
 
 int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--voice") == 0) {
@@ -46,5 +49,7 @@ int main(int argc, char **argv) {
             lines = {"tkiB1T1", "tkiB1T2"};
         return kvrn_isdn_demo_run(lines, stdout);
     }
+    if (argc > 2 && std::strcmp(argv[1], "--voxcfg") == 0)
+        return kvrn_voxcfg_demo_run(argv[2], stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

@@ -15,6 +15,7 @@
 #include "fp_product.h"
 #include "fp_corvel.h"
 #include "fp_qlx.h"
+#include "fp_seams.h"
 #include "kvbytes.h"
 #include "kvos.h"
 #include "kvsim_control.h"
@@ -461,3 +462,36 @@ TEST_F(SimBoards, CcmBoardHoldsABoundedOutput) {
 }
 
 }  // namespace
+
+// Parameters as one firmware message each (a board of an older firmware
+// format): the runtime firmware answers 7 for a number it does not know,
+// which is reported and does not fail the board.
+TEST_F(SimBoards, ParameterMessagesAreAnsweredAndAWrongNumberIsReported) {
+    start("device pci 1 pcibd type=1651 id=5 windows=1 address=0xFE000000 maxparam=100 journal=gpio.journal\n");
+    find(kAllBoards);
+    BoardRecord *b = board_with_id(5);
+    ASSERT_NE(b, nullptr);
+    boot(b);
+    ASSERT_EQ(SendCommandToKindler(b, 1), 0);
+    WaitAckNak(b);
+    ASSERT_EQ(b->error_code, 0);
+    b->control_area = b->memory_base + 0xEF;
+    b->fwl_format = 0x10F;
+    write_file(root_.path("usr/kelvarin/data/old.prm"), "PARAM 12: (WORD) 1000 2000\nPARAM 200: 1\n");
+    ExtendNameList(&b->parm_files, "old.prm", 0);
+    const std::string out = capture([&] { ParseParameterFile(b, nullptr, 0); });
+    EXPECT_EQ(b->error_code, 0) << out;
+    EXPECT_NE(out.find("Board 5: WARNING! Incorrect FW parameter number - 200"), std::string::npos) << out;
+    EXPECT_EQ(out.find("parameter number - 12"), std::string::npos) << out;
+    // The first message as written: header, then its four value bytes.
+    bool seen = false;
+    for (const std::string &l : journal())
+        seen = seen ||
+            l.find(" FE001400 8 40"
+                   "0C00"
+                   "04"
+                   "0010"
+                   "05"
+                   "FF") != std::string::npos;
+    EXPECT_TRUE(seen);
+}

@@ -153,7 +153,7 @@ bool read_profile(const kvsim::Device &d, Profile &p, std::string *err) {
     if (csp < 0 || csp > 0xFFFF)
         return bad("csp");
     p.csp = static_cast<uint16_t>(csp);
-    return true;
+    return read_param_profile(d, p, err);
 }
 
 uint8_t Module::read(uint32_t a) const {
@@ -320,6 +320,8 @@ void Module::answer_firmware() {
         answer = &profile_.features;
     } else if (cls == kNetClass && op == kNetQuery) {
         answer = &profile_.netfeatures;
+    } else if (is_param_message(cmd)) {
+        head[6] = param_answer(profile_, cmd);
     } else if (cls == kDaughterClass && op == kDaughterQuery) {
         kvsim::put_u16le(head, 2, static_cast<uint16_t>(profile_.daughters.size() / 8));
         answer = &profile_.daughters;

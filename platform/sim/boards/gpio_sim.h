@@ -66,6 +66,7 @@ struct Profile {
     Bytes features, netfeatures, daughters;  // runtime reply data
     uint8_t caps = 0x02;  // byte at VB0 + 0x1E5 once the runtime firmware runs
     uint16_t csp = 0;  // CSP channels the boot loader counts (csp=)
+    uint16_t max_param = 1023;  // highest parameter number the firmware knows (maxparam=)
 };
 
 // One download piece a boot loader took (or a hex record a trunk CCM board
@@ -80,6 +81,14 @@ struct Piece {
 // Reads the profile attributes of a device; false and *err on a bad value.
 bool read_profile(const kvsim::Device &d, Profile &p, std::string *err);
 bool parse_hex(const std::string &text, Bytes &out);
+// Parameters (gpio_param.cpp): the profile's parameter attributes; whether a
+// runtime message header is a parameter message and the command its reply
+// carries (7: a wrong number); a parameter block at address up to its
+// 0xFFFF end mark, empty when there is none within room bytes.
+bool read_param_profile(const kvsim::Device &d, Profile &p, std::string *err);
+bool is_param_message(const Bytes &head);
+uint8_t param_answer(const Profile &p, const Bytes &head);
+Bytes read_param_block(const Memory &m, uint32_t address, size_t room);
 // Attribute key as a number in lo..hi (def when absent); false and *err when bad.
 bool number(const kvsim::Device &d, const char *key, long lo, long hi, long def, long &v, std::string *err);
 

@@ -168,12 +168,7 @@ struct Board {
 struct World {
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<Board *> pci;  // PCI list order
-    FILE *journal = nullptr;
     std::vector<std::string> errors;
-    ~World() {
-        if (journal)
-            std::fclose(journal);
-    }
 };
 World &world(kvsim::Driver &drv);
 

@@ -1,35 +1,21 @@
-// What the driver tools' fuzz targets share: a temporary KVRN_ROOT with its
-// cfg folder (removed when the process ends), the readers' messages sent to
-// /dev/null, and one input written as a file of the cfg folder.
+// What the driver tools' fuzz targets share: the temporary KVRN_ROOT of the
+// fuzz targets (removed when the process ends), the readers' messages sent
+// to /dev/null, and one input written as a file of its cfg folder.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include <stdlib.h>
+#include "../firmpush_root.h"
 
 inline const std::string &gn_fuzz_cfg() {
-    static std::string root, cfg;
-    if (!root.empty())
+    static std::string cfg;
+    if (!cfg.empty())
         return cfg;
-    char tmpl[] = "/tmp/kvrn-fuzzgn-XXXXXX";
-    if (!mkdtemp(tmpl))
-        std::abort();
-    root = tmpl;
-    for (const char *d : {"/usr", "/usr/kelvarin", "/usr/kelvarin/cfg"})
-        mkdir((root + d).c_str(), 0700);
-    cfg = root + "/usr/kelvarin/cfg/";
-    setenv("KVRN_ROOT", root.c_str(), 1);
+    cfg = firmpush_fuzz_root() + "/usr/kelvarin/cfg/";
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    });
     return cfg;
 }
 

@@ -97,6 +97,17 @@ TEST_F(DrvPrograms, ConfigurationErrorsEndBeforeAnyStartRequest) {
     EXPECT_EQ(state(), "ok stopped modules=2");
 }
 
+TEST_F(DrvPrograms, ARootTooLongForThePathsIsAnInvalidFile) {
+    start_sim(2);
+    kvrn::test::EnvGuard env({"KVRN_ROOT=/" + std::string(240, 'r')});
+    std::string out;
+    EXPECT_EQ(wake(out), -1);
+    EXPECT_EQ(out, "drvwake: invalid file: /usr/kelvarin/cfg/.mastercfg\n");
+    EXPECT_EQ(knob("start", out), -1);
+    EXPECT_EQ(out, "drvknob: invalid file: /usr/kelvarin/cfg/.mastercfg\n");
+    EXPECT_TRUE(journal().empty());
+}
+
 TEST_F(DrvPrograms, ScriptFailuresAreReportedAndSkipped) {
     write_cfg(".mastercfg", "1 a sram 1 0\n1 b tkim 1 0\n1 c tkim 0 0\n0 d tkim 0 0\n");
     for (const char *f : {".acfg", ".bcfg", ".ccfg"})

@@ -9,14 +9,10 @@
 int drvhalt_main(int, char **argv) {
     const char *pname = argv[0];
     const char *mfile = drv_master_path();
-    cf_mentry *list = drv_read_master(pname, mfile);
+    int count = 0;
+    cf_mentry *list = drv_read_checked(pname, mfile, &count);
     if (!list)
         return -1;
-    int count = 0;
-    if (drv_check_modules(pname, list, mfile, &count) != 0) {
-        std::free(list);
-        return -1;
-    }
     size_t rows = 0;
     while (list[rows].file[0])
         ++rows;

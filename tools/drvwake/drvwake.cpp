@@ -11,14 +11,10 @@
 int drvwake_main(int, char **argv) {
     const char *pname = argv[0];
     const char *mfile = drv_master_path();
-    cf_mentry *list = drv_read_master(pname, mfile);
+    int count = 0;
+    cf_mentry *list = drv_read_checked(pname, mfile, &count);
     if (!list)
         return -1;
-    int count = 0;
-    if (drv_check_modules(pname, list, mfile, &count) != 0) {
-        std::free(list);
-        return -1;
-    }
     auto *table = static_cast<uint8_t *>(std::calloc(1, gn::kTableHead + static_cast<size_t>(count) * gn::kEntrySize));
     if (!table) {
         std::printf("%s: out of memory\n", pname);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <kvos.h>
 
@@ -44,11 +45,16 @@ cf_mentry *drv_read_master(const char *pname, const char *mfile) {
     return list;
 }
 
-int drv_check_modules(const char *pname, const cf_mentry *list, const char *mfile, int *count) {
+cf_mentry *drv_read_checked(const char *pname, const char *mfile, int *count) {
+    cf_mentry *list = drv_read_master(pname, mfile);
+    if (!list)
+        return nullptr;
     const int r = cf_cntpms(list, count, 0);
-    if (r != 0)
-        std::printf("%s: ERROR:%d %s: bad PM count.\n", pname, r, mfile);
-    return r;
+    if (r == 0)
+        return list;
+    std::printf("%s: ERROR:%d %s: bad PM count.\n", pname, r, mfile);
+    std::free(list);
+    return nullptr;
 }
 
 void drv_run_script(const char *pname, const char *file, const char *suffix) {

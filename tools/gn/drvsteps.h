@@ -13,9 +13,10 @@ const char *drv_master_path();
 // The master list, or null after "%s: invalid file: %s".
 cf_mentry *drv_read_master(const char *pname, const char *mfile);
 
-// The list's module rows checked against the driver's count (command 7):
-// 0 with the count stored, else the reader's code after "bad PM count".
-int drv_check_modules(const char *pname, const cf_mentry *list, const char *mfile, int *count);
+// The master list whose module rows match the driver's module count
+// (command 7), with that count stored; null after the reader's message and
+// "%s: invalid file: %s" or "%s: ERROR:%d %s: bad PM count.".
+cf_mentry *drv_read_checked(const char *pname, const char *mfile, int *count);
 
 // Runs /usr/kelvarin/cfg/.<file><suffix> when it may be executed, reporting
 // an inaccessible script or one that ends with a status other than 0. The

@@ -146,6 +146,11 @@ TEST_F(CfReaders, DeviceCountsOfAModuleFromItsFiles) {
     EXPECT_EQ(kvrn::get_u32le(entry + 8), 3u);
     EXPECT_EQ(kvrn::get_u32le(entry + 12), 25u + 5u + 31u);
 
+    // A line over 127 characters is a bad line, not two lines.
+    const std::string long_line = "dtiB1 30 " + std::string(119, 'x') + "\n";
+    write(".vox2cfg", long_line);
+    EXPECT_EQ(out([&] { EXPECT_EQ(cf_cntpmdevs(list.get(), entry, 1), 2); }),
+              "cf_cntpmdevs: " + cfg(".vox2cfg") + ": bad line:\n\t" + long_line + "\n");
     write(".vox2cfg", "dtiB1 thirty\n");
     EXPECT_EQ(out([&] { EXPECT_EQ(cf_cntpmdevs(list.get(), entry, 1), 2); }),
               "cf_cntpmdevs: " + cfg(".vox2cfg") + ": bad line:\n\tdtiB1 thirty\n\n");

@@ -108,6 +108,8 @@ TEST_F(BoardReader, RefusalsOfTheVectorListAndOfBoardLines) {
          "drvknob: " + vox + ": invalid line:\n\ttkiB1234567890ab 24 0 T d0000 1000 0 SPAN\n\n", 2},
         {"a subdevice of 4 characters", good_vec, "tkiB1 24 0 TTTT d0000 1000 0 SPAN\n",
          "drvknob: " + vox + ": invalid line:\n\ttkiB1 24 0 TTTT d0000 1000 0 SPAN\n\n", 2},
+        {"a line over 127 characters", good_vec, "tkiB1 24 0 T d0000 1000 0 SPAN " + std::string(97, '#') + "\n",
+         "drvknob: " + vox + ": invalid line:\n\ttkiB1 24 0 T d0000 1000 0 SPAN " + std::string(97, '#') + "\n\n", 2},
         {"a keyword of 32 characters", good_vec, "tkiB1 24 0 T d0000 1000 0 " + std::string(32, 'K') + "\n",
          "drvknob: " + vox + ": invalid line:\n\ttkiB1 24 0 T d0000 1000 0 " + std::string(32, 'K') + "\n\n", 2},
     };

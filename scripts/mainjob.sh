@@ -11,7 +11,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 kvsim=$build/platform/sim/kvsim
 demo=$build/demo/kvrn_demo
-for f in "$kvsim" "$demo" "$build/boardplan/boardplan"; do
+for f in "$kvsim" "$demo" "$build/boardplan/boardplan" "$build/tools/drvwake/drvwake"; do
   [ -x "$f" ] || { echo "mainjob: $f is not built" >&2; exit 1; }
 done
 
@@ -43,6 +43,24 @@ echo "== kvsim: simulated boards of $src/platform/sim/sample.cat"
 echo "kvsim running (pid $(cat "$KVRN_DEVROOT/kvsim.pid")), nodes in $KVRN_DEVROOT"
 
 status=0
+# The driver tools' installation: two modules of the generic driver, their
+# device files and vector list, and start and stop scripts that say so.
+drvtools=$build/tools
+cfgdir=$KVRN_ROOT/usr/kelvarin/cfg
+gn_state() { echo "gn state: $("$kvsim" --devroot "$KVRN_DEVROOT" --control "gn state")"; }
+printf '# file module module-flag parameter\n1 vox sram 1 7\n1 tki tkim 1 3\n' > "$cfgdir/.mastercfg"
+printf 'tkiB1 24 0 T d0000 1000 0 SPAN\n' > "$cfgdir/.voxcfg"
+printf 'tkiB2 24\n' > "$cfgdir/.tkicfg"
+printf 'sram 2 DEFAULT\nsram 5 LOCATOR\n' > "$cfgdir/.veclist"
+for f in vox tki; do
+  printf '#!/bin/sh\necho "  %s module started"\n' "$f" > "$cfgdir/.${f}startcmd"
+  printf '#!/bin/sh\necho "  %s module stopped"\n' "$f" > "$cfgdir/.${f}stopcmd"
+  chmod 755 "$cfgdir/.${f}startcmd" "$cfgdir/.${f}stopcmd"
+done
+echo "== drvwake: start the generic driver with its two modules"
+"$drvtools/drvwake/drvwake" || status=1
+gn_state
+
 echo "== firmpush: read the sample board configuration and show the board records"
 cp "$src/uses/firmpush/sample/kelvarin.cfg" "$KVRN_ROOT/usr/kelvarin/cfg/kelvarin.cfg"
 "$build/uses/firmpush/src/firmpush" -CO -Db || status=1
@@ -90,6 +108,11 @@ echo
 
 echo "== demo: the voice boards and channels firmpush named in .voxcfg"
 "$demo" --voxcfg "$work/found/usr/kelvarin/cfg/.voxcfg" || status=1
+echo "== drvknob: start the shared-RAM module and its boards, then stop them"
+"$drvtools/drvknob/drvknob" start || status=1
+gn_state
+"$drvtools/drvknob/drvknob" stop || status=1
+gn_state
 
 echo "== demo: bind, command, round trip"
 "$demo" vcxxB1C1 tkiB1T1 || status=1
@@ -123,6 +146,10 @@ echo "== demo: a generated tone learned and classified"
 
 echo "== demo: two ISDN lines and their B- and D-channel states"
 "$demo" --isdn tkiB1T1 tkiB1T2 || status=1
+
+echo "== drvhalt: run the stop scripts and stop the generic driver"
+"$drvtools/drvhalt/drvhalt" || status=1
+gn_state
 
 if [ "$status" -eq 0 ]; then
   echo "== main job done"

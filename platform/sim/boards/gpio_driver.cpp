@@ -1,8 +1,9 @@
 // The port and memory I/O driver node "gpioDRV" of the simulated driver:
 // the request block of commands 1 to 18 (address word, count word, data)
 // answered from the boards of the catalogue (kinds qlxbd, cvcd, pcibd,
-// ccmbd), every request written to the journal the catalogue names, and the
-// control command "gpio fault" that changes a board's faults while running.
+// ccmbd), every request's line in kvsim's journal (address and count words,
+// the data after the request), and the control command "gpio fault" that
+// changes a board's faults while running.
 #include "gpio_sim.h"
 
 #include <cerrno>
@@ -36,13 +37,6 @@ enum Cmd : int {
 
 bool is_gpio_kind(const std::string &k) { return k == "qlxbd" || k == "cvcd" || k == "pcibd" || k == "ccmbd"; }
 
-std::string journal_path(const std::string &p) {
-    if (p.empty() || p[0] == '/')
-        return p;
-    const char *root = std::getenv("KVRN_DEVROOT");
-    return root && *root ? std::string(root) + "/" + p : p;
-}
-
 void build(kvsim::Driver &drv, World &w) {
     for (kvsim::Device *d : drv.devices()) {
         if (!is_gpio_kind(d->kind))
@@ -67,33 +61,22 @@ void build(kvsim::Driver &drv, World &w) {
             w.errors.push_back(err);
             continue;
         }
-        if (!w.journal && !d->attr("journal").empty()) {
-            const std::string path = journal_path(d->attr("journal"));
-            w.journal = std::fopen(path.c_str(), "a");
-            if (!w.journal)
-                drv.log("gpioDRV: cannot open the journal " + path + ": " + std::strerror(errno));
-        }
         if (b->kind == "pcibd")
             w.pci.push_back(b.get());
         w.boards.push_back(std::move(b));
     }
 }
 
-// One journal line: command, address word, count word, the data after the
-// request (what came back for reads); a block under 8 bytes is all data.
-void journal(World &w, int cmd, const Bytes &block) {
-    if (!w.journal)
-        return;
+// The journal line of a request: command, address word, count word, the
+// data after the request (what came back for reads); a block under 8 bytes
+// is all data.
+std::string journal_line(const kvsim::Ioctl &io, const kvsim::IoctlAnswer &a) {
+    const Bytes &block = a.result == 0 ? a.bytes : io.bytes;
     const bool header = block.size() >= kHeader;
-    std::fprintf(w.journal, "%d %08X %u ", cmd, header ? kvsim::get_u32le(block, 0) : 0u,
-                 header ? kvsim::get_u32le(block, 4) : 0u);
-    const size_t from = header ? kHeader : 0;
-    if (from >= block.size())
-        std::fputc('-', w.journal);
-    for (size_t i = from; i < block.size(); ++i)
-        std::fprintf(w.journal, "%02X", block[i]);
-    std::fputc('\n', w.journal);
-    std::fflush(w.journal);
+    char head[48];
+    std::snprintf(head, sizeof head, "%d %08X %u ", io.cmd, header ? kvsim::get_u32le(block, 0) : 0u,
+                  header ? kvsim::get_u32le(block, 4) : 0u);
+    return head + kvsim::journal_hex(block, header ? kHeader : 0);
 }
 
 kvsim::IoctlAnswer refuse(int err) {
@@ -195,12 +178,7 @@ kvsim::IoctlAnswer serve(World &w, const kvsim::Ioctl &io) {
     return a;
 }
 
-kvsim::IoctlAnswer request(kvsim::Driver &drv, const kvsim::Ioctl &io) {
-    World &w = world(drv);
-    kvsim::IoctlAnswer a = serve(w, io);
-    journal(w, io.cmd, a.result == 0 ? a.bytes : io.bytes);
-    return a;
-}
+kvsim::IoctlAnswer request(kvsim::Driver &drv, const kvsim::Ioctl &io) { return serve(world(drv), io); }
 
 // gpio fault DEVICE SPEC: the faults of a board from now on (gpio fail:
 // gpio_fail.cpp).
@@ -265,4 +243,5 @@ KVSIM_BOARD_FAMILY(gpio) {
         rows.push_back({cmd, gpiosim::request, "gpioDRV", gpiosim::kStr});
     kvsim::register_ioctls("gpio", std::move(rows));
     kvsim::register_controls("gpio", {{"gpio", gpiosim::control}});
+    kvsim::register_journal("gpioDRV", gpiosim::journal_line);
 }

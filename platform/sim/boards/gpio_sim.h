@@ -207,13 +207,8 @@ struct Board {
 struct World {
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<Board *> pci;  // PCI list order
-    FILE *journal = nullptr;
     std::vector<std::string> errors;
     std::map<uint32_t, long> read_fails;  // address: reads left to fail (-1: every one)
-    ~World() {
-        if (journal)
-            std::fclose(journal);
-    }
 };
 World &world(kvsim::Driver &drv);
 

@@ -60,6 +60,8 @@ void build(kvsim::Driver &drv, World &w) {
             ok = make_ccm_board(*d, *b, &err);
         else
             ok = make_window_board(*d, *b, &err);
+        if (ok)
+            ok = seed_memory(*d, *b, &err);
         if (!ok) {
             drv.log("gpioDRV: board left out: " + err);
             w.errors.push_back(err);
@@ -128,6 +130,8 @@ kvsim::IoctlAnswer serve(World &w, const kvsim::Ioctl &io) {
     case kReadMemory:
         if (!block_ok)
             return refuse(EINVAL);
+        if (read_fails(w, address, count))
+            return refuse(EIO);
         for (uint32_t i = 0; i < count; ++i)
             b[kHeader + i] = phys_read(w, address + i);
         break;
@@ -198,8 +202,11 @@ kvsim::IoctlAnswer request(kvsim::Driver &drv, const kvsim::Ioctl &io) {
     return a;
 }
 
-// gpio fault DEVICE SPEC: the faults of a board from now on.
+// gpio fault DEVICE SPEC: the faults of a board from now on (gpio fail:
+// gpio_fail.cpp).
 std::string control(kvsim::Driver &drv, const std::vector<std::string> &args) {
+    if (!args.empty() && args[0] == "fail")
+        return fail_control(world(drv), args);
     if (args.size() != 3 || args[0] != "fault")
         return "error: usage: gpio fault DEVICE SPEC";
     World &w = world(drv);

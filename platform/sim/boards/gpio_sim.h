@@ -170,6 +170,7 @@ struct World {
     std::vector<Board *> pci;  // PCI list order
     FILE *journal = nullptr;
     std::vector<std::string> errors;
+    std::map<uint32_t, long> read_fails;  // address: reads left to fail (-1: every one)
     ~World() {
         if (journal)
             std::fclose(journal);
@@ -192,6 +193,14 @@ bool cvcd_port_read(World &w, uint32_t port, uint8_t &v);
 bool cvcd_port_write(World &w, uint32_t port, uint8_t v);
 bool ccm_port_read(World &w, uint32_t port, uint8_t &v);
 bool ccm_port_write(World &w, uint32_t port, uint8_t v);
+
+// Scripted read failures ("gpio fail ADDR [COUNT]"): true when a memory
+// read of count bytes from address is to fail, using up one failure.
+bool read_fails(World &w, uint32_t address, uint32_t count);
+std::string fail_control(World &w, const std::vector<std::string> &args);
+// Memory a window board holds from the start (attribute seed=OFFSET:HEX,
+// written into each of its modules); false and *err for a bad value.
+bool seed_memory(const kvsim::Device &d, Board &b, std::string *err);
 
 // Builders of the boards of each kind; false and *err for a bad attribute.
 bool make_window_board(const kvsim::Device &d, Board &b, std::string *err);

@@ -6,6 +6,7 @@
 #include "fp_config.h"
 #include "fp_display.h"
 #include "fp_mailbox.h"
+#include "fp_publish.h"
 #include "fp_flow.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
@@ -156,6 +157,9 @@ void ResetFirmpushState() {
     ResetTechRecords();
     ResetBusSettings();
     ResetMicroChannelState();
+    ResetDriverFileState();
+    ResetParamFiles();
+    ResetBoardFileState();
     gpio_closedriver();
     LogOnly = 0;
 }

@@ -27,12 +27,25 @@ int LoadBoards(int first_pass, int last_pass);
 int SetGlobalDownloadFile(const char *name);
 void ClearFeatureNames();
 
-// ---- driver configuration files (driver_files.cpp) ----
+// ---- driver configuration files (drvfiles/) ----
 int CreateDriverConfigurationFiles();
 int CloseConfigurationFiles();
 void InhibitDriverConfigFileCreation();
+// The system information file gets board data once a boot loader started.
+int EnableInfFileBoardData();
+int RegisterTDbusTimeslotReq();
+// Closes the files of a run and puts their state back.
+void ResetDriverFileState();
 
-// ---- device map, store records and board-id file (publication.cpp) ----
+// ---- parameters (param/) ----
+// Reads the board's parameter files into buffer (size bytes; none for the
+// boards that take one firmware message per parameter) and sends them.
+int ParseParameterFile(BoardRecord *board, uint8_t *buffer, unsigned size);
+// The fixed parameters of a board's product, sent before its files.
+void PreLoadParameters(BoardRecord *board);
+void ResetParamFiles();
+
+// ---- device map, store records and board-id file (publish/) ----
 int CreateStorageDataTypes();
 int ReadBoardFile();
 uint16_t SearchBoardFileForId(const BoardRecord *board);

@@ -212,4 +212,52 @@ TEST_F(Busroute, MissingFilesAndDevices) {
     EXPECT_NE(r.err.find("tkiB7 : Failed open in busroute"), std::string::npos) << r.err;
 }
 
+TEST_F(Busroute, StationAndConferencingBoardsGetBlocks) {
+    // A station board on a T1 span: 24 routing slots, then 8 conferencing
+    // slots; on an E1 span conferencing slots only. Conferencing boards
+    // asking for 64, 33 and 32 slots get 32, 16 and 32.
+    voxcfg("lqiB1 24 0 C 0 0 0 T1SPAN\nlqiB2 24 0 C 0 0 0 E1SPAN\nmxrB1 24 0 C 0 0 0 MXR-DSP1\n"
+           "mxrB2 24 0 C 0 0 0 MXR-DSP2\nmxrB3 24 0 C 0 0 0 MXR-DSP3\n");
+    ToolRun r = busroute({"-d", "-b", "100", "-c", "120"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Allocated 32 TDBus time slots successfully for PST device lqiB1\n"
+              "Allocated 8 TDBus time slots successfully for PST device lqiB2\n"
+              "Allocated 32 TDBus time slots successfully for PCN device mxrB1\n"
+              "Allocated 16 TDBus time slots successfully for PCN device mxrB2\n"
+              "Allocated 32 TDBus time slots successfully for PCN device mxrB3\n");
+    // Slots 100..219 are held now: the next run's first block is refused
+    // and logged, and the run goes on.
+    voxcfg("mxrB1 24 0 C 0 0 0 MXR-DSP1\n");
+    r = busroute({"-d", "-b", "200", "-c", "40"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(log("voxcfg.err")).rfind("mxrB1: nlq_alloctslot for TS_CONF error: 171: ", 0), 0u)
+        << slurp(log("voxcfg.err"));
+}
+
+TEST_F(Busroute, BlocksPastTheCountStopTheRun) {
+    struct Case {
+        const char *line, *count, *err;
+    } cases[] = {
+        {"lqiB1 24 0 C 0 0 0 T1SPAN\n", "23", "lqiB1: ERROR Too many TDBus timeslots needed for routing.\n"},
+        {"lqiB1 24 0 C 0 0 0 T1SPAN\n", "31", "lqiB1: ERROR.Too many TDBus timeslots needed for conferencing.\n"},
+        {"mxrB1 24 0 C 0 0 0 MXR-DSP1\n", "31", "mxrB1: ERROR Too many TDBus timeslots needed for Conferencing.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.err);
+        voxcfg(c.line);
+        ToolRun r = busroute({"-d", "-b", "1000", "-c", c.count});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Busroute, ChannelNamesLongerThanFifteenAreRefused) {
+    voxcfg("vcxxB123456789 4 0 C 0 0 0 SPAN\n");
+    ToolRun r = busroute({"-v", "-b", "0", "-c", "4"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(log("voxcfg.err")),
+              "vcxxB123456789: ERROR: channel device name over 15 characters -- Board Ignored\n");
+}
+
 }  // namespace

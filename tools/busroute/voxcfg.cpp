@@ -20,10 +20,10 @@ constexpr int kLineSize = 1024;
 bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 bool starts(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
-// Board-kind keywords the downloader writes for the conferencing boards
-// and the four-channel voice board.
-const char *const kConferenceKinds[] = {"QC32", "PCN", "PCNZ"};
-constexpr const char *kFourChannelVoice = "VX4";
+// Board-kind keywords the downloader writes into .voxcfg for the
+// conferencing boards' DSPs and for the four-channel voice board.
+const char *const kConferenceKinds[] = {"MXR-DSP1", "MXR-DSP2", "MXR-DSP3"};
+constexpr const char *kFourChannelVoice = "VOX";
 
 bool is_conference(const char *type) {
     for (const char *k : kConferenceKinds)

@@ -73,6 +73,9 @@ bool ParamPutValue(uint32_t value, unsigned size, bool first);
 // A whole parameter: its number (a byte and 0) and one value.
 bool AddParameter(uint8_t number, uint32_t value, unsigned size);
 
+// How a mechanism-0 packet is sent: the download message and the boot
+// loader's acknowledge (tests put a recorder in its place).
+extern void (*ParamDownloadExchange)(BoardRecord *board, const uint8_t *data, unsigned length);
 // The boot loader's parameter download message; the pass engine defines it.
 int SendDnldMessageToKindler(BoardRecord *board, const uint8_t *data, unsigned length);
 

@@ -16,6 +16,21 @@
 ParamPacket Packet;
 
 namespace {
+// The boot loader's download message and its acknowledge.
+void download_exchange(BoardRecord *b, const uint8_t *data, unsigned length) {
+    SendDnldMessageToKindler(b, data, length);
+    if (DebugEnabled(DBIT(15))) {
+        Logger("\n Wrote %d byte parameter message to board %x:\n", length, b->board_id);
+        DumpBytes(data, length);
+    }
+    if (b->error_code == 0)
+        WaitAckNak(b);
+}
+}  // namespace
+
+void (*ParamDownloadExchange)(BoardRecord *, const uint8_t *, unsigned) = download_exchange;
+
+namespace {
 constexpr uint32_t kPFlagNoVoice = 0x100000;
 
 bool is_block() { return Packet.mechanism == kMechPortBlock || Packet.mechanism == kMechSpanBlock; }
@@ -171,13 +186,7 @@ int SendParamBuffer(BoardRecord *b) {
         if (!Packet.buffer || Packet.pos <= prmpkt::kHeaderSize)
             return b->error_code;
         const uint16_t length = static_cast<uint16_t>(Packet.pos);
-        SendDnldMessageToKindler(b, Packet.buffer, length);
-        if (DebugEnabled(DBIT(15))) {
-            Logger("\n Wrote %d byte parameter message to board %x:\n", length, b->board_id);
-            DumpBytes(Packet.buffer, length);
-        }
-        if (b->error_code == 0)
-            WaitAckNak(b);
+        ParamDownloadExchange(b, Packet.buffer, length);
         return b->error_code;
     }
     case kMechMessage: return send_message(b);

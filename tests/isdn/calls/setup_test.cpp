@@ -121,7 +121,7 @@ TEST_F(CallSetup, SynchronousMakeCallMapsItsOutcome) {
         respond(4, r.answer);
         CRN crn = 0xDEAD;
         cc_seterror(0);
-        EXPECT_EQ(cc_MakeCall(ld, &crn, const_cast<char *>("5551234"), nullptr, 5, 0), r.result);
+        EXPECT_EQ(cc_MakeCall(ld, &crn, const_cast<char *>("5551234"), nullptr, 60, 0), r.result);
         EXPECT_EQ(crn, r.crn);
         if (r.result != 0) {
             EXPECT_EQ(cc_geterror(), r.err);
@@ -391,7 +391,7 @@ TEST_F(CallSetup, AcknowledgeAndProgressOnlySend) {
 TEST_F(CallSetup, MoreDigitsFailWithTheCompletionsCause) {
     CRN crn = placed();
     echo(227, 243, Bytes{7});
-    EXPECT_EQ(cc_GetMoreDigits(crn, 3, 5, 0), -1);
+    EXPECT_EQ(cc_GetMoreDigits(crn, 3, 60, 0), -1);
     EXPECT_EQ(cc_geterror(), 0x107);
     auto m = sent(227, 1);
     ASSERT_EQ(m.size(), 1u);

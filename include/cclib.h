@@ -9,6 +9,7 @@
 #ifndef KVRN_CCLIB_H
 #define KVRN_CCLIB_H
 
+#include "ccbri.h"
 #include "kvrn_api.h"
 
 #ifdef __cplusplus

@@ -3,7 +3,11 @@
 // slots, one in ring mode, and a board line) with calls in progress, unread
 // user-user and facility blocks, a pending restart, a waiting incoming-call
 // deposit, the adapter's hook and a reply destination that the input sets
-// up. Writes to the driver are replaced here, so nothing leaves the process.
+// up, and a D-channel trace running on line 0 (to /dev/null) whose reports
+// read board memory. Writes to the driver and the generic driver node are
+// replaced here, so nothing leaves the process: the node's memory read
+// answers every byte as a function of its offset, fails when the report's
+// offset has bit 15 set, and the node is missing when it has bit 14.
 //
 // Input: 7 bytes of set-up, then the control part and the data part.
 //   0 bits: 1 destination on line 0, 2 on line 1, 4 on the board line,
@@ -13,18 +17,51 @@
 //     5 unread facility, 6 force the handle to the board line, 7 see above
 //   2-3 destination size (1..1024)  4 control length (253+: absent)
 //   5-6 data length (0xFFFF: absent)
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "../inbound_message.h"
 
+#include "ccbri.h"
 #include "isdnlib.h"
 #include "kql.h"
 #include "kvos.h"
 #include "ntk.h"
 
 extern "C" int putmsg(int, const struct strbuf *, const struct strbuf *, int) { return 0; }
+
+namespace {
+constexpr int kNodeFd = 1001;
+}  // namespace
+
+extern "C" int kv_open(const char *path, int, ...) {
+    if (std::strcmp(path, "/dev/d_gn_cnfg") != 0 || (_is_gdbp_ && (static_cast<uint8_t *>(_is_gdbp_)[65] & 0x40))) {
+        errno = ENOENT;
+        return -1;
+    }
+    return kNodeFd;
+}
+extern "C" int kv_close(int) { return 0; }
+extern "C" int kv_ioctl(int fd, unsigned long request, ...) {
+    va_list ap;
+    va_start(ap, request);
+    auto *io = va_arg(ap, struct strioctl *);
+    va_end(ap);
+    if (fd != kNodeFd || request != I_STR || !io || !io->ic_dp || io->ic_len < SRAM_DATA) {
+        errno = EINVAL;
+        return -1;
+    }
+    auto *b = reinterpret_cast<uint8_t *>(io->ic_dp);
+    uint32_t off = kvrn::get_u32le(b, SRAM_OFFSET), n = kvrn::get_u32le(b, SRAM_COUNT);
+    if (off & 0x8000)
+        return 5;  // the driver's refusal
+    for (uint32_t i = 0; i < n && SRAM_DATA + i < static_cast<uint32_t>(io->ic_len); ++i)
+        b[SRAM_DATA + i] = static_cast<uint8_t>((off + i) * 31);
+    return 0;
+}
 
 namespace {
 
@@ -63,6 +100,8 @@ World &world() {
         insert_bdnet_info(1, n->ddd[2], 0, 7);
         remove_bd_info(n->ddd[2]);
         cc_SetParm(n->ddd[1], RECEIVE_INFO_BUF, 3);
+        char file[] = "/dev/null";
+        cc_StartTrace(n->ddd[0], file);
         return n;
     }();
     return *w;
@@ -98,6 +137,12 @@ void reset(World &w) {
         }
     }
     cc_WorkingUnderUC(nullptr);
+    // A last report ended the trace: a new one runs for the next input.
+    if (_is_trace_fh_ == -1) {
+        cc_StopTrace(w.ddd[0]);
+        char file[] = "/dev/null";
+        cc_StartTrace(w.ddd[0], file);
+    }
     while (kq_waitevt(0) != -1)
         _kq_remevt();
 }

@@ -1,6 +1,7 @@
 // The decoder of unsolicited ISDN messages: call messages by the table of
 // their codes, the facility family without a call, the line and data-link
 // messages, terminal registration and line restart.
+#include "capture/capture.h"
 #include "decode.h"
 
 namespace isdn {
@@ -171,8 +172,8 @@ void line_message(int dev, const In &m, EvtData &ed) {
     case 169:
     case 179: term_registration(dev, m, ed); return;
     case 197:
-    case 245:
-    case 238: return;  // a trace block ready in board memory: not captured by this library
+    case 245: return;
+    case 238: trace_report(dev, m); return;
     case 220:
     case 228: {
         line_form(ed);

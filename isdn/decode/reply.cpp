@@ -178,10 +178,33 @@ void by_code(Ctx &c) {
         c.done(181, status);
         return;
     }
+    case 186: {
+        // The data test: the status in data byte 1, the result code in byte 2.
+        int status = static_cast<signed char>(m.byte(1));
+        if (m.len > 2)
+            c.store_u8(m.byte(2));
+        c.done(186, status);
+        return;
+    }
+    case 187:
+    case 190:
     case 188:
     case 189:
     case 191:
     case 193: c.done(sub, static_cast<signed char>(m.byte(1))); return;
+    case 200: {
+        // A basic-rate global parameter: status at header byte 2, the value
+        // at bytes 3 (high) and 4 (low) as the trunk global reply has it.
+        int status = m.status();
+        if (status) {
+            ntk_set_lasterr(c.dev, status_err(status));
+            post_bare(c.dev, TKEV_ERREVT, status_err(status));
+            return;
+        }
+        c.store_u16(m.hdr[3] << 8 | m.hdr[4]);
+        post_bare(c.dev, 200, 0);
+        return;
+    }
     case 192: {
         int status = static_cast<signed char>(m.byte(1));
         if (status == 0)

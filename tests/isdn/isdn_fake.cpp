@@ -11,16 +11,35 @@ void put_name(Bytes &b, size_t off, const char *s) {
         b[off + i] = static_cast<uint8_t>(s[i]);
 }
 
+// The devices the fake serves: boards with their time slots, and time slots.
+struct FakeDev {
+    uint32_t handle;
+    const char *name;
+    std::vector<const char *> slots;  // a board's time slots; empty for a time slot
+};
+const FakeDev kDevices[] = {
+    {kBoard, "tkiB1", {"tkiB1T1", "tkiB1T2"}},
+    {kSlot1, "tkiB1T1", {}},
+    {kSlot2, "tkiB1T2", {}},
+    {12, "tkiB2T1", {}},
+    {kBriBoard, "briS1", {"briS1T1", "briS1T2"}},
+    {kBriSlot1, "briS1T1", {}},
+    {kBriSlot2, "briS1T2", {}},
+};
+
 Bytes info_block(uint32_t handle) {
     Bytes b(968, 0);
-    if (handle == kBoard) {
-        put_name(b, 4, "tkiB1");
-        kvsim::put_u16le(b, 88, 2);
-        put_name(b, 124, "tkiB1T1");
-        put_name(b, 156, "tkiB1T2");
-    } else {
-        put_name(b, 4, handle == kSlot1 ? "tkiB1T1" : "tkiB1T2");
-        kvsim::put_u32le(b, 80, 0x200);
+    for (const FakeDev &d : kDevices) {
+        if (d.handle != handle)
+            continue;
+        put_name(b, 4, d.name);
+        if (d.slots.empty()) {
+            kvsim::put_u32le(b, 80, 0x200);
+            break;
+        }
+        kvsim::put_u16le(b, 88, static_cast<uint16_t>(d.slots.size()));
+        for (size_t i = 0; i < d.slots.size(); ++i)
+            put_name(b, 124 + 32 * i, d.slots[i]);
     }
     return b;
 }
@@ -50,7 +69,10 @@ kvfake::Out answer(const kvfake::Message &m, uint8_t code, uint8_t b2, uint8_t b
 }
 
 void IsdnFake::SetUp() {
-    drv.bind_names({{"tkiB1", kBoard}, {"tkiB1T1", kSlot1}, {"tkiB1T2", kSlot2}, {"tkiB2T1", 12}});
+    std::map<std::string, uint32_t> names;
+    for (const FakeDev &d : kDevices)
+        names[d.name] = d.handle;
+    drv.bind_names(names);
     using kvfake::Message;
     drv.on_message(Mt().type(MT_DRVCMD).id(MC_DEVINFO), [](const Message &m) {
         return std::vector<kvfake::Out>{kvfake::reply(m, MC_DEVINFO, {}, info_block(m.handle()))};
@@ -120,18 +142,28 @@ std::vector<kvfake::Message> IsdnFake::isdn_sent(size_t n) {
     return out;
 }
 
+void IsdnFake::to_stream(const Bytes &ctl, std::optional<Bytes> data) {
+    // The library's stream on kvln: other nodes (the generic driver's) open
+    // connections of their own.
+    int conn = 0;
+    for (const auto &m : drv.history())
+        if (m.node == "kvln")
+            conn = m.conn;
+    ASSERT_TRUE(drv.send(conn, kvfake::Out{ctl, std::move(data), 0}));
+}
+
 void IsdnFake::event(uint32_t handle, const Bytes &h, std::optional<Bytes> data, uint16_t errcode) {
     kvfake::Ctl c = kvfake::command(handle, MT_EVENT, 0x2002, 0, 1);
     c.reply_area(h);
     if (errcode)
         c.errcode(errcode);
-    kvrn::test::inject(drv, c, std::move(data));
+    to_stream(c, std::move(data));
 }
 
 void IsdnFake::reply(uint32_t handle, const Bytes &h, std::optional<Bytes> data, uint16_t ident, uint16_t proto) {
     kvfake::Ctl c = kvfake::command(handle, MT_REPLY, ident, 0, proto);
     c.reply_area(h);
-    kvrn::test::inject(drv, c, std::move(data));
+    to_stream(c, std::move(data));
 }
 
 std::vector<Seen> IsdnFake::events(uint32_t handle) {

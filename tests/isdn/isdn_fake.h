@@ -1,5 +1,6 @@
 // A scripted driver for the ISDN line devices: board tkiB1 (handle 9) with
-// time slots tkiB1T1 (5) and tkiB1T2 (6) answer the trunk open sequence, the
+// time slots tkiB1T1 (5) and tkiB1T2 (6), and the basic-rate board briS1
+// (20) with briS1T1 (21) and briS1T2 (22), answer the trunk open sequence, the
 // board's interface id query (0x200A, answered 07 00 unless a test says
 // otherwise) and the blocking of a B channel; each other ISDN request is
 // answered by the responder a test installs for its message code.
@@ -29,6 +30,10 @@ inline constexpr uint32_t kBoard = 9;
 inline constexpr uint32_t kSlot1 = 5;
 inline constexpr uint32_t kSlot2 = 6;
 inline constexpr uint8_t kIfc = 7;
+// The basic-rate board briS1 with its channels briS1T1 and briS1T2.
+inline constexpr uint32_t kBriBoard = 20;
+inline constexpr uint32_t kBriSlot1 = 21;
+inline constexpr uint32_t kBriSlot2 = 22;
 
 // The 8-byte ISDN header: kv_cmd 5, interface, call-id field, length, code, time slot.
 Bytes hdr(uint8_t code, uint16_t word, uint16_t len, uint8_t ts, uint8_t ifc = kIfc);
@@ -40,7 +45,8 @@ kvfake::Out answer(const kvfake::Message &m, uint8_t code, uint8_t b2 = 0, uint8
 
 class IsdnFake : public ::testing::Test {
 protected:
-    kvfake::FakeDriver drv;
+    // The generic driver node is served too (board-memory reads of a trace).
+    kvfake::FakeDriver drv{{"kvln", "d_gn_cnfg"}};
     std::vector<int> lines;
     std::mutex mu;
     std::map<uint8_t, std::function<std::vector<kvfake::Out>(const kvfake::Message &)>> responders;
@@ -66,6 +72,8 @@ protected:
     void event(uint32_t handle, const Bytes &h, std::optional<Bytes> data = std::nullopt, uint16_t errcode = 0);
     void reply(uint32_t handle, const Bytes &h, std::optional<Bytes> data = std::nullopt, uint16_t ident = 0x2002,
                uint16_t proto = 1);
+    // A message to the library's stream.
+    void to_stream(const Bytes &ctl, std::optional<Bytes> data);
     // Every event posted before a sentinel reply for handle injected now.
     std::vector<Seen> events(uint32_t handle = kSlot1);
 };

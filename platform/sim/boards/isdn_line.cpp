@@ -5,7 +5,10 @@
 // with the reply code the library waits for; a command whose data is not
 // what it takes is refused with a status (header byte 2). The commands
 // about calls go to the network model (isdn_call.h).
+#include "isdn_bri.h"
 #include "isdn_call.h"
+#include "isdn_sim.h"
+#include "isdn_trace.h"
 
 namespace {
 
@@ -177,6 +180,8 @@ void getnet(const Cmd &c) {
     c.answer(229, 0, static_cast<uint8_t>(b ? b->attr_long("net", 0) : 0));
 }
 
+constexpr uint8_t kTraceSwitch = 239;
+
 using Fn = void (*)(const Cmd &);
 struct Row {
     uint8_t code;
@@ -190,6 +195,10 @@ const Row kRows[] = {
 
 void isdn_command(Driver &drv, Device *dev, const Msg &m) {
     uint8_t code = m.cmd_byte(kHdrCode);
+    if (code == kTraceSwitch)
+        return trace_command(drv, *dev, m);
+    if (bri_command(drv, *dev, m))
+        return;
     Cmd c{drv, *dev, m};
     for (const Row &r : kRows)
         if (r.code == code)

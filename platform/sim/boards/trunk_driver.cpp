@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "info_block.h"
+#include "isdn_bri.h"
 #include "trunk_sim.h"
 
 namespace {
@@ -90,6 +91,8 @@ void sendevt(Driver &drv, Device *dev, const Msg &m) {
 
 void board_message(Driver &drv, Device *dev, const Msg &m) {
     uint8_t sub = m.cmd_byte(6);
+    if (isdnsim::bri_board_message(drv, *dev, m))
+        return;
     for (const SubRow &r : subs()) {
         if (r.sub != sub)
             continue;

@@ -45,6 +45,12 @@ Trace &Trace::value(uint32_t v) {
     return *this;
 }
 
+Bytes Trace::drain() {
+    Bytes out(stream_.begin(), stream_.end());
+    stream_.clear();
+    return out;
+}
+
 Bytes Trace::header() const {
     Bytes h(10, 0);
     for (int k = 0; k < 4; ++k)

@@ -31,6 +31,10 @@ public:
     // Values above 0xFF survive in the hex-text form only.
     Trace &value(uint32_t v);
 
+    // The values written since the last drain, one byte each, which the
+    // trace then forgets (a writer that streams its records out as it goes).
+    Bytes drain();
+
     Bytes header() const;
     Bytes binary() const;  // header, then one byte per value
     std::string hex_text() const;  // header, then "%x" numbers, 16 to a line

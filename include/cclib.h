@@ -3,7 +3,8 @@
  * and their event data, the blocks the calls take, the line open and
  * close, the errors and result texts, the information getters, the line
  * requests (parameters, event masks, channel and data-link state, layer-2
- * frames, billing, blocking) and the adapter hook. Compiles as C and C++.
+ * frames, billing, blocking), the call set-up and clear-down commands, hold
+ * and retrieve, the free-form messages and the adapter hook. Compiles as C and C++.
  */
 #ifndef KVRN_CCLIB_H
 #define KVRN_CCLIB_H
@@ -113,6 +114,62 @@ typedef struct IE_BLK {
     unsigned char data[MAXRCVINFOELEMSIZE];
 } IE_BLK;
 
+/* Raw elements an IE_BLK holds: what cc_SetInfoElem, cc_SndMsg and the
+ * received-element getters accept or give at most. */
+#define IE_BLK_CAPACITY MAXRCVINFOELEMSIZE
+
+/* A user-user block: length (protocol discriminator and information bytes),
+ * protocol discriminator, information bytes. */
+typedef struct UUI_BLK {
+    unsigned char length;
+    unsigned char protocol;
+    unsigned char data[256];
+} UUI_BLK;
+
+/* A network-specific facility block. */
+typedef struct NSFC_BLK {
+    unsigned char data[256];
+} NSFC_BLK;
+
+/* A message without call reference: 270 bytes. */
+#define NONCRN_DATA_MAX 260
+typedef struct NONCRN_BLK {
+    int nSapi; /* the low byte is sent */
+    int nCes; /* the low byte is sent */
+    short length; /* element bytes of data */
+    unsigned char data[NONCRN_DATA_MAX];
+} __attribute__((packed)) NONCRN_BLK;
+
+/* An outgoing call's description; 0xFF in a byte field: not given. */
+#define MAKECALL_NUM_SZ 32
+typedef struct MAKECALL_BLK {
+    unsigned char BC_xfer_cap;
+    unsigned char BC_xfer_mode;
+    unsigned char BC_xfer_rate;
+    unsigned char usrinfo_layer1_protocol; /* 0xFF: left out */
+    unsigned char usr_rate; /* sent with layer-1 protocol 1 or 8 only */
+    unsigned char destination_number_type;
+    unsigned char destination_number_plan;
+    unsigned char destination_sub_number_type;
+    unsigned char destination_sub_number_plan;
+    char destination_sub_phone_number[MAKECALL_NUM_SZ];
+    unsigned char origination_number_type;
+    unsigned char origination_number_plan;
+    char origination_phone_number[MAKECALL_NUM_SZ];
+    unsigned char origination_sub_number_type;
+    unsigned char origination_sub_number_plan;
+    char origination_sub_phone_number[MAKECALL_NUM_SZ];
+    unsigned char facility_feature_service; /* 0 feature, 1 service */
+    unsigned char facility_coding_value;
+    unsigned char spare[8];
+    UUI_BLK *usrinfo_bufp; /* NULL: no user-user element */
+    NSFC_BLK *nsfc_bufp;
+} __attribute__((packed)) MAKECALL_BLK;
+
+/* Messages of cc_CallAck. */
+#define CALL_SETUP_ACK 34
+#define CALL_PROCEEDING 36
+
 /* Parameters. */
 #define RECEIVE_INFO_BUF 0x789A /* received-element buffers kept per line */
 #define MAX_RECEIVE_INFO_BUF_NO 160
@@ -163,12 +220,14 @@ typedef struct CC_RATE {
 
 /* Library error codes (besides the firmware's 0x100 | code and the Q.931
  * causes 0x200 | cause). */
+#define E_ISMAXLEN 901
 #define E_ISNULLPTR 902
 #define E_ISNOMEM 903
 #define E_ISBADPAR 906
 #define E_ISBADCALLID 961
 #define E_ISBADCRN 962
 #define E_ISNOINFOBUF 963
+#define E_ISRESTART 973
 
 /* The adapter's event hook. */
 typedef int (*CC_PUTEVT_FN)(int linedev, unsigned int type, int len, void *data, int err);
@@ -227,6 +286,32 @@ int cc_GetFrame(int linedev, L2_BLK *l2p);
 int cc_SetBilling(CRN crn, int rate_type, CC_RATE *ratep, unsigned int mode);
 int cc_BlockTs(int linedev);
 int cc_UnBlockTs(int linedev);
+
+int cc_MakeCall(int linedev, CRN *crnp, char *phone_num, MAKECALL_BLK *makecallp, int timeout, unsigned int mode);
+int cc_WaitCall(int linedev, CRN *crnp, void *waitcallp, int timeout, unsigned int mode);
+int cc_CallAck(CRN crn, int new_linedev, int msg_id);
+int cc_AcceptCall(CRN crn, int rings, unsigned int mode);
+int cc_AnswerCall(CRN crn, int rings, unsigned int mode);
+int cc_CallProgress(CRN crn, int indicator);
+int cc_GetMoreDigits(CRN crn, int numdigits, int timeout, unsigned int mode);
+int cc_ReqANI(CRN crn, char *anibuf, int req_type, unsigned int mode);
+int cc_GetNetCRV(CRN crn, unsigned int *crvp);
+int cc_SetInfoElem(int linedev, IE_BLK *iep);
+
+int cc_DropCall(CRN crn, int cause, unsigned int mode);
+int cc_ReleaseCall(CRN crn);
+int cc_ReleaseCallEx(CRN crn, unsigned int mode);
+int cc_Restart(int linedev, unsigned int mode);
+int cc_HoldCall(CRN crn, unsigned int mode);
+int cc_HoldAck(CRN crn);
+int cc_HoldRej(CRN crn, int cause);
+int cc_RetrieveCall(CRN crn, unsigned int mode);
+int cc_RetrieveAck(CRN crn);
+int cc_RetrieveRej(CRN crn, int cause);
+int cc_SndMsg(CRN crn, int msg_type, IE_BLK *sndmsgp);
+int cc_SndNonCallMsg(int linedev, int nCrnType, int nMessageType, NONCRN_BLK *blk);
+int cc_GetNonCallMsg(int linedev, NONCRN_BLK *lpNonCallMsg);
+int cc_PutEvt(int linedev, unsigned int evt);
 
 int cc_WorkingUnderUC(CC_PUTEVT_FN hook);
 

@@ -23,7 +23,6 @@ extern "C" {
 #define IS_INVTS 0xFF
 #define ISDN_CMD 5
 #define RIE_ENTRY_SZ 284 /* u32 length word and 280 element bytes */
-#define NONCRN_DATA_MAX 260
 
 /* Ready flags of a call structure. */
 #define NFACILITY_INFO_FLAG 0
@@ -32,24 +31,6 @@ extern "C" {
 #define CALLING_SUB_INFO_FLAG 3
 
 #define SUBADDR_SZ 22 /* type, plan, up to 19 digits, zero byte */
-
-typedef struct UUI_BLK {
-    unsigned char length;
-    unsigned char protocol;
-    unsigned char data[256];
-} UUI_BLK;
-
-typedef struct NSFC_BLK {
-    unsigned char data[256];
-} NSFC_BLK;
-
-/* A message without call reference as the line keeps it. */
-typedef struct NONCRN_BLK {
-    unsigned short sapi;
-    unsigned short ces;
-    unsigned short length;
-    unsigned char data[NONCRN_DATA_MAX];
-} __attribute__((packed)) NONCRN_BLK;
 
 typedef struct CALL_STRUCT_T {
     CRN cs_crn;
@@ -203,6 +184,9 @@ int new_release_callid(int dev, unsigned short callid);
 
 /* Errors. */
 int isdntk_set_lasterr(int dev, int err);
+
+/* Fire-and-forget abort of a call the firmware is to drop. */
+int is_DrvAbort(CRN crn);
 
 /* Received elements. */
 int is_GetInfoElemEX(int linedev, IE_BLK *iep, int seqNo);

@@ -11,7 +11,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 kvsim=$build/platform/sim/kvsim
 demo=$build/demo/kvrn_demo
-for f in "$kvsim" "$demo" "$build/boardplan/boardplan"; do
+for f in "$kvsim" "$demo" "$build/boardplan/boardplan" "$build/tools/drvwake/drvwake"; do
   [ -x "$f" ] || { echo "mainjob: $f is not built" >&2; exit 1; }
 done
 
@@ -43,6 +43,24 @@ echo "== kvsim: simulated boards of $src/platform/sim/sample.cat"
 echo "kvsim running (pid $(cat "$KVRN_DEVROOT/kvsim.pid")), nodes in $KVRN_DEVROOT"
 
 status=0
+# The driver tools' installation: two modules of the generic driver, their
+# device files and vector list, and start and stop scripts that say so.
+drvtools=$build/tools
+cfgdir=$KVRN_ROOT/usr/kelvarin/cfg
+gn_state() { echo "gn state: $("$kvsim" --devroot "$KVRN_DEVROOT" --control "gn state")"; }
+printf '# file module module-flag parameter\n1 vox sram 1 7\n1 tki tkim 1 3\n' > "$cfgdir/.mastercfg"
+printf 'tkiB1 24 0 T d0000 1000 0 SPAN\n' > "$cfgdir/.voxcfg"
+printf 'tkiB2 24\n' > "$cfgdir/.tkicfg"
+printf 'sram 2 DEFAULT\nsram 5 LOCATOR\n' > "$cfgdir/.veclist"
+for f in vox tki; do
+  printf '#!/bin/sh\necho "  %s module started"\n' "$f" > "$cfgdir/.${f}startcmd"
+  printf '#!/bin/sh\necho "  %s module stopped"\n' "$f" > "$cfgdir/.${f}stopcmd"
+  chmod 755 "$cfgdir/.${f}startcmd" "$cfgdir/.${f}stopcmd"
+done
+echo "== drvwake: start the generic driver with its two modules"
+"$drvtools/drvwake/drvwake" || status=1
+gn_state
+
 echo "== firmpush: read the sample board configuration and show the board records"
 cp "$src/uses/firmpush/sample/kelvarin.cfg" "$KVRN_ROOT/usr/kelvarin/cfg/kelvarin.cfg"
 "$build/uses/firmpush/src/firmpush" -CO -Db || status=1
@@ -74,12 +92,27 @@ cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
   CorvelCardPorts      = 300
 CFG
 echo 11 > "$work/found/usr/kelvarin/cfg/.qlxirq"  # the locator boards' interrupt
-KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" || status=1
+# Firmware to download: the boot file (a 69-byte header naming a 256-byte
+# image), the boot-loader extension (version 1.40) and one runtime file
+# for all boards (-F), each a header record and bytes after it.
+fw=$work/found/usr/kelvarin/data
+mkdir -p "$fw"
+fwl_header='\x0f\x00\x00\x00\x01arin\x00\x00\x40\x01\x01\x00'
+{ printf '\x45\x00\x03\x00\x01arin\x00\x00\x50\x01\x01\x00'; head -c 48 /dev/zero
+  printf '\x00\x00\x00\x01\x00\x01'; head -c 256 /dev/zero | tr '\0' '\132'; } > "$fw/kindler.bin"
+{ printf "$fwl_header"; head -c 3000 /dev/zero | tr '\0' '\125'; } > "$fw/kindler.fwl"
+{ printf "$fwl_header"; head -c 20000 /dev/zero | tr '\0' '\252'; } > "$fw/runtime.fwl"
+KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" -F runtime.fwl || status=1
 echo
 [ -s "$KVRN_DEVROOT/gpio.journal" ] || { echo "mainjob: no request in the port driver's journal"; status=1; }
 
 echo "== demo: the voice boards and channels firmpush named in .voxcfg"
 "$demo" --voxcfg "$work/found/usr/kelvarin/cfg/.voxcfg" || status=1
+echo "== drvknob: start the shared-RAM module and its boards, then stop them"
+"$drvtools/drvknob/drvknob" start || status=1
+gn_state
+"$drvtools/drvknob/drvknob" stop || status=1
+gn_state
 
 echo "== demo: bind, command, round trip"
 "$demo" vcxxB1C1 tkiB1T1 || status=1
@@ -113,6 +146,10 @@ echo "== demo: a generated tone learned and classified"
 
 echo "== demo: two ISDN lines and their B- and D-channel states"
 "$demo" --isdn tkiB1T1 tkiB1T2 || status=1
+
+echo "== drvhalt: run the stop scripts and stop the generic driver"
+"$drvtools/drvhalt/drvhalt" || status=1
+gn_state
 
 if [ "$status" -eq 0 ]; then
   echo "== main job done"

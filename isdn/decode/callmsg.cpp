@@ -127,6 +127,9 @@ void retani(int dev, const In &m, EvtData &ed) {
     ed.crn(is_callid2crn(dev, static_cast<unsigned short>(m.callid())));
     int status = static_cast<signed char>(m.byte(0));
     if (status) {
+        // The request is over: the number will not come to its buffer.
+        if (CALL_STRUCT_T *cs = is_get_crnp(dev, ed.crn()))
+            cs->cs_ani_dest = nullptr;
         ntk_set_lasterr(dev, status | 0x100);
         ed.cause(static_cast<unsigned>(status | 0x100));
         post(dev, CCEV_TASKFAIL, status | 0x100, ed);

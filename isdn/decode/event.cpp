@@ -81,11 +81,11 @@ bool non_call(int dev, const In &m, EvtData &ed, const NonCallRow &row) {
     if (!null_ref && m.callid() != 0)
         return false;
     NONCRN_BLK &b = r->lpNonCrnBlk;
-    b.sapi = static_cast<unsigned short>(m.byte(3));
-    b.ces = static_cast<unsigned short>(m.byte(4));
+    b.nSapi = static_cast<int>(m.byte(3));
+    b.nCes = static_cast<int>(m.byte(4));
     int n = m.len - 5;
     n = n < 0 ? 0 : n > NONCRN_DATA_MAX ? NONCRN_DATA_MAX : n;
-    b.length = static_cast<unsigned short>(n);
+    b.length = static_cast<short>(n);
     std::memcpy(b.data, m.data + 5, static_cast<std::size_t>(n));
     post(dev, null_ref ? row.null_event : row.global_event, 0, ed);
     return true;

@@ -203,9 +203,14 @@ void cp_retani(const In &m, CALL_STRUCT_T *cs) {
         n = 0;  // nothing after the status bytes
     if (n > 31)
         n = 31;
-    char *dst = cs->cs_ani_dest ? cs->cs_ani_dest : cs->cs_anibuf;
-    std::memcpy(dst, m.data + 5, n);
-    dst[n] = 0;
+    // The call keeps the number; a waiting cc_ReqANI's buffer gets it too,
+    // once: the redirect ends with the completion.
+    std::memcpy(cs->cs_anibuf, m.data + 5, n);
+    cs->cs_anibuf[n] = 0;
+    if (char *dst = cs->cs_ani_dest) {
+        std::memcpy(dst, cs->cs_anibuf, n + 1);
+        cs->cs_ani_dest = nullptr;
+    }
 }
 
 }  // namespace isdn

@@ -124,6 +124,8 @@ int is_insert_dev_handle(int dev) {
     r.lc_rie_seq = 0;
     kvrn::put_u32le(r.lc_rie, 0, 0);
     kvrn::put_u32le(r.lc_ie, 0, 0);
+    // No message of an earlier line of this record is handed to the new one.
+    std::memset(&r.lpNonCrnBlk, 0, sizeof r.lpNonCrnBlk);
     r.lc_dev_handle = dev;
     return 0;
 }

@@ -1,7 +1,6 @@
-// The boot-loader start of every good board before the download passes
-// exist, on the fake port driver: reset, boot command area, start, the
-// acknowledge and the status area, in that order; then the boards named and
-// the bus settings derived.
+// The boot pass of every good board on the fake port driver: reset, boot
+// image and boot command area, start, the acknowledge and the status area,
+// in that order; then the boards named and the bus settings derived.
 #include <gtest/gtest.h>
 
 #include "fp_busset.h"
@@ -10,6 +9,7 @@
 #include "fp_product.h"
 #include "fp_settings.h"
 #include "fw_fake.h"
+#include "fwl_files.h"
 
 using kvsim::Bytes;
 
@@ -32,15 +32,17 @@ protected:
                 m[kK + 0x1F10 + i] = 0;
             m[kC + 17] = 0xF0;
         });
+        board_->extension_pass = board_->runtime_pass = 2;
+        fwlfiles::write(root_.path("usr/kelvarin/data/kindler.bin"), fwlfiles::boot_file(0x400));
         status_.assign(58, 0);
         kvrn::put_u16le(status_.data(), 14, 0x2000);
         kvrn::put_u32le(status_.data(), 16, 0x106001);
     }
-    // Index of the first call matching, or -1.
-    int first(int cmd, uint32_t address) {
+    // Index of the first call matching (of count bytes when given), or -1.
+    int first(int cmd, uint32_t address, uint32_t count = 0) {
         const auto calls = fake_.calls();
         for (size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].cmd == cmd && calls[i].address() == address)
+            if (calls[i].cmd == cmd && calls[i].address() == address && (count == 0 || calls[i].count() == count))
                 return static_cast<int>(i);
         return -1;
     }
@@ -50,15 +52,21 @@ protected:
 
 TEST_F(LoadBoardsTest, StartsNamesAndDerives) {
     ASSERT_EQ(SetCountryCode(nullptr, "US"), 0);
-    EXPECT_EQ(LoadBoards(0, 7), 0);
+    EXPECT_EQ(LoadBoards(0, 1), 0);
     const int reset = first(kGpioWriteMemory, kBoard + 0xFF), boot = first(kGpioWriteMemory, kK + 0x1EA0),
-              start = first(kGpioWriteMemory, kBoard + 0xFE), release = first(kGpioWriteMemory, kC + 17),
+              start = first(kGpioWriteMemory, kBoard + 0xFE), release = first(kGpioWriteMemory, kC + 17, 1),
               status = first(kGpioReadMemory, kK + 0x1EC0);
     ASSERT_GE(reset, 0);
     EXPECT_LT(reset, boot);
     EXPECT_LT(boot, start);
     EXPECT_LT(start, release);
     EXPECT_LT(release, status);
+    // The boot image went in before the start, around the boot command area.
+    const int image = first(kGpioWriteMemory, kK, 224), rest = first(kGpioWriteMemory, kK + 0x100, 0x400 - 256);
+    ASSERT_GE(image, 0);
+    EXPECT_LT(reset, image);
+    EXPECT_LT(image, rest);
+    EXPECT_LT(rest, start);
     EXPECT_EQ(fake_.calls()[status].count(), 58u);
     EXPECT_EQ(board_->error_code, 0);
     EXPECT_EQ(board_->piece_size, 0x2000);
@@ -84,9 +92,12 @@ TEST_F(LoadBoardsTest, BoardsLeftOutAndSilentBootLoader) {
     no_loader->flags = 0;
     silent_ = true;
     AckNakWaitSecs = 1;
-    EXPECT_EQ(LoadBoards(0, 7), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadBoards(0, 1), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
     // Only the good board with a boot loader was started; it never answered.
-    EXPECT_EQ(board_->error_code, 1);
+    EXPECT_NE(out.find("KINDLER not responding on board 3"), std::string::npos) << out;
+    EXPECT_EQ(board_->error_code, 24);
     EXPECT_EQ(board_->error_block[1], 3);
     EXPECT_EQ(failed->error_code, 8);
     EXPECT_EQ(first(kGpioReadMemory, kK + 0x1EC0), -1);

@@ -83,7 +83,7 @@ TEST_F(IsdnSim, EachProcessRegistersTheBoardOnce) {
     EXPECT_EQ(kvsim::control("isdnboard tkiB3"), "ok ifc=2 reads=1 dchan=0");
     // A trunk board without an interface id is no ISDN board.
     int ld = 0;
-    EXPECT_EQ(cc_Open(&ld, const_cast<char *>("tkiB2T1"), 0), -1);
+    EXPECT_EQ(cc_Open(&ld, const_cast<char *>("tkiB4T1"), 0), -1);
     EXPECT_EQ(ld, -1);
     EXPECT_EQ(cc_geterror(), 262);
 }
@@ -200,8 +200,8 @@ TEST_F(IsdnSim, ScriptedMessagesReachTheLine) {
     EXPECT_EQ(s->err, 5);
 
     // Bad script input is refused and sends nothing.
-    for (const char *bad : {"isdnmsg tkiB1T1 256 0", "isdnmsg tkiB2T1 99 0", "isdnmsg tkiB1T1 99 0 ABC",
-                            "frame tkiB1T1 0 1", "dchan tkiB1T1", "isdnline tkiB2T1", "isdnboard tkiB2"})
+    for (const char *bad : {"isdnmsg tkiB1T1 256 0", "isdnmsg tkiB4T1 99 0", "isdnmsg tkiB1T1 99 0 ABC",
+                            "frame tkiB1T1 0 1", "dchan tkiB1T1", "isdnline tkiB4T1", "isdnboard tkiB4"})
         EXPECT_EQ(kvsim::control(bad).rfind("error:", 0), 0u) << bad;
 }
 

@@ -63,7 +63,9 @@ void process(Board &b) {
         }
         break;
     case kMsgWrite:
-        if (m.size() > 5)
+        if (b.trunk)
+            mod.hex_record(m);
+        else if (m.size() > 5)
             mod.write(linear(m, 1), m.data() + 5, m.size() - 5);
         break;
     case kMsgStart:
@@ -118,6 +120,7 @@ bool make_ccm_board(const kvsim::Device &d, Board &b, std::string *err) {
                           static_cast<uint8_t>(diag),
                           static_cast<uint8_t>(type)};
     b.ccm_dlinfo_reply = dlinfo;
+    b.trunk = !(type & 0x80);
     Profile p;
     if (!read_profile(d, p, err))
         return false;

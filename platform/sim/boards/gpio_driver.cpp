@@ -1,8 +1,9 @@
 // The port and memory I/O driver node "gpioDRV" of the simulated driver:
 // the request block of commands 1 to 18 (address word, count word, data)
 // answered from the boards of the catalogue (kinds qlxbd, cvcd, pcibd,
-// ccmbd), every request written to the journal the catalogue names, and the
-// control command "gpio fault" that changes a board's faults while running.
+// ccmbd), every request's line in kvsim's journal (address and count words,
+// the data after the request), and the control command "gpio fault" that
+// changes a board's faults while running.
 #include "gpio_sim.h"
 
 #include <cerrno>
@@ -36,13 +37,6 @@ enum Cmd : int {
 
 bool is_gpio_kind(const std::string &k) { return k == "qlxbd" || k == "cvcd" || k == "pcibd" || k == "ccmbd"; }
 
-std::string journal_path(const std::string &p) {
-    if (p.empty() || p[0] == '/')
-        return p;
-    const char *root = std::getenv("KVRN_DEVROOT");
-    return root && *root ? std::string(root) + "/" + p : p;
-}
-
 void build(kvsim::Driver &drv, World &w) {
     for (kvsim::Device *d : drv.devices()) {
         if (!is_gpio_kind(d->kind))
@@ -60,16 +54,12 @@ void build(kvsim::Driver &drv, World &w) {
             ok = make_ccm_board(*d, *b, &err);
         else
             ok = make_window_board(*d, *b, &err);
+        if (ok)
+            ok = seed_memory(*d, *b, &err);
         if (!ok) {
             drv.log("gpioDRV: board left out: " + err);
             w.errors.push_back(err);
             continue;
-        }
-        if (!w.journal && !d->attr("journal").empty()) {
-            const std::string path = journal_path(d->attr("journal"));
-            w.journal = std::fopen(path.c_str(), "a");
-            if (!w.journal)
-                drv.log("gpioDRV: cannot open the journal " + path + ": " + std::strerror(errno));
         }
         if (b->kind == "pcibd")
             w.pci.push_back(b.get());
@@ -77,21 +67,16 @@ void build(kvsim::Driver &drv, World &w) {
     }
 }
 
-// One journal line: command, address word, count word, the data after the
-// request (what came back for reads); a block under 8 bytes is all data.
-void journal(World &w, int cmd, const Bytes &block) {
-    if (!w.journal)
-        return;
+// The journal line of a request: command, address word, count word, the
+// data after the request (what came back for reads); a block under 8 bytes
+// is all data.
+std::string journal_line(const kvsim::Ioctl &io, const kvsim::IoctlAnswer &a) {
+    const Bytes &block = a.result == 0 ? a.bytes : io.bytes;
     const bool header = block.size() >= kHeader;
-    std::fprintf(w.journal, "%d %08X %u ", cmd, header ? kvsim::get_u32le(block, 0) : 0u,
-                 header ? kvsim::get_u32le(block, 4) : 0u);
-    const size_t from = header ? kHeader : 0;
-    if (from >= block.size())
-        std::fputc('-', w.journal);
-    for (size_t i = from; i < block.size(); ++i)
-        std::fprintf(w.journal, "%02X", block[i]);
-    std::fputc('\n', w.journal);
-    std::fflush(w.journal);
+    char head[48];
+    std::snprintf(head, sizeof head, "%d %08X %u ", io.cmd, header ? kvsim::get_u32le(block, 0) : 0u,
+                  header ? kvsim::get_u32le(block, 4) : 0u);
+    return head + kvsim::journal_hex(block, header ? kHeader : 0);
 }
 
 kvsim::IoctlAnswer refuse(int err) {
@@ -128,6 +113,8 @@ kvsim::IoctlAnswer serve(World &w, const kvsim::Ioctl &io) {
     case kReadMemory:
         if (!block_ok)
             return refuse(EINVAL);
+        if (read_fails(w, address, count))
+            return refuse(EIO);
         for (uint32_t i = 0; i < count; ++i)
             b[kHeader + i] = phys_read(w, address + i);
         break;
@@ -191,17 +178,27 @@ kvsim::IoctlAnswer serve(World &w, const kvsim::Ioctl &io) {
     return a;
 }
 
-kvsim::IoctlAnswer request(kvsim::Driver &drv, const kvsim::Ioctl &io) {
-    World &w = world(drv);
-    kvsim::IoctlAnswer a = serve(w, io);
-    journal(w, io.cmd, a.result == 0 ? a.bytes : io.bytes);
-    return a;
-}
+kvsim::IoctlAnswer request(kvsim::Driver &drv, const kvsim::Ioctl &io) { return serve(world(drv), io); }
 
-// gpio fault DEVICE SPEC: the faults of a board from now on.
+// gpio fault DEVICE SPEC: the faults of a board from now on (gpio fail:
+// gpio_fail.cpp).
+// gpio pieces DEVICE [FROM]: what the download brought to the board's
+// first module, 16 pieces from FROM (default 0) at most.
 std::string control(kvsim::Driver &drv, const std::vector<std::string> &args) {
+    if (!args.empty() && args[0] == "fail")
+        return fail_control(world(drv), args);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "pieces") {
+        char *end = nullptr;
+        const unsigned long from = args.size() == 3 ? std::strtoul(args[2].c_str(), &end, 10) : 0;
+        if (args.size() == 3 && (args[2].empty() || *end))
+            return "error: bad FROM " + args[2];
+        for (auto &b : world(drv).boards)
+            if (b->name == args[1] && !b->modules.empty())
+                return "ok " + b->modules[0]->piece_report(from, 16);
+        return "error: no such board";
+    }
     if (args.size() != 3 || args[0] != "fault")
-        return "error: usage: gpio fault DEVICE SPEC";
+        return "error: usage: gpio fault DEVICE SPEC | gpio pieces DEVICE [FROM]";
     World &w = world(drv);
     for (auto &b : w.boards) {
         if (b->name != args[1])
@@ -246,4 +243,5 @@ KVSIM_BOARD_FAMILY(gpio) {
         rows.push_back({cmd, gpiosim::request, "gpioDRV", gpiosim::kStr});
     kvsim::register_ioctls("gpio", std::move(rows));
     kvsim::register_controls("gpio", {{"gpio", gpiosim::control}});
+    kvsim::register_journal("gpioDRV", gpiosim::journal_line);
 }

@@ -93,6 +93,10 @@ bool parse_faults(const std::string &spec, Faults &f, std::string *err) {
             n.refuse = static_cast<uint16_t>(code);
         else if (name == "ack" && has_code && code >= 1 && code <= 255)
             n.ccm_ack = static_cast<uint8_t>(code);
+        else if (name == "corrupt" && has_code && code >= 1)
+            n.corrupt_piece = static_cast<uint32_t>(code);
+        else if (name == "redownload" && has_code && code >= 1)
+            n.redownload_piece = static_cast<uint32_t>(code);
         else {
             *err = "unknown fault \"" + word + "\"";
             return false;
@@ -145,6 +149,10 @@ bool read_profile(const kvsim::Device &d, Profile &p, std::string *err) {
     if (caps < 0 || caps > 255)
         return bad("fwcaps");
     p.caps = static_cast<uint8_t>(caps);
+    long csp = d.attr_long("csp", 0);
+    if (csp < 0 || csp > 0xFFFF)
+        return bad("csp");
+    p.csp = static_cast<uint16_t>(csp);
     return read_param_profile(d, p, err);
 }
 
@@ -227,6 +235,7 @@ void Module::start_boot() {
     if (faults_->stuck_reset)
         return;
     state_ = State::Boot;
+    ++boots_;
     replies_.clear();
     pending_runtime_ = false;
     mem_.put(k_ + area::kStatus, profile_.status);
@@ -274,7 +283,7 @@ void Module::take_command() {
         static_cast<uint16_t>(mem_.get(k_ + area::kCommand) | mem_.get(k_ + area::kCommand + 1) << 8);
     // The boot loader answers once the host has released an earlier reply.
     const bool idle = mem_.get(boot_ctl() + area::kReplyFlag) == 0;
-    replies_.push_back({kAckNak, faults_->refuse});
+    replies_.push_back(faults_->refuse ? std::array<uint16_t, 8>{kAckNak, faults_->refuse} : command_reply(command));
     if (command == kStartRuntime && !faults_->refuse)
         pending_runtime_ = true;
     if (idle) {

@@ -49,6 +49,11 @@ struct Faults {
     bool fw_no_reply = false;  // the runtime firmware takes messages but never replies
     uint16_t refuse = 0;  // the boot loader refuses its start and each command with this code
     uint8_t ccm_ack = 0;  // acknowledge of a CCM message (0: accepted)
+    // Download pieces (gpio_download.cpp), each once: piece n (from 1,
+    // counted over the board's modules) arrives with a byte changed, or
+    // piece n is refused with 19 (load the board again).
+    uint32_t corrupt_piece = 0, redownload_piece = 0;
+    uint32_t pieces_seen = 0;
 };
 // "none" or NAME[:CODE] words separated by commas; false and *err on a bad word.
 bool parse_faults(const std::string &spec, Faults &f, std::string *err);
@@ -60,7 +65,18 @@ struct Profile {
     uint16_t warning = 0;  // lines without clock signals (1, 2, 3), 0: no warning
     Bytes features, netfeatures, daughters;  // runtime reply data
     uint8_t caps = 0x02;  // byte at VB0 + 0x1E5 once the runtime firmware runs
+    uint16_t csp = 0;  // CSP channels the boot loader counts (csp=)
     uint16_t max_param = 1023;  // highest parameter number the firmware knows (maxparam=)
+};
+
+// One download piece a boot loader took (or a hex record a trunk CCM board
+// took): its place among all pieces of the driver, its length, the sum it
+// came with (flagged) and the one computed, and the answer given.
+struct Piece {
+    uint32_t seq = 0;
+    uint16_t length = 0;
+    bool flagged = false;
+    uint16_t sum = 0, computed = 0, answer = 0;
 };
 // Reads the profile attributes of a device; false and *err on a bad value.
 bool read_profile(const kvsim::Device &d, Profile &p, std::string *err);
@@ -91,7 +107,7 @@ class Module {
 public:
     enum class State { Off, Reset, QuickStart, Boot, Runtime };
 
-    Module(std::string name, uint16_t id, uint32_t size, uint32_t kindler, const Profile &p, const Faults *f)
+    Module(std::string name, uint16_t id, uint32_t size, uint32_t kindler, const Profile &p, Faults *f)
         : name_(std::move(name)), id_(id), size_(size), k_(kindler), profile_(p), faults_(f) {}
 
     const std::string &name() const { return name_; }
@@ -109,6 +125,14 @@ public:
     void start_boot();
     // A basic-rate board: its register at +0xD0 keeps only bits 2 and 3.
     void make_basic_rate() { basic_rate_ = true; }
+    // What the download brought (gpio_download.cpp).
+    const std::vector<Piece> &pieces() const { return pieces_; }
+    unsigned boots() const { return boots_; }
+    // A hex record of a trunk CCM board: recorded, its sum field checked.
+    void hex_record(const Bytes &message);
+    // The report of the control command "gpio pieces": boots, the number
+    // of pieces and at most count of them from index from.
+    std::string piece_report(size_t from, size_t count) const;
 
 private:
     void react(uint32_t a, uint8_t v);
@@ -117,6 +141,9 @@ private:
     void take_command();
     void start_runtime();
     void answer_firmware();
+    // The boot loader's answer to a command other than the start (download
+    // pieces, the CSP count).
+    std::array<uint16_t, 8> command_reply(uint16_t command);
     uint32_t boot_ctl() const { return k_ + area::kControl; }
     uint32_t run_ctl() const { return area::kControl; }  // virtual board 0 is at offset 0
 
@@ -124,8 +151,10 @@ private:
     uint16_t id_;
     uint32_t size_, k_;
     Profile profile_;
-    const Faults *faults_;
+    Faults *faults_;
     Memory mem_;
+    std::vector<Piece> pieces_;
+    unsigned boots_ = 0;
     State state_ = State::Off;
     std::deque<std::array<uint16_t, 8>> replies_;
     bool runtime_armed_ = false;  // a clear-reset starts the runtime firmware again
@@ -168,6 +197,7 @@ struct Board {
     uint8_t cvcd_status = 0;  // P+1
     // CCM boards.
     bool ccm_reset = false, collecting = false, hex_start = false;
+    bool trunk = false;  // a trunk CCM board (board type bit 7 clear): type 3 messages are hex records
     Bytes message;
     std::deque<std::pair<uint8_t, uint8_t>> out;  // (kind, byte) waiting for the host
     Bytes ccm_status_reply, ccm_dlinfo_reply;
@@ -177,12 +207,8 @@ struct Board {
 struct World {
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<Board *> pci;  // PCI list order
-    FILE *journal = nullptr;
     std::vector<std::string> errors;
-    ~World() {
-        if (journal)
-            std::fclose(journal);
-    }
+    std::map<uint32_t, long> read_fails;  // address: reads left to fail (-1: every one)
 };
 World &world(kvsim::Driver &drv);
 
@@ -201,6 +227,16 @@ bool cvcd_port_read(World &w, uint32_t port, uint8_t &v);
 bool cvcd_port_write(World &w, uint32_t port, uint8_t v);
 bool ccm_port_read(World &w, uint32_t port, uint8_t &v);
 bool ccm_port_write(World &w, uint32_t port, uint8_t v);
+// The sequence number of the next download piece of the driver.
+uint32_t next_piece_seq();
+
+// Scripted read failures ("gpio fail ADDR [COUNT]"): true when a memory
+// read of count bytes from address is to fail, using up one failure.
+bool read_fails(World &w, uint32_t address, uint32_t count);
+std::string fail_control(World &w, const std::vector<std::string> &args);
+// Memory a window board holds from the start (attribute seed=OFFSET:HEX,
+// written into each of its modules); false and *err for a bad value.
+bool seed_memory(const kvsim::Device &d, Board &b, std::string *err);
 
 // Builders of the boards of each kind; false and *err for a bad attribute.
 bool make_window_board(const kvsim::Device &d, Board &b, std::string *err);

@@ -90,14 +90,18 @@ Bytes header(uint8_t ifc, uint16_t word, size_t len, uint8_t code, uint8_t ts) {
     return h;
 }
 
-int message(Driver &drv, Device &dev, uint8_t code, uint16_t word, const Bytes &data, uint16_t err) {
+Bytes dev_header(Driver &drv, Device &dev, uint8_t code, uint16_t word, size_t len, bool callref) {
     uint16_t ifc = 0;
     Device *b = isdn_board(drv, dev);
     if (b)
         ifc_of(drv, *b, ifc);
     auto ts = static_cast<uint8_t>(is_line(&dev) ? dev.attr_long("slot", 0) : 0);
+    return header(static_cast<uint8_t>(ifc), word, len, code, static_cast<uint8_t>(ts | (callref ? 0x80 : 0)));
+}
+
+int message(Driver &drv, Device &dev, uint8_t code, uint16_t word, const Bytes &data, uint16_t err, bool callref) {
     Bytes ctl = kvsim::make_ctl(dev.handle, kvsim::MT_EVENT, 0x2002, 0, 1);
-    Bytes h = header(static_cast<uint8_t>(ifc), word, data.size(), code, ts);
+    Bytes h = dev_header(drv, dev, code, word, data.size(), callref);
     kvsim::put_bytes(ctl, kvsim::kOffReply, h.data(), h.size());
     if (err)
         kvsim::put_u16le(ctl, kvsim::kOffErrcode, err);

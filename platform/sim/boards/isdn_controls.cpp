@@ -17,6 +17,15 @@
 //                         streams that hold the line)
 //   isdnboard BOARD       "ok ifc=N reads=N dchan=N" (reads: the interface
 //                         id queries answered)
+//   isdnsetup LINE accept|silent|refuse CAUSE
+//                         what the network does with the set-ups LINE
+//                         sends from now on: offers them on the looped
+//                         line (the default), never answers them, or
+//                         refuses each with CALL_REJECTION and the Q.931
+//                         cause CAUSE (1..127); answers "ok"
+//   isdncalls LINE        "ok waiting=0|1 calls=ID:STATE[:held],..." (the
+//                         calls of the line by hex call id, "-" for none;
+//                         waiting: an unblock waits for an incoming call)
 //
 // Each message command answers "ok N" with N the streams reached, or
 // "error: ...".
@@ -66,7 +75,7 @@ std::string isdnmsg(Driver &drv, const Args &a) {
     if (code == kCallIncoming) {
         if (!is_line(d) || word & kCallidLocal)
             return "error: an incoming call names a line and a call id with bit 15 clear";
-        line_state(*d).calls[static_cast<uint16_t>(word)] = 0;
+        line_state(*d).calls[static_cast<uint16_t>(word)] = CallLeg{};
     }
     return ok(
         message(drv, *d, static_cast<uint8_t>(code), static_cast<uint16_t>(word), data, static_cast<uint16_t>(err)));
@@ -114,6 +123,35 @@ std::string show_board(Driver &drv, const Args &a) {
         " dchan=" + std::to_string(b.dchan);
 }
 
+std::string setup_mode(Driver &drv, const Args &a) {
+    Device *d = a.empty() ? nullptr : kvsim::device_arg(drv, a[0]);
+    long cause = 0;
+    bool refuse = a.size() == 3 && a[1] == "refuse" && number(a[2], 1, 127, cause);
+    if (!is_line(d) || !(refuse || (a.size() == 2 && (a[1] == "accept" || a[1] == "silent"))))
+        return "error: usage isdnsetup LINE accept|silent|refuse CAUSE (an ISDN line, a cause 1..127)";
+    LineIsdn &l = line_state(*d);
+    l.setup = refuse ? SetupMode::Refuse : a[1] == "silent" ? SetupMode::Silent : SetupMode::Accept;
+    l.refuse_cause = static_cast<uint8_t>(cause);
+    return "ok";
+}
+
+std::string show_calls(Driver &drv, const Args &a) {
+    Device *d = a.size() == 1 ? kvsim::device_arg(drv, a[0]) : nullptr;
+    if (!is_line(d))
+        return "error: usage isdncalls LINE (an ISDN line)";
+    const LineIsdn &l = line_state(*d);
+    std::ostringstream os;
+    os << "ok waiting=" << (l.waiting ? 1 : 0) << " calls=";
+    const char *sep = "";
+    for (const auto &[id, leg] : l.calls) {
+        os << sep << std::hex << id << std::dec << ":" << int(leg.state) << (leg.held ? ":held" : "");
+        sep = ",";
+    }
+    if (l.calls.empty())
+        os << "-";
+    return os.str();
+}
+
 }  // namespace
 
 KVSIM_BOARD_FAMILY(isdn_controls) {
@@ -124,5 +162,7 @@ KVSIM_BOARD_FAMILY(isdn_controls) {
                                  {"dchan", dchan},
                                  {"isdnline", show},
                                  {"isdnboard", show_board},
+                                 {"isdnsetup", setup_mode},
+                                 {"isdncalls", show_calls},
                              });
 }

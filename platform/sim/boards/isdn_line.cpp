@@ -3,8 +3,9 @@
 // maintenance state and blocking, D-channel and data-link state and
 // configuration, call state, layer-2 frames and billing. Each is answered
 // with the reply code the library waits for; a command whose data is not
-// what it takes is refused with a status (header byte 2).
-#include "isdn_sim.h"
+// what it takes is refused with a status (header byte 2). The commands
+// about calls go to the network model (isdn_call.h).
+#include "isdn_call.h"
 
 namespace {
 
@@ -78,6 +79,11 @@ void block(const Cmd &c) {
     if (!l)
         return c.answer(code, kStBadValue);
     l->blocked = code == 244;
+    // An unblock that waits for an incoming call gets it as a reply.
+    if (code == 245 && lists(c.m, kCallIncoming))
+        l->waiting = c.m;
+    else
+        l->waiting.reset();
     c.answer(code);
 }
 
@@ -152,7 +158,7 @@ void callstate(const Cmd &c) {
     LineIsdn *l = line_of(c);
     if (!l || !l->calls.count(c.word()))
         return c.answer(236, 0, 0, {kStNoCall, 0});
-    c.answer(236, 0, 0, {0, l->calls[c.word()]});
+    c.answer(236, 0, 0, {0, l->calls[c.word()].state});
 }
 
 void billing(const Cmd &c) {
@@ -188,6 +194,9 @@ void isdn_command(Driver &drv, Device *dev, const Msg &m) {
     for (const Row &r : kRows)
         if (r.code == code)
             return r.fn(c);
+    // The calls (isdn_call.h): on a line; an echo also on a board.
+    if (CallFn f = call_command(code); f && (is_line(dev) || code == kEcho))
+        return f(drv, *dev, m);
     // A command this model does not carry: its own code with a status.
     c.answer(code, kStBadValue);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "trunk_sim.h"
 
@@ -58,7 +59,27 @@ struct BoardIsdn {
     uint8_t dchan = 0;  // D-channel state (as the last status message gave it)
     unsigned ifc_reads = 0;  // 0x200A messages answered
     std::map<uint16_t, DLink> dlinks;  // by sapi | ces << 8
+    uint16_t next_callid = 1;  // the next firmware call id the board hands out
+    uint16_t next_cref = 1;  // the next call reference value it allocates
+    uint8_t vs = 0, vr = 0;  // LAPD send and receive sequence numbers of the D channel
 };
+
+// One side of a call on a line: the call as the line's board sees it, the
+// far line's side when the network has joined the two, and the command
+// whose awaited replies the far side's answers still owe.
+struct CallLeg {
+    uint8_t state = 0;  // the call state (0 null, 1 initiated, 3 proceeding, 4 delivered,
+                        // 6 present, 7 received, 10 active, 12 disconnect indicated)
+    uint32_t peer = kvsim::kNoHandle;  // the far line
+    uint16_t peer_id = 0;  // the call id of the far side
+    uint16_t cref = 0;  // the call reference value on the D channel
+    bool origin = false;  // this side sent the set-up (its call reference flag is 0)
+    bool held = false;
+    std::optional<Msg> pending;  // the set-up whose outcome is still to come
+};
+
+// What the network does with the set-ups a line sends (control isdnsetup).
+enum class SetupMode : uint8_t { Accept, Silent, Refuse };
 
 // What the driver keeps of an ISDN line (state key "isdn.line").
 struct LineIsdn {
@@ -68,8 +89,11 @@ struct LineIsdn {
     bool blocked = false;
     uint8_t min_digits = 0;
     Bytes billing;  // the last billing bytes sent
-    std::map<uint16_t, uint8_t> calls;  // call states by call id
+    std::map<uint16_t, CallLeg> calls;  // calls by call id
     unsigned frames_sent = 0;
+    std::optional<Msg> waiting;  // the unblock that awaits an incoming call
+    SetupMode setup = SetupMode::Accept;
+    uint8_t refuse_cause = 0;
 };
 
 bool is_line(const Device *d);
@@ -80,8 +104,12 @@ Device *isdn_board(Driver &drv, Device &dev);
 
 // The 8-byte ISDN header of an answer or message.
 Bytes header(uint8_t ifc, uint16_t word, size_t len, uint8_t code, uint8_t ts);
+// The header of a message dev's board sends about dev: its interface id and,
+// for a line, its time slot, with bit 7 when the message names a call.
+Bytes dev_header(Driver &drv, Device &dev, uint8_t code, uint16_t word, size_t len, bool callref = false);
 // An unsolicited ISDN message to every stream holding dev, with fw_errcode
 // err when non-zero; the number of streams reached.
-int message(Driver &drv, Device &dev, uint8_t code, uint16_t word, const Bytes &data, uint16_t err = 0);
+int message(Driver &drv, Device &dev, uint8_t code, uint16_t word, const Bytes &data, uint16_t err = 0,
+            bool callref = false);
 
 }  // namespace isdnsim

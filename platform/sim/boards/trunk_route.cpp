@@ -52,7 +52,8 @@ void route(Driver &drv, Device &d, const Msg &m) {
 }
 
 // CT_DEVINFO: product id, device family 3 (digital network interface), mode,
-// network type (1 T1, 2 E1), bus mode, encoding (1 mu-law, 2 A-law).
+// network type (1 T1, 2 E1), bus mode (attribute busmode=, default 0),
+// encoding (1 mu-law, 2 A-law).
 void devinfo(Driver &drv, Device &d, const Msg &m) {
     Device *board = board_of(drv, d);
     bool e1 = board && board->attr("span") == "e1";
@@ -60,6 +61,7 @@ void devinfo(Driver &drv, Device &d, const Msg &m) {
     kvsim::put_u32le(info, 0, static_cast<uint32_t>(span_attr(drv, d, "product", 0)));
     info[4] = 3;
     info[6] = e1 ? 2 : 1;
+    info[7] = static_cast<uint8_t>(span_attr(drv, d, "busmode", 0));
     info[8] = e1 ? 2 : 1;
     answer(drv, m, kOk, {0, 0, 0, 0}, info);
 }

@@ -265,6 +265,14 @@ void register_ioctls(const char *family, std::vector<IoctlRow> rows);
 /* A further node the driver must serve (besides "kvln"). */
 void register_node(const char *name);
 
+/* The journal line of an ioctl on a node, from the request and its answer:
+ * a family whose node keeps lines of its own form registers it; every other
+ * node gets the journal's default line (src/journal.h). */
+using JournalFn = std::function<std::string(const Ioctl &, const IoctlAnswer &)>;
+void register_journal(const char *node, JournalFn fn);
+/* Bytes from `from` on as upper-case hex pairs, "-" when there are none. */
+std::string journal_hex(const Bytes &b, size_t from = 0);
+
 /* The registered tables (the driver reads them at start). */
 struct Registry {
     struct Family {
@@ -275,6 +283,7 @@ struct Registry {
     };
     std::vector<Family> families;
     std::vector<std::string> nodes;
+    std::map<std::string, JournalFn> journal_formats;  // by node
 };
 Registry &registry();
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ public:
     /* What ep hears: the signal of the transmitter of the slot it listens to. */
     Signal heard(const Endpoint &ep) const;
 
+    /* The next assign of any side of the device is refused as SlotTaken
+     * (a scripted failure, "bus refuse NAME"); later ones go through. */
+    void refuse_next(uint32_t device) { refused_.insert(device); }
+
     /* Adds or replaces (by key) a watcher of what listeners hear. */
     void watch(const std::string &key, HearFn fn);
 
@@ -99,6 +104,7 @@ private:
     std::map<Endpoint, int> listen_;
     std::map<Endpoint, Signal> sending_;
     std::map<std::string, HearFn> watchers_;
+    std::set<uint32_t> refused_;
 };
 
 }  // namespace kvsim

@@ -38,6 +38,8 @@ template <class F> BusError Bus::changing(F &&apply) {
 BusError Bus::assign(const Endpoint &ep, int slot) {
     if (!valid_slot(slot))
         return BusError::BadSlot;
+    if (refused_.erase(ep.device))
+        return BusError::SlotTaken;
     return changing([&] {
         auto &owner = tx_[static_cast<size_t>(slot)];
         if (owner && *owner != ep)

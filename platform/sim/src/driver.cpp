@@ -49,6 +49,19 @@ bool SimDriver::start(std::string *err) {
             if (c.name && std::string(c.name) != "event" && std::string(c.name) != "stop")
                 controls_.emplace(c.name, c.fn);
     }
+    // The journal: the first device line naming one (relative paths are
+    // taken in the device root).
+    for (const auto &d : devices_) {
+        std::string path = d.attr("journal");
+        if (path.empty())
+            continue;
+        if (path[0] != '/')
+            path = devroot_ + "/" + path;
+        std::string jerr;
+        if (!journal_.open(path, &jerr))
+            log(jerr);
+        break;
+    }
     Server::Callbacks cb;
     cb.on_message = [this](Msg &&m) { on_message(std::move(m)); };
     cb.on_ioctl = [this](Ioctl &&io, uint32_t seq) { on_ioctl(std::move(io), seq); };
@@ -201,6 +214,7 @@ void SimDriver::on_message(Msg &&m) {
         control(m);
         return;
     }
+    journal_.message(m);
     if (!m.ctl) {
         log("message without a control part dropped");
         return;
@@ -239,6 +253,7 @@ void SimDriver::on_ioctl(Ioctl &&io, uint32_t seq) {
         a.result = -1;
         a.err = EINVAL;
     }
+    journal_.ioctl(io, a);
     if (!server_->answer(io.stream, seq, a))
         log("ioctl answer to stream " + std::to_string(io.stream) + " failed");
 }

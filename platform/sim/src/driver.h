@@ -8,6 +8,7 @@
 #define KVRN_SIM_DRIVER_H
 
 #include "catalogue.h"
+#include "journal.h"
 #include "server.h"
 
 #include <atomic>
@@ -85,6 +86,7 @@ private:
     std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
     std::map<std::string, ControlFn> controls_;
     Bus bus_;
+    Journal journal_;
     std::atomic<bool> stop_{false};
 };
 

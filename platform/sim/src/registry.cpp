@@ -46,4 +46,9 @@ void register_node(const char *name) {
         nodes.emplace_back(name);
 }
 
+void register_journal(const char *node, JournalFn fn) {
+    if (node)
+        registry().journal_formats.emplace(node, std::move(fn));
+}
+
 }  // namespace kvsim

@@ -227,8 +227,8 @@ TEST_F(Decoder, NonCallMessageIsKeptAndClampedToItsBlock) {
     event(kSlot1, hdr(15, 0, 12, 0x01), d);
     ASSERT_EQ(types(events()), (std::vector<Ev>{{CCEV_INFONULL, 0}}));
     const NONCRN_BLK &b = is_get_infop(ld)->lpNonCrnBlk;
-    EXPECT_EQ(b.sapi, 3);
-    EXPECT_EQ(b.ces, 4);
+    EXPECT_EQ(b.nSapi, 3);
+    EXPECT_EQ(b.nCes, 4);
     EXPECT_EQ(b.length, 7);
     EXPECT_EQ(b.data[0], 5);
     EXPECT_EQ(b.data[6], 11);

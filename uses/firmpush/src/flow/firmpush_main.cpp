@@ -8,6 +8,7 @@
 #include "fp_mailbox.h"
 #include "fp_publish.h"
 #include "fp_flow.h"
+#include "fp_passes.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
 #include "gpio.h"
@@ -160,6 +161,7 @@ void ResetFirmpushState() {
     ResetDriverFileState();
     ResetParamFiles();
     ResetBoardFileState();
+    ResetPassState();
     gpio_closedriver();
     LogOnly = 0;
 }

@@ -20,10 +20,10 @@
 // Reads count bytes of board memory at offset of the boot-loader area; 0 or -1.
 int ReadBoardArea(BoardRecord *board, uint32_t offset, uint8_t *out, unsigned count);
 
-// ---- download passes (passes.cpp) ----
+// ---- download passes (passes/) ----
 int LoadBoards(int first_pass, int last_pass);
 
-// ---- firmware files (firmware_files.cpp) ----
+// ---- firmware files (fwl/) ----
 int SetGlobalDownloadFile(const char *name);
 void ClearFeatureNames();
 

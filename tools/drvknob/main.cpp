@@ -1,0 +1,4 @@
+// drvknob: starts or stops the shared-RAM module and its boards.
+#include "drvknob.h"
+
+int main(int argc, char **argv) { return drvknob_main(argc, argv); }

@@ -44,6 +44,24 @@ protected:
             InitializeSRAMPointers();
         });
     }
+    // The PCI board of id 5 that the catalogue line describes, found, its
+    // boot loader started and its runtime firmware running (its control
+    // area then window 0's); null after a failure.
+    BoardRecord *running_board(const std::string &line) {
+        start(line);
+        find(kAllBoards);
+        BoardRecord *b = board_with_id(5);
+        if (!b)
+            return nullptr;
+        boot(b);
+        if (SendCommandToKindler(b, 1) != 0)
+            return nullptr;
+        WaitAckNak(b);
+        if (b->error_code != 0)
+            return nullptr;
+        b->control_area = b->memory_base + 0xEF;
+        return b;
+    }
 };
 
 TEST_F(SimBoards, SampleBoardsAreFoundAndEachBootLoaderAcknowledgesItsStart) {
@@ -254,19 +272,12 @@ TEST_F(SimBoards, RuntimeFirmwareAnswersItsMessagesAndItsFaultsGiveTheirErrors) 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
         restart();
-        start(std::string("device pci 1 pcibd type=1651 id=5 windows=1 address=0xFE000000 "
-                          "features=0500010101 netfeatures=7071 daughters=310100D000007E003201000000000000 "
-                          "fwcaps=3 fault=") +
-              c.fault + "\n");
-        find(kAllBoards);
-        BoardRecord *b = board_with_id(5);
+        BoardRecord *b =
+            running_board(std::string("device pci 1 pcibd type=1651 id=5 windows=1 address=0xFE000000 "
+                                      "features=0500010101 netfeatures=7071 daughters=310100D000007E003201000000000000 "
+                                      "fwcaps=3 fault=") +
+                          c.fault + "\n");
         ASSERT_NE(b, nullptr);
-        boot(b);
-        ASSERT_EQ(SendCommandToKindler(b, 1), 0);
-        WaitAckNak(b);
-        ASSERT_EQ(b->error_code, 0);
-        // Once the runtime firmware runs, its control area is window 0's.
-        b->control_area = b->memory_base + 0xEF;
         EXPECT_EQ(memreadb(b, b->memory_base + 0x1E5), 3);
         uint8_t query[fwmsg::kSize] = {};
         query[fwmsg::kClass] = 0x40;
@@ -467,15 +478,9 @@ TEST_F(SimBoards, CcmBoardHoldsABoundedOutput) {
 // format): the runtime firmware answers 7 for a number it does not know,
 // which is reported and does not fail the board.
 TEST_F(SimBoards, ParameterMessagesAreAnsweredAndAWrongNumberIsReported) {
-    start("device pci 1 pcibd type=1651 id=5 windows=1 address=0xFE000000 maxparam=100 journal=gpio.journal\n");
-    find(kAllBoards);
-    BoardRecord *b = board_with_id(5);
+    BoardRecord *b = running_board(
+        "device pci 1 pcibd type=1651 id=5 windows=1 address=0xFE000000 maxparam=100 journal=gpio.journal\n");
     ASSERT_NE(b, nullptr);
-    boot(b);
-    ASSERT_EQ(SendCommandToKindler(b, 1), 0);
-    WaitAckNak(b);
-    ASSERT_EQ(b->error_code, 0);
-    b->control_area = b->memory_base + 0xEF;
     b->fwl_format = 0x10F;
     write_file(root_.path("usr/kelvarin/data/old.prm"), "PARAM 12: (WORD) 1000 2000\nPARAM 200: 1\n");
     ExtendNameList(&b->parm_files, "old.prm", 0);

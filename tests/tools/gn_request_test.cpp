@@ -54,7 +54,8 @@ TEST(GnRequest, EachFunctionSendsItsCommandLengthAndBytes) {
     std::memcpy(block + 32, "tkiB1", 5);
     uint8_t stats[72];
     std::memset(stats, 0xAA, sizeof stats);
-    uint8_t debug[16] = {};
+    uint8_t debug[16];
+    std::memset(debug, 0x55, sizeof debug);
 
     Bytes name_block(32, 0);
     std::memcpy(name_block.data(), "tkiB1", 5);
@@ -62,7 +63,7 @@ TEST(GnRequest, EachFunctionSendsItsCommandLengthAndBytes) {
     log_block[0] = 3;
     Bytes stats_block(72, 0xAA);
     std::memcpy(stats_block.data() + 64, "modulen", 8);  // cut to 7 characters and a zero
-    Bytes debug_block(16, 0);
+    Bytes debug_block(16, 0x55);  // the name and its zero, the rest the caller's
     std::memcpy(debug_block.data(), "tkim", 5);
 
     struct Case {

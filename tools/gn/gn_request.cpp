@@ -34,8 +34,10 @@ int request(int cmd, void *data, size_t len) {
 
 // A name cut to its first 7 characters, with its terminating zero, at p.
 void put_module_name(uint8_t *p, const char *name) {
-    std::memset(p, 0, gn::kEntryNameSize);
-    std::strncpy(reinterpret_cast<char *>(p), name ? name : "", gn::kEntryNameSize - 1);
+    const size_t n = name ? strnlen(name, gn::kEntryNameSize - 1) : 0;
+    if (n)
+        std::memcpy(p, name, n);
+    p[n] = 0;
 }
 
 int board_request(int cmd, const char *name) {

@@ -54,7 +54,13 @@ extern "C" int ec_qn5stub(int ddd, ...) {
     char args[32];
     std::snprintf(args, sizeof args, "ddd: %d", ddd);
     ec::trace_enter(ddd, "ec_qn5stub", args);
-    vc_set_lasterr(ddd, EVC_NOTIMP);
+    // A second-generation device keeps its last error in the second-generation
+    // library: 15 goes there through the voice library's forwarder, as the
+    // voice library's own not-implemented defaults record it.
+    if (ec::second_generation(ddd))
+        QN5_vc_set_lasterr(ddd, EVC_NOTIMP);
+    else
+        vc_set_lasterr(ddd, EVC_NOTIMP);
     ec::trace(ddd, g_CspTlgErrorLabel, "ec_qn5stub() execute");
     ec::trace(ddd, g_CspTlgInternalExitLabel, "ec_qn5stub() Return -1");
     return -1;

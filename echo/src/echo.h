@@ -10,6 +10,7 @@
 #include "vcxx_bus.h"
 #include "vcxx_chan.h"
 #include "vcxx_internal.h"
+#include "vcxx_qn5.h"
 
 extern "C" {
 KVRN_API_BEGIN

@@ -15,6 +15,18 @@ constexpr unsigned short kUioLast = 0x14;  // user I/O, last entry
 constexpr long kEvtEcRecorded = 224;
 constexpr long kEvtError = 137;
 
+// Installs user I/O functions on the csp device. The voice library takes
+// them only with a place for the previous ones (which are not restored).
+bool install_uio(int ddd, int csp, VC_UIO uio) {
+    VC_UIO previous{};
+    if (vc_setdevuio(csp, &uio, &previous) == 0)
+        return true;
+    ec::trace(ddd, g_CspTlgErrorLabel,
+              "(vc_setdevuio() < 0) Success, \t\t\t\t\tLast error set to: EVC_SYSTEM On ddd: %d", ddd);
+    vc_set_lasterr(ddd, EVC_SYSTEM);
+    return false;
+}
+
 // Starts the record on the csp device and, for a synchronous caller, waits.
 int record_on_csp(int ddd, int csp, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsigned short mode,
                   const char *failline) {
@@ -61,7 +73,8 @@ extern "C" int ec_reciottdata(int ddd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp
     }
     VC_UIO uio{};
     vc_getuio(&uio);
-    vc_setdevuio(csp, &uio, nullptr);
+    if (!install_uio(ddd, csp, uio))
+        return ec::trace_exit(ddd, args, "ec_reciottdata() Return -1", -1);
     rc = record_on_csp(ddd, csp, iotp, tptp, xpbp, mode,
                        "(vc_reciottdata() < 0 ) Success,\t\t\t\t\tLast error set to ATDV_LASTERR() on ddd: %d");
     return ec::trace_exit(ddd, args, "ec_reciottdata() Return rc: %d", rc);
@@ -94,8 +107,8 @@ extern "C" int ec_stream(int ddd, DV_TPT *tptp, VC_XPB *xpbp, EC_WRITEFN writefn
         return ec::refuse(ddd, EVC_BADPARM,
                           "(callback == NULL) Success, \t\t\t\t\tLast error set to: EVC_BADPARM On ddd: %d", args,
                           "ec_stream() Return -1");
-    VC_UIO uio{nullptr, writefn, &_ec_dummy_seek};
-    vc_setdevuio(csp, &uio, nullptr);
+    if (!install_uio(ddd, csp, VC_UIO{nullptr, writefn, &_ec_dummy_seek}))
+        return ec::trace_exit(ddd, args, "ec_stream() Return -1", -1);
     VC_IOTT *entry = &vc_handle[handle].vc_devp->dv_iott;
     *entry = VC_IOTT{};
     entry->io_type = kUioLast;

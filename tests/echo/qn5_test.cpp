@@ -1,6 +1,7 @@
 // libhushline on a second-generation channel: every call goes unchanged to
 // the CSP library's entry of the same name, whose result comes back; an entry
-// the library lacks answers -1 with last error 15. Each test runs in a
+// the library lacks answers -1 with last error 15, kept by the
+// second-generation library. Each test runs in a
 // process whose voice library loads the stand-ins of one directory.
 #include <gtest/gtest.h>
 
@@ -81,9 +82,11 @@ TEST(EchoQn5, AMissingEntryIsNotImplemented) {
     TlgTestCapture(1);
     TlgTestClear();
     j.reset();
+    EXPECT_EQ(ATDV_LASTERR(dev), 0);
     EXPECT_EQ(ec_stream(dev, nullptr, nullptr, write_cb, 0), -1);
-    // The stub stores 15 through the voice library's vc_set_lasterr, which
-    // keeps last errors of first-generation records only.
+    // The stub records 15 in the second-generation library, which keeps the
+    // device's last error, through the voice library's forwarder.
+    EXPECT_EQ(ATDV_LASTERR(dev), EVC_NOTIMP);
     EXPECT_EQ(j.count(), 0);
     std::vector<std::string> texts;
     for (int i = 0; const char *l = TlgTestLine(i); ++i) {

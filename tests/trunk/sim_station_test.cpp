@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -188,6 +189,143 @@ TEST_F(StationSim, BoardAllocatesFreeBusSlotsUnderItsPassword) {
     EXPECT_EQ(nlq_unalloctslot(bd, 5, 0x1234), 0);
     EXPECT_EQ(nlq_unalloctslot(bd, 5, 0x1234), -1);
     EXPECT_EQ(nlq_alloctslot(bd, 2, 502, 6, 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Party k of the long conference: number 100 + k, selector 2 for every
+// third party, attribute k.
+LQ_CDT long_party(int k) { return LQ_CDT{100 + k, k % 3 == 0 ? 2 : 0, k}; }
+
+TEST_F(StationSim, PartyListsComeInPartsThroughTheConferencingCalls) {
+    int bd = open("mxB2", true);
+    LQ_CDT first[4];
+    for (int k = 0; k < 4; ++k)
+        first[k] = long_party(k);
+    int id = 0;
+    ASSERT_EQ(mxr_estconf(bd, first, 4, 0, &id), 0);
+    int have = 4;
+    // 14 parties: one continuation of 12 and a last part of 2; 38: three
+    // continuations and a last part of 2; 12: a last part alone.
+    for (int want : {12, 14, 38}) {
+        SCOPED_TRACE(want);
+        for (; have < want; ++have) {
+            LQ_CDT p = long_party(have);
+            ASSERT_EQ(mxr_addtoconf(bd, id, &p), 0) << "party " << have;
+        }
+        LQ_CDT list[MAXPTY_CNFLIST];
+        std::memset(list, 0xEE, sizeof list);
+        int n = -1;
+        ASSERT_EQ(mxr_getcnflist(bd, id, &n, list), 0);
+        ASSERT_EQ(n, want);
+        for (int k = 0; k < want; ++k) {
+            LQ_CDT e = long_party(k);
+            EXPECT_EQ(list[k].chan_num, e.chan_num) << k;
+            EXPECT_EQ(list[k].chan_sel, e.chan_sel) << k;
+            EXPECT_EQ(list[k].chan_attr, e.chan_attr) << k;
+        }
+        EXPECT_EQ(list[want].chan_num, static_cast<int>(0xEEEEEEEE)) << "nothing past the list";
+    }
+    // The board holds no more than 38 parties in a conference.
+    LQ_CDT extra = long_party(38);
+    EXPECT_EQ(mxr_addtoconf(bd, id, &extra), -1);
+    EXPECT_EQ(ATDV_LASTERR(bd), E_LQINVPTYCNT);
+    // A party leaves: the list closes up.
+    LQ_CDT gone = long_party(5);
+    ASSERT_EQ(mxr_remfromconf(bd, id, &gone), 0);
+    LQ_CDT list[MAXPTY_CNFLIST];
+    int n = -1;
+    ASSERT_EQ(mxr_getcnflist(bd, id, &n, list), 0);
+    ASSERT_EQ(n, 37);
+    EXPECT_EQ(list[5].chan_num, 106);
+    EXPECT_EQ(list[36].chan_num, 137);
+    // The list of a conference the board does not hold.
+    EXPECT_EQ(mxr_getcnflist(bd, id + 1, &n, list), -1);
+    EXPECT_EQ(ATDV_LASTERR(bd), 203);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(StationSim, OldDriverStationBoardKeepsConferencesAndControlBlocks) {
+    int bd = open("/dev/olqB2");
+    int st = open("/dev/olqB2S1");
+    ASSERT_EQ(get_tag(bd), TK_TKI);
+    EXPECT_EQ(ATLQ_NUMCHAN(bd), 2);
+    const char *fem = ATLQ_FEMINFO(bd);
+    ASSERT_NE(fem, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(fem, fem + 6), (std::vector<unsigned char>{1, 2, 3, 0x0A, 0x0B, 0x0C}));
+
+    // A conference set up on the old driver is the board's own: the shared
+    // stream reads its parties back, the selector bits kept.
+    LQ_CDT two[2] = {{3, 0x80, 1}, {4, 0, 2}};
+    int id = 0;
+    ASSERT_EQ(lq_estconf(bd, two, 2, 0, &id), 0);
+    EXPECT_EQ(id, 1);
+    LQ_CDT five = {5, 0x40, 7};
+    ASSERT_EQ(lq_addtoconf(bd, id, &five), 0);
+    int shared = open("lqB2");
+    LQ_CDT list[MAXPTY_CNFLIST];
+    int n = 0;
+    ASSERT_EQ(lq_getcnflist(shared, id, &n, list), 0);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(list[0].chan_num, 3);
+    EXPECT_EQ(list[0].chan_sel, 0x80);
+    EXPECT_EQ(list[0].chan_attr, 1);
+    EXPECT_EQ(list[2].chan_num, 5);
+    EXPECT_EQ(list[2].chan_sel, 0x40);
+    ASSERT_EQ(lq_remfromconf(bd, id, &five), 0);
+    ASSERT_EQ(lq_getcnflist(shared, id, &n, list), 0);
+    EXPECT_EQ(n, 2);
+
+    // The board's refusals come back as the firmware's status.
+    LQ_CDT many[6] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}};
+    LQ_CDT crowd[39] = {};
+    int other = 0;
+    struct Refusal {
+        const char *what;
+        std::function<int()> call;
+        int dev;
+        long lasterr;
+    };
+    const Refusal refusals[] = {
+        {"a party that is not there", [&] { return lq_remfromconf(bd, id, &five); }, bd, 203},
+        {"an unknown conference", [&] { return lq_delconf(bd, 77); }, bd, 203},
+        {"more parties than resources", [&] { return lq_estconf(bd, many, 6, 0, &other); }, bd, 204},
+        {"more parties than a conference holds", [&] { return lq_estconf(bd, crowd, 39, 0, &other); }, bd, 202},
+        {"an operation the old driver does not offer", [&] { return lq_genring(st, 2, 0); }, st, ETK_INVMSG},
+        {"zip tone on the board", [&] { return lq_genziptone(bd); }, bd, ETK_INVTS},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.call(), -1);
+        EXPECT_EQ(ATDV_LASTERR(r.dev), r.lasterr);
+    }
+    ASSERT_EQ(lq_delconf(bd, id), 0);
+    EXPECT_EQ(lq_delconf(bd, id), -1);
+    EXPECT_EQ(ATDV_LASTERR(bd), 203);
+    EXPECT_EQ(lq_genziptone(st), 0);
+    // The hook state is the trunk call's: the bits the station receives.
+    ASSERT_EQ(kvsim::control("hook lqB2S1 off").rfind("ok", 0), 0u);
+    EXPECT_EQ(ATLQ_TSSGBIT(st) & 0x0F, 0x01) << "A: off-hook";
+    ASSERT_EQ(kvsim::control("hook lqB2S1 on").rfind("ok", 0), 0u);
+    EXPECT_EQ(ATLQ_TSSGBIT(st) & 0x0F, 0x02) << "B: on-hook";
+
+    // Control blocks are kept by id and party and read back as written.
+    unsigned char block0[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    unsigned char block2[4] = {0x11, 0x22, 0x34, 0x12};
+    LQ_CDT who = {4, 0x80, 0};
+    ASSERT_EQ(lq_setcb(bd, 0, &who, block0), 0);
+    ASSERT_EQ(lq_setcb(bd, 2, &who, block2), 0);
+    unsigned char got[8] = {};
+    ASSERT_EQ(lq_getcb(bd, 0, &who, got), 0);
+    EXPECT_EQ(std::vector<unsigned char>(got, got + 8), std::vector<unsigned char>(block0, block0 + 8));
+    unsigned char got2[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(lq_getcb(bd, 2, &who, got2), 0);
+    EXPECT_EQ(std::vector<unsigned char>(got2, got2 + 6), (std::vector<unsigned char>{0x11, 0x22, 0x34, 0x12, 0, 0}));
+    LQ_CDT nobody = {9, 0, 0};
+    ASSERT_EQ(lq_getcb(bd, 0, &nobody, got), 0);
+    EXPECT_EQ(std::vector<unsigned char>(got, got + 8), std::vector<unsigned char>(8, 0)) << "never set";
 }
 
 }  // namespace

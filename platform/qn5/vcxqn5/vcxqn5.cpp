@@ -6,6 +6,9 @@
 //   vc_open         registers a device with the event runtime, returns its
 //                   descriptor; vc_close deregisters it;
 //   vc_set_lasterr  keeps a last error per device (qn5si_lasterr reads it);
+//                   a variant with it registers that last error as its
+//                   devices' ATDV_LASTERR and set-error function, as a
+//                   library that keeps last errors does;
 //   InitToneManagers records its call.
 // Variants lacking names are built by renaming an entry away with a
 // definition such as vc_dial=absent_vc_dial; QN5SI_NO_TONEMANAGERS leaves
@@ -26,6 +29,29 @@ namespace {
 std::mutex g_lock;
 std::map<int, int> g_lasterr;
 int g_next_handle = 3000;
+
+int seterr(int dev, int code) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_lasterr[dev] = code;
+    return 0;
+}
+
+// A variant that keeps last errors (one with vc_set_lasterr) makes them its
+// devices' ATDV_LASTERR and set-error function.
+#ifndef vc_set_lasterr
+long lasterr_attr(int dev) {
+    std::lock_guard<std::mutex> g(g_lock);
+    auto it = g_lasterr.find(dev);
+    return it == g_lasterr.end() ? 0 : it->second;
+}
+
+void keep_lasterr(int dev) {
+    _kq_regattr(dev, KQ_ATTR_LASTERR, reinterpret_cast<KQ_ATTRFN>(&lasterr_attr));
+    _kq_regseterr(dev, &seterr);
+}
+#else
+void keep_lasterr(int) {}
+#endif
 
 template <typename R> R answer(const char *name) {
     if constexpr (std::is_void_v<R>)
@@ -48,7 +74,10 @@ template <int Index, typename R, typename... A> struct Entry<Index, R(A...)> {
             std::lock_guard<std::mutex> g(g_lock);
             if (qn5_result(name, 0) == -1)
                 return -1;
-            return _kq_regdev(g_next_handle++);
+            int dev = _kq_regdev(g_next_handle++);
+            if (dev > 0)
+                keep_lasterr(dev);
+            return dev;
         } else if constexpr (Index == 60) {  // vc_close
             const int dev = static_cast<int>(first(a...));
             {
@@ -74,10 +103,7 @@ private:
         else
             return 0L;
     }
-    static void set_lasterr(int dev, int code) {
-        std::lock_guard<std::mutex> g(g_lock);
-        g_lasterr[dev] = code;
-    }
+    static void set_lasterr(int dev, int code) { seterr(dev, code); }
     template <typename... X> static void set_lasterr(X...) {}
 };
 

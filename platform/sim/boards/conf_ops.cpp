@@ -1,7 +1,7 @@
 // The conferences of station and conferencing boards: establish (one to
 // four parties), add, remove, read and change a party's attribute, delete,
-// add and remove monitors, the free-resource count; every change sends the
-// conference-table update (177). A conference holds at most 38 parties and
+// add and remove monitors, the free-resource count, the party list in parts;
+// every change sends the conference-table update (177). A conference holds at most 38 parties and
 // a board its resources= (a party or a monitor takes one). The control
 // command `talk BOARD [PARTY...]` says which party numbers speak.
 #include <algorithm>
@@ -16,14 +16,11 @@ using namespace stationsim;
 
 constexpr size_t kEstParties = 4;
 constexpr size_t kEstReplySize = 48;  // attributes from 0, the count at 47
-constexpr long kResources = 32;
 constexpr long kMonTsBase = 1000;
+constexpr size_t kListPart = 12;  // parties of a continuation part
+constexpr uint8_t kSubListMore = 157;  // a continuation of the party list
 
 uint16_t conf_id(const Msg &m) { return static_cast<uint16_t>(m.cmd_byte(4) | m.cmd_byte(5) << 8); }
-
-long free_res(Device &board) {
-    return std::max(0L, board.attr_long("resources", kResources) - used(board_state(board)));
-}
 
 bool party_of(const Msg &m, size_t off, Party &p) {
     if (!m.data || m.data->size() < off + 3)
@@ -55,7 +52,7 @@ void establish(Driver &drv, Device &board, const Msg &m) {
     size_t n = m.cmd_byte(1);
     if (n < 1 || n > kEstParties || !m.data || m.data->size() < 4 * n)
         return trunksim::refuse(drv, m, kErrParties);
-    if (free_res(board) < static_cast<long>(n))
+    if (free_resources(board) < static_cast<long>(n))
         return trunksim::refuse(drv, m, kErrNoRes);
     Conference c;
     Bytes out(kEstReplySize, 0);
@@ -79,7 +76,7 @@ void add(Driver &drv, Device &board, const Msg &m) {
         return trunksim::refuse(drv, m, kErrNoConf);
     if (c->parties.size() >= kMaxParties)
         return trunksim::refuse(drv, m, kErrParties);
-    if (free_res(board) < 1)
+    if (free_resources(board) < 1)
         return trunksim::refuse(drv, m, kErrNoRes);
     c->parties.push_back(p);
     Bytes out(6, 0);
@@ -125,7 +122,7 @@ void monitor(Driver &drv, Device &board, const Msg &m) {
     Conference *c = find_conf(board, m);
     if (!c)
         return trunksim::refuse(drv, m, kErrNoConf);
-    if (free_res(board) < 1)
+    if (free_resources(board) < 1)
         return trunksim::refuse(drv, m, kErrNoRes);
     ++c->monitors;
     Bytes out(6, 0);
@@ -141,8 +138,33 @@ void unmonitor(Driver &drv, Device &board, const Msg &m) {
     trunksim::answer(drv, m, trunksim::kOk);
 }
 
+// The party list goes out as continuations of 12 parties (157, no status,
+// entry 0x29D) and a last part of the rest (154, their count at r2), each
+// party 4 bytes: u16 number, selector, attribute.
+void cnflist(Driver &drv, Device &board, const Msg &m) {
+    Conference *c = find_conf(board, m);
+    if (!c)
+        return trunksim::refuse(drv, m, kErrNoConf);
+    auto part = [&](size_t from, size_t n) {
+        Bytes d(4 * n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const Party &p = c->parties[from + i];
+            kvsim::put_u16le(d, 4 * i, p.num);
+            d[4 * i + 2] = p.sel;
+            d[4 * i + 3] = p.attr;
+        }
+        return d;
+    };
+    size_t at = 0;
+    for (; c->parties.size() - at > kListPart; at += kListPart)
+        reply_sub(drv, m, kSubListMore, trunksim::kOk, {0, 0, 0, 0}, part(at, kListPart));
+    const size_t rest = c->parties.size() - at;
+    trunksim::answer(drv, m, trunksim::kOk, {static_cast<uint8_t>(rest), 0, 0, 0}, part(at, rest));
+}
+
 void rescount(Driver &drv, Device &board, const Msg &m) {
-    trunksim::answer(drv, m, trunksim::kOk, {0, 0, 0, 0}, Bytes{static_cast<uint8_t>(std::min(255L, free_res(board)))});
+    trunksim::answer(drv, m, trunksim::kOk, {0, 0, 0, 0},
+                     Bytes{static_cast<uint8_t>(std::min(255L, free_resources(board)))});
 }
 
 std::string talk(Driver &drv, const std::vector<std::string> &args) {
@@ -175,6 +197,7 @@ KVSIM_BOARD_FAMILY(conf_ops) {
         {135, setcde},
         {139, unmonitor},
         {149, rescount},
+        {154, cnflist},
     });
     kvsim::register_controls("conf", {{"talk", talk}});
 }

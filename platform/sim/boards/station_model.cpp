@@ -7,6 +7,10 @@
 
 namespace stationsim {
 
+namespace {
+constexpr long kResources = 32;
+}  // namespace
+
 bool is_station_board(const Device *d) { return d && d->kind == "lqbd"; }
 bool is_conf_board(const Device *d) { return d && (d->kind == "lqbd" || d->kind == "mxrbd"); }
 
@@ -62,6 +66,10 @@ long used(const BoardState &b) {
     for (const auto &[id, c] : b.confs)
         n += static_cast<long>(c.parties.size()) + c.monitors;
     return n;
+}
+
+long free_resources(Device &board) {
+    return std::max(0L, board.attr_long("resources", kResources) - used(board_state(board)));
 }
 
 void reply_sub(Driver &drv, const Msg &m, uint8_t sub, uint8_t lstat, const uint8_t (&r)[4], std::optional<Bytes> data,

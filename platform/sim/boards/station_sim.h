@@ -92,6 +92,8 @@ void follow_talkers(Device &board);
 void table_changed(Driver &drv, Device &board);
 // Resources in use: a party or a monitor takes one.
 long used(const BoardState &b);
+// The resources left of the board's resources= (default 32).
+long free_resources(Device &board);
 
 // A reply to m of sub-command sub (reply bytes r2..r5), marked on entry
 // ident (0: 0x200 + sub).

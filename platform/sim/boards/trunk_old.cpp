@@ -15,12 +15,16 @@
 //     (3 all at once, 112-115 and 212-215 one bit), the status (100) and
 //     bits (101) of a time slot, the board's bits (229), mode (224),
 //     firmware (245) and ROM (242) versions, the abort (254: reply 137,
-//     status 0); any other command is accepted with the last reply listed.
+//     status 0); a family registered with register_old_family answers its
+//     own (station_old.cpp); any other command is accepted with the last
+//     reply listed.
 //
 // Catalogue attributes read here: drvver=N (default 0x0301), ioport=N
 // (default 0x2E0), irq=N, romver=N (default 0x0100).
 #include <cerrno>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "trunk_sim.h"
 
@@ -35,7 +39,6 @@ constexpr size_t kOffRepCnt = 5;
 constexpr size_t kOffReplies = 6;
 constexpr size_t kOffMsgCmd = 74;
 constexpr size_t kOffReplyCmd = 77;
-constexpr uint8_t kReplyStatus = 137;
 constexpr uint8_t kReplyValue = 0xFF;
 constexpr uint8_t kParamErr = 7;
 constexpr uint8_t kAbort = 254;
@@ -48,16 +51,26 @@ struct OldState {
     std::map<uint8_t, Bytes> local;
 };
 
-IoctlAnswer frame(const Ioctl &io, uint8_t reply_cmd, const Bytes &data = {}) {
-    IoctlAnswer a;
-    a.bytes.assign(io.bytes.begin(), io.bytes.begin() + static_cast<long>(std::min(kHdr, io.bytes.size())));
-    a.bytes.resize(kHdr, 0);
-    a.bytes[kOffReplyCmd] = reply_cmd;
-    a.bytes.insert(a.bytes.end(), data.begin(), data.end());
-    return a;
+IoctlAnswer frame(const Ioctl &io, uint8_t reply_cmd, const Bytes &data = {}) { return old_frame(io, reply_cmd, data); }
+
+struct OldFamily {
+    const char *kind;
+    OldFwFn fn;
+};
+
+std::vector<OldFamily> &old_families() {
+    static std::vector<OldFamily> rows;
+    return rows;
 }
 
-IoctlAnswer status(const Ioctl &io, uint8_t code) { return frame(io, kReplyStatus, {code}); }
+bool other_family(const Device *d) {
+    for (const OldFamily &f : old_families())
+        if (d && d->kind == f.kind)
+            return true;
+    return false;
+}
+
+IoctlAnswer status(const Ioctl &io, uint8_t code) { return frame(io, kOldStatus, {code}); }
 
 Bytes u32le(uint32_t v) {
     Bytes b(4, 0);
@@ -82,7 +95,7 @@ uint8_t old_bits(SlotState &s) {
 }
 
 IoctlAnswer attribute(Driver &drv, Device &d, const Ioctl &io) {
-    switch (io.bytes.size() > kOffMsgCmd ? io.bytes[kOffMsgCmd] : 0) {
+    switch (old_command(io)) {
     case 1: return frame(io, kReplyValue, u32le(static_cast<uint32_t>(span_attr(drv, d, "drvver", 0x0301))));
     case 2: {
         Bytes name(d.name.begin(), d.name.end());
@@ -100,7 +113,7 @@ IoctlAnswer attribute(Driver &drv, Device &d, const Ioctl &io) {
 }
 
 IoctlAnswer local(Driver &, Device &d, const Ioctl &io, bool set) {
-    uint8_t item = io.bytes.size() > kOffMsgCmd ? io.bytes[kOffMsgCmd] : 0;
+    uint8_t item = old_command(io);
     uint8_t value = io.bytes.size() > kHdr ? io.bytes[kHdr] : 0;
     if (is_slot(&d) && (item == 6 || item == 7)) {
         SlotState &s = slot_state(d);
@@ -140,10 +153,13 @@ Bytes board_bits(Driver &drv, Device &board) {
 }
 
 IoctlAnswer firmware(Driver &drv, Device &d, const Ioctl &io) {
-    uint8_t cmd = io.bytes.size() > kOffMsgCmd ? io.bytes[kOffMsgCmd] : 0;
+    uint8_t cmd = old_command(io);
     uint8_t data0 = io.bytes.size() > kHdr ? io.bytes[kHdr] : 0;
     if (cmd == kAbort)
         return status(io, 0);
+    for (const OldFamily &f : old_families())
+        if (std::optional<IoctlAnswer> a = f.fn(drv, d, io))
+            return *a;
     uint8_t n = io.bytes.size() > kOffRepCnt ? io.bytes[kOffRepCnt] : 0;
     uint8_t last = n > 0 ? kvsim::get_u8(io.bytes, kOffReplies + 4 * (n - 1u) + 2) : kReplyValue;
     if (is_slot(&d)) {
@@ -186,7 +202,7 @@ IoctlAnswer firmware(Driver &drv, Device &d, const Ioctl &io) {
 
 IoctlAnswer on_node(Driver &drv, const Ioctl &io, IoctlAnswer (*fn)(Driver &, Device &, const Ioctl &)) {
     Device *d = drv.node_device(io.node);
-    if (!is_board(d) && !is_slot(d)) {
+    if (!is_board(d) && !is_slot(d) && !other_family(d)) {
         IoctlAnswer a;
         a.result = -1;
         a.err = EINVAL;  // not a trunk node
@@ -198,6 +214,23 @@ IoctlAnswer on_node(Driver &drv, const Ioctl &io, IoctlAnswer (*fn)(Driver &, De
 }  // namespace
 
 namespace trunksim {
+
+uint8_t old_command(const Ioctl &io) { return io.bytes.size() > kOffMsgCmd ? io.bytes[kOffMsgCmd] : 0; }
+
+Bytes old_data(const Ioctl &io) {
+    return io.bytes.size() > kHdr ? Bytes(io.bytes.begin() + kHdr, io.bytes.end()) : Bytes{};
+}
+
+IoctlAnswer old_frame(const Ioctl &io, uint8_t reply_cmd, const Bytes &data) {
+    IoctlAnswer a;
+    a.bytes.assign(io.bytes.begin(), io.bytes.begin() + static_cast<long>(std::min(kHdr, io.bytes.size())));
+    a.bytes.resize(kHdr, 0);
+    a.bytes[kOffReplyCmd] = reply_cmd;
+    a.bytes.insert(a.bytes.end(), data.begin(), data.end());
+    return a;
+}
+
+void register_old_family(const char *kind, OldFwFn fn) { old_families().push_back({kind, fn}); }
 
 // The reply commands of a bit turning on and off, for A, B, C and D.
 constexpr uint8_t kOldOn[4] = {0x71, 0x73, 0x51, 0x53};

@@ -127,6 +127,19 @@ int old_signal(Driver &drv, Device &slot, uint8_t changed, uint8_t now);
 // A pulse digit arriving on a slot's line; 1 when the event went out.
 int receive_digit(Driver &drv, Device &slot, uint8_t digit);
 
+// The old per-device driver (trunk_old.cpp). A command frame is a 92-byte
+// header, the firmware command at 74, then the data; an answer frame the
+// command's header with the reply command at 77, then the data.
+inline constexpr uint8_t kOldStatus = 137;  // the reply of a status byte
+uint8_t old_command(const kvsim::Ioctl &io);
+Bytes old_data(const kvsim::Ioctl &io);
+kvsim::IoctlAnswer old_frame(const kvsim::Ioctl &io, uint8_t reply_cmd, const Bytes &data = {});
+// Another family's firmware commands on the old driver's nodes: the node of
+// a device of kind is served as a board's, and fn sees every firmware
+// command first (nullopt leaves it to the trunk model).
+using OldFwFn = std::optional<kvsim::IoctlAnswer> (*)(Driver &, Device &, const kvsim::Ioctl &);
+void register_old_family(const char *kind, OldFwFn fn);
+
 // The board sub-commands (kv_sub, byte 170, of board message 0x2002 with
 // kv_cmd 2), registered by the trunk files and dispatched by kind: a
 // time-slot sub-command sent to a board is refused with 167, a board one

@@ -50,6 +50,11 @@ TEST_F(FwlTest, FilesOfTheTable) {
     append(no_mark, m);
     Bytes not_module = header(0x111);
     append(not_module, record(3, Bytes(24, 0)));
+    // A module length the file cannot hold sizes no buffer beyond the names.
+    Bytes huge = header(0x111);
+    Bytes huge_module = host_config({"ONE", "TWO"});
+    put32(huge_module, 7, 0x7FFFFFF0);
+    append(huge, huge_module);
     Bytes no_hostcfg = header(0x111);
     append(no_hostcfg, module_header(5, 27));
     struct Case {
@@ -86,6 +91,7 @@ TEST_F(FwlTest, FilesOfTheTable) {
         {"module without M", no_mark, kFwlBadModule, 0},
         {"record after header not a module", not_module, kFwlNotModule, 0},
         {"no host configuration module", no_hostcfg, kFwlEndOfFile, 0},
+        {"module length beyond the file", huge, kFwlOk, 2},
         {"header cut short", Bytes{20, 0, 0, 0x11, 0x01}, kFwlEndOfFile, 0},
     };
     for (const Case &c : cases) {

@@ -147,7 +147,11 @@ int ExtractFeatureNames(int fd, const uint8_t *module_header) {
     const uint32_t module_length = kvrn::get_u32le(module_header, fwlmod::kLength);
     if (module_length < header_length)
         return fail(kFwlBadModule);
-    FeatureBufferSize = module_length - header_length;
+    // The module length comes from the file: the buffer is never larger
+    // than the table's names can fill (32 records of 253 characters and
+    // their ends).
+    constexpr uint32_t kMostNames = kMaxFeatures * (kFwlMaxRecord - 3);
+    FeatureBufferSize = module_length - header_length < kMostNames ? module_length - header_length : kMostNames;
     FeatureBuffer = static_cast<char *>(std::malloc(FeatureBufferSize ? FeatureBufferSize : 1));
     if (ParseDebug & 1)
         Logger("\nAllocated %u byte buffer for feature strings\n", FeatureBufferSize);

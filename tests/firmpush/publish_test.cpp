@@ -93,12 +93,16 @@ protected:
 TEST_F(PublishTest, BoardIdFileIsWrittenWhole) {
     ASSERT_EQ(ReadBoardFile(), 0);
     voice_board(2, "KVP1", 4, &kIdDisplayProduct);
-    capture([] {
+    BoardRecord *b = &BoardData[0];
+    capture([&] {
         CollectUsedIdsData();
         VerifySerialNumberOfLEDBoards();
+        // Not in the file: the board needs an id (bit 14 of its second flags).
+        EXPECT_EQ(b->second_flags & kSecondNeedsId, kSecondNeedsId);
         AssignIdsToLEDBoards();
         EXPECT_EQ(WriteBoardFile(), 0);
     });
+    EXPECT_EQ(b->second_flags & kSecondNeedsId, 0);
     const std::string data = read_file(cfg(".bentry.cfg"));
     ASSERT_EQ(data.size(), 2048u);
     struct stat st {};
@@ -312,6 +316,33 @@ TEST_F(PublishTest, BoardsAreNamedRegisteredAndListed) {
     const std::string inf = read_file(cfg("kelvarin.inf"));
     EXPECT_GT(inf.size(), 96u);
     EXPECT_EQ(kvrn::get_u16le(reinterpret_cast<const uint8_t *>(inf.data()) + 64, 6), 2u);
+}
+
+// The virtual boards of a field-replaceable unit are named after one
+// allocated base name, which is text and never a format.
+TEST_F(PublishTest, FruVirtualBoardsShareOneAllocatedBaseName) {
+    BoardRecord *b = voice_board(1, "A", 2);
+    kvrn::put_u16le(b->technology, 0, kClassFru);
+    kvrn::put_u16le(b->technology, 2, 2);
+    b->segment_count = 2;
+    b->segment_list[1] = b->segment_list[0] + 0x2000;
+    capture([] {
+        CreateDriverConfigurationFiles();
+        EnableInfFileBoardData();
+        CloseConfigurationFiles();
+    });
+    const auto allocated = journal("dnd_allocateDeviceName");
+    ASSERT_EQ(allocated.size(), 1u);
+    const std::string base =
+        allocated[0].substr(allocated[0].find("-> ") + 3, allocated[0].size() - allocated[0].find("-> ") - 4);
+    EXPECT_EQ(base.rfind("fruB", 0), 0u) << base;
+    const std::string vox = read_file(cfg(".voxcfg"));
+    EXPECT_NE(vox.find(base + "sd1 "), std::string::npos) << vox;
+    EXPECT_NE(vox.find(base + "sd2 "), std::string::npos) << vox;
+    EXPECT_NE(vox.find("FRU-TDM"), std::string::npos) << vox;
+    const auto adds = journal("dm_addAU");
+    ASSERT_EQ(adds.size(), 3u);
+    EXPECT_NE(adds[1].find(",515," + base + "sd1,"), std::string::npos) << adds[1];
 }
 
 TEST_F(PublishTest, NoAttributesAfterAFailedAdd) {

@@ -288,6 +288,8 @@ TEST_F(BasicRate, WrongDevicesAndSlotCountsAreRefusedBeforeSending) {
          bd, 172},
         {"negative time-out", [&] { return tk_tstcom(bd, -1); }, bd, 172},
         {"negative data-test time-out", [&] { return tk_tstdat(bd, -1); }, bd, 172},
+        {"no value to read into", [&] { return tk_getparm(bd, TKG_SETCLK, nullptr); }, bd, 170},
+        {"no value to write", [&] { return tk_setparm(bd, TKG_SETCLK, nullptr); }, bd, 170},
     };
     for (const Bad &b : rows) {
         SCOPED_TRACE(b.what);
@@ -396,6 +398,17 @@ TEST_F(BasicRate, BoardParametersTravelInTheirRows) {
     auto sent = sent_since(drv, base, kBriBoard, 1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].data, kvfake::hex("01 00 00 00 00 00 00 00"));
+}
+
+TEST_F(BasicRate, ARefusedGlobalReadFails) {
+    on_trunk(49, [](const kvfake::Message &m) {
+        Bytes h = hdr(200, 0x1204, 0x34, 255, 0);  // status 4
+        return std::vector<kvfake::Out>{kvfake::reply(m, 0x2002, h, std::nullopt, -1)};
+    });
+    unsigned v = 7;
+    EXPECT_EQ(tk_getparm(bd, 0x45, &v), -1);
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(ntk_lasterr(bd), 0x104);
 }
 
 TEST_F(BasicRate, TestsRunSynchronouslyOrNot) {

@@ -256,6 +256,8 @@ TEST_F(DspDumpTest, HostInterfaceTestEndsAtEndOfInput) {
         status({0xFF, 23});
         capture_end();
         EXPECT_NE(output_.find(c.printed), std::string::npos) << c.input << output_;
+        // Only the sequence test has a host delay.
+        EXPECT_EQ(fake_.written(kK + 0x1EA0 + 13), c.area.size() && c.area[0] == 2) << c.input;
         if (c.area.empty()) {
             EXPECT_FALSE(fake_.written(kK + 0x1EA0 + 23));
         } else {
@@ -333,6 +335,24 @@ TEST_F(DownloadTest, FirmwareNeverReadyShowsItsAssert) {
     EXPECT_EQ(board_->error_code, 2);
     EXPECT_NE(output_.find("\tFirmware assert occurred at 120 (0x78) in module ABC (1000:0020)"), std::string::npos)
         << output_;
+}
+
+}  // namespace
+
+namespace {
+
+// Under -Gt the boot loader's status messages before its acknowledge are
+// shown as they come.
+TEST_F(DownloadTest, StatusMessageShownUnderKindlerTrace) {
+    board_->device_type = kDevQlx;
+    ASSERT_EQ(ProcessKindlerOptions("t"), 0);
+    replies_ = {{0xFF, 5}, {0, 0}};
+    capture_begin();
+    memmovb(board_, kBoard + 0xFE, 1);
+    WaitAckNak(board_);
+    capture_end();
+    EXPECT_EQ(board_->error_code, 0) << output_;
+    EXPECT_NE(output_.find("[Board 3] KINDLER started"), std::string::npos) << output_;
 }
 
 }  // namespace

@@ -256,6 +256,8 @@ TEST_F(DspDumpTest, HostInterfaceTestEndsAtEndOfInput) {
         status({0xFF, 23});
         capture_end();
         EXPECT_NE(output_.find(c.printed), std::string::npos) << c.input << output_;
+        // Only the sequence test has a host delay.
+        EXPECT_EQ(fake_.written(kK + 0x1EA0 + 13), c.area.size() && c.area[0] == 2) << c.input;
         if (c.area.empty()) {
             EXPECT_FALSE(fake_.written(kK + 0x1EA0 + 23));
         } else {
@@ -333,6 +335,82 @@ TEST_F(DownloadTest, FirmwareNeverReadyShowsItsAssert) {
     EXPECT_EQ(board_->error_code, 2);
     EXPECT_NE(output_.find("\tFirmware assert occurred at 120 (0x78) in module ABC (1000:0020)"), std::string::npos)
         << output_;
+}
+
+}  // namespace
+
+namespace {
+
+// Under -Gt the boot loader's status messages before its acknowledge are
+// shown as they come.
+TEST_F(DownloadTest, StatusMessageShownUnderKindlerTrace) {
+    board_->device_type = kDevQlx;
+    ASSERT_EQ(ProcessKindlerOptions("t"), 0);
+    replies_ = {{0xFF, 5}, {0, 0}};
+    capture_begin();
+    memmovb(board_, kBoard + 0xFE, 1);
+    WaitAckNak(board_);
+    capture_end();
+    EXPECT_EQ(board_->error_code, 0) << output_;
+    EXPECT_NE(output_.find("[Board 3] KINDLER started"), std::string::npos) << output_;
+}
+
+}  // namespace
+
+namespace {
+
+// A daughterboard's file: the header texts decide the start and version;
+// an id without a firmware row, a missing file and a bad header each give
+// their error; the unlink goes to the base board's runtime firmware.
+TEST_F(FirmwareTest, DaughterboardFileHeaderAndUnlink) {
+    const std::string data = root_.path("usr/kelvarin/data/");
+    std::string good("arin\0"
+                     "80\0"
+                     "x\0"
+                     "1A2B\0",
+                     15);
+    good.resize(76, '\0');
+    write_file(data + "good.hex", good + ":00000001FF\n");
+    std::string extra("arinx\0"
+                      "80\0",
+                      9);
+    extra.resize(76, '\0');
+    write_file(data + "extra.hex", extra);
+    // Header texts that run to the end of the 76 bytes without their ends.
+    write_file(data + "unended.hex", std::string("arin\0", 5) + std::string(71, '7'));
+    struct Case {
+        const char *file;  // configured daughterboard file, or "" for the id's row
+        uint8_t id;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"good.hex", 0x14, 0},     {"", 0x99, 27}, {"missing.hex", 0x14, 26}, {"extra.hex", 0x14, 28},
+        {"unended.hex", 0x14, 28},
+    };
+    for (const Case &c : cases) {
+        board_->error_code = 0;
+        std::snprintf(board_->daughterboard_file, sizeof board_->daughterboard_file, "%s", c.file);
+        board_->daughterboard_id = c.id;
+        script({FwReply{}});
+        capture_begin();
+        PrepareFor4ChanDnld(board_);
+        capture_end();
+        EXPECT_EQ(board_->error_code, c.error) << c.file << output_;
+    }
+    board_->error_code = 0;
+    std::snprintf(board_->daughterboard_file, sizeof board_->daughterboard_file, "good.hex");
+    fake_.clear();
+    script({FwReply{}});
+    capture_begin();
+    EXPECT_EQ(PrepareFor4ChanDnld(board_), 0);
+    capture_end();
+    EXPECT_EQ(board_->file_start, 80);
+    EXPECT_EQ(board_->daughterboard_version, 0x1A2Bu);
+    EXPECT_STREQ(board_->daughterboard_fw_name, "GOOD");
+    EXPECT_EQ(board_->piece_size, 48);
+    const auto s = sent();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0], (Bytes{17, 0, 0, 0x14, 0, 0, 2, 0xFF}));
 }
 
 }  // namespace

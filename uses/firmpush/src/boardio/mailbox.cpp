@@ -3,6 +3,7 @@
 // refusal, warnings, status messages) and their release.
 #include <cstring>
 
+#include "fp_diag.h"
 #include "fp_flow.h"
 #include "fp_mailbox.h"
 #include "fp_seams.h"
@@ -120,6 +121,8 @@ void AckMsgFromKindler(BoardRecord *board) {
 }
 
 void CheckForNonAckNakMessage(BoardRecord *board, const uint16_t *reply) {
+    if (reply[0] == kKmStatus && DebugEnabled(DBIT(30)))
+        gl_dostatus(board, reply);
     if (reply[0] == kKmWarning) {
         show_warning(reply);
     } else if (reply[0] == kKmStatus && reply[1] == kStatusSerial) {

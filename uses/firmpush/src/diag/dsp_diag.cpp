@@ -137,6 +137,7 @@ void gl_testdsphi(BoardRecord *b) {
            "   seq <dspdelay> <186 delay> ;HTX sequence test with delay between writes\n"
            "   cvr <count>                ;CVR handshake test repeated count times\n");
     uint8_t area[32] = {};
+    bool host_delay = false;
     for (;;) {
         Logger("TEST: ");
         char line[160];
@@ -151,6 +152,7 @@ void gl_testdsphi(BoardRecord *b) {
             kvrn::put_u32le(area, kHitHostDelay, static_cast<uint32_t>(host));
             kvrn::put_u32le(area, kHitDspDelay, static_cast<uint32_t>(dsp));
             area[kHitTestId] = 2;
+            host_delay = true;
             break;
         }
         if (std::sscanf(line, " cvr 0x%lx", &count) == 1) {
@@ -164,7 +166,8 @@ void gl_testdsphi(BoardRecord *b) {
         }
         Logger("Invalid command - re-enter \"seq 0xnnnnnn 0xnnnnnnnn\" or \"cvr 0xnnnnnnnn\"\n");
     }
-    memmov(b, b->boot_area + kHitArea + kHitHostDelay, area + kHitHostDelay, 4);
+    if (host_delay)
+        memmov(b, b->boot_area + kHitArea + kHitHostDelay, area + kHitHostDelay, 4);
     memmov(b, b->boot_area + kHitArea + kHitDspDelay, area + kHitDspDelay, 4);
     memmov(b, b->boot_area + kHitArea + kHitTestId, area + kHitTestId, 1);
 }

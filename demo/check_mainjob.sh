@@ -56,6 +56,17 @@ expect=(
   'kvrn_demo:   ISDN line tkiB1T1 \(interface 1\): B channel 0 \(in service\), D channel 0'
   'kvrn_demo:   ISDN line tkiB1T2 \(interface 1\): B channel 0 \(in service\), D channel 0'
   'kvrn_demo: ISDN step done \(0 failures\)'
+  'kvrn_demo:   tkiB1T1 calls 5551234: offered on tkiB2T1 for 5551234'
+  'kvrn_demo:   tkiB2T1 answered: tkiB1T1 connected'
+  'kvrn_demo:   tkiB1T1 dropped: tkiB2T1 disconnected, error 0x210'
+  'kvrn_demo:   both sides released the call'
+  'kvrn_demo:   trace of tkiB1T1.s D channel: [0-9]+ bytes in '
+  '== framelens: the listing of the calling board.s D-channel trace'
+  ' +SETUP\(0x05\)'
+  'CALL CONNECT\(0x07\)'
+  ' +CALL DISCONNECT\(0x45\)'
+  'RELEASE\(0x4d\)'
+  'kvrn_demo: ISDN call step done \(0 failures\)'
   '== main job done'
 )
 for e in "${expect[@]}"; do

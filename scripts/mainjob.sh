@@ -147,6 +147,17 @@ echo "== demo: a generated tone learned and classified"
 echo "== demo: two ISDN lines and their B- and D-channel states"
 "$demo" --isdn tkiB1T1 tkiB1T2 || status=1
 
+echo "== demo: an ISDN call between two looped lines: offered, answered, dropped, released under a trace"
+mkdir -p "$work/isdn"
+if "$demo" --isdncall tkiB1T1 tkiB2T1 "$work/isdn/call.trace"; then
+  echo "== framelens: the listing of the calling board's D-channel trace"
+  # framelens writes its work file to the current folder.
+  (cd "$work/isdn" && "$build/framelens/framelens" call.trace call.res > /dev/null) || status=1
+  cat "$work/isdn/call.res" || status=1
+else
+  status=1
+fi
+
 echo "== drvhalt: run the stop scripts and stop the generic driver"
 "$drvtools/drvhalt/drvhalt" || status=1
 gn_state

@@ -15,11 +15,15 @@
 // D-channel states.
 // kvrn_demo --voxcfg FILE: opens every voice board and channel the driver
 // configuration file names.
+// kvrn_demo --isdncall CALLING CALLED FILE: places a call from one ISDN line
+// to the line looped to it, answers, drops and releases it under a trace of
+// the calling line written to FILE.
 #include <cstring>
 
 #include "demo.h"
 #include "channels_demo.h"
 #include "learn_demo.h"
+#include "isdn_call_demo.h"
 #include "isdn_demo.h"
 #include "media_demo.h"
 #include "tones_demo.h"
@@ -51,5 +55,8 @@ int main(int argc, char **argv) {
     }
     if (argc > 2 && std::strcmp(argv[1], "--voxcfg") == 0)
         return kvrn_voxcfg_demo_run(argv[2], stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--isdncall") == 0)
+        return kvrn_isdn_call_demo_run(argc > 2 ? argv[2] : "tkiB1T1", argc > 3 ? argv[3] : "tkiB2T1",
+                                       argc > 4 ? argv[4] : "/tmp/isdncall.trace", stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

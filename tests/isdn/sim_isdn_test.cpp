@@ -16,42 +16,15 @@
 #include "kql.h"
 #include "kvsim_control.h"
 #include "kvsim_fixture.h"
+#include "sim_fixture.h"
 
 namespace {
 
 using kvrn::test::Seen;
 
-class IsdnSim : public kvrn::test::SimTest {
+class IsdnSim : public isdntest::IsdnSimOn {
 protected:
-    std::vector<int> lines;
-
-    IsdnSim() : SimTest(SAMPLE_CATALOGUE) {}
-
-    void TearDown() override {
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-            cc_Close(*it);
-        lines.clear();
-        while (kq_waitevt(0) != -1)
-            _kq_remevt();
-        SimTest::TearDown();
-    }
-
-    int open(const char *name) {
-        int ld = -1;
-        EXPECT_EQ(cc_Open(&ld, const_cast<char *>(name), 0), 0) << name << ": " << cc_geterror();
-        if (ld != -1)
-            lines.push_back(ld);
-        return ld;
-    }
-
-    // The next event of type on dev, passing over others; nullopt when none came.
-    static std::optional<Seen> event_of(int dev, long type, long ms = 5000) {
-        for (;;) {
-            std::optional<Seen> s = kvrn::test::next_event(ms);
-            if (!s || (s->dev == dev && s->type == type))
-                return s;
-        }
-    }
+    IsdnSim() : IsdnSimOn(SAMPLE_CATALOGUE) {}
 
     // The peer's output line for a line it opens.
     static std::string peer(const char *name) {
@@ -68,7 +41,7 @@ protected:
     }
 };
 
-uint32_t crn_of(const Seen &s) { return s.data.size() >= 5 ? kvsim::get_u32le(s.data, 1) : 0; }
+using isdntest::crn_of;
 
 TEST_F(IsdnSim, EachProcessRegistersTheBoardOnce) {
     open("tkiB1T1");

@@ -83,6 +83,8 @@ void setup_cmd(Driver &drv, Device &line, const Msg &m) {
     if (in_use(l) || l.calls.count(id))
         return call_error(drv, line, m, kStInUse);
     Device *board = isdn_board(drv, line);
+    if (!board)
+        return call_error(drv, line, m, kStBadValue);
     CallLeg &leg = l.calls[id];
     leg.state = 1;
     leg.origin = true;

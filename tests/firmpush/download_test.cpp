@@ -13,6 +13,7 @@
 #include "fp_diag.h"
 #include "fp_fwl.h"
 #include "fp_passes.h"
+#include "fp_product.h"
 #include "fw_fake.h"
 #include "fwl_files.h"
 #include "kvos.h"
@@ -411,6 +412,25 @@ TEST_F(FirmwareTest, DaughterboardFileHeaderAndUnlink) {
     const auto s = sent();
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0], (Bytes{17, 0, 0, 0x14, 0, 0, 2, 0xFF}));
+}
+
+}  // namespace
+
+namespace {
+
+// The span preload marks the parameter area of the board's last virtual
+// board's window, not the word after the control-area address.
+TEST_F(DownloadTest, SpanPreloadMarksTheLastVirtualBoardsWindow) {
+    ProductInfo span;
+    span.flags = 0x4;
+    board_->product = &span;
+    board_->segment_count = 2;
+    board_->vboard_windows[0] = kBoard;
+    board_->vboard_windows[1] = kBoard + 0x2000;
+    PreloadSpanNetworkParms(board_);
+    EXPECT_EQ(fake_.peek(kBoard + 0x2000 + 0x1E00, 2), (Bytes{0xFF, 0xFF}));
+    EXPECT_FALSE(fake_.written(kBoard + 0x1E00));
+    EXPECT_EQ(board_->flags & pflag::kPreload, 0u);
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ echo
 
 echo "== demo: the voice boards and channels firmpush named in .voxcfg"
 "$demo" --voxcfg "$work/found/usr/kelvarin/cfg/.voxcfg" || status=1
+echo "== busroute: bus transmit slots for the voice channels of that .voxcfg, from slot 1100"
+KVRN_ROOT=$work/found TRACE=1 "$drvtools/busroute/busroute" -v -b 1100 -c 64 || status=1
+echo "  .sctsbase: $(cat "$work/found/usr/kelvarin/cfg/.sctsbase" 2>/dev/null || echo none)"
 echo "== drvknob: start the shared-RAM module and its boards, then stop them"
 "$drvtools/drvknob/drvknob" start || status=1
 gn_state

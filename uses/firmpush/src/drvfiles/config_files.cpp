@@ -386,5 +386,3 @@ void ResetDriverFileState() {
     ResetClassRecords();
 }
 
-// The time-slot program's own definition replaces this one when it is built.
-__attribute__((weak)) int update_scts(const long[6]) { return 0; }

@@ -224,5 +224,3 @@ bool AddParameter(uint8_t number, uint32_t value, unsigned size) {
     return ParamStartNumber(number, 2) == 0 && ParamPutValue(value, size, true);
 }
 
-// Until the pass engine defines it, a download message cannot be sent.
-__attribute__((weak)) int SendDnldMessageToKindler(BoardRecord *, const uint8_t *, unsigned) { return -1; }

@@ -53,24 +53,40 @@ TEST(UcisAlarms, DChannelAndChannelStateEventsWithTheNewModel) {
         // Channel state from byte 7 when the data holds it, else the line's
         // recorded state (0 for a line without a record).
         struct {
+            unsigned evt;
             int len;
             signed char byte7;
             std::vector<std::vector<int>> want;  // {on, group, number}
-        } cases[] = {{8, 1, {{0, 1, 0x11}, {1, 1, 0x2}}},
-                     {8, 0, {{0, 1, 0x11}, {0, 1, 0x12}}},
-                     {8, 2, {{1, 1, 0x1}, {0, 2, 0x12}}},
-                     {7, 1, {{0, 1, 0x11}, {0, 1, 0x12}}},
-                     {0, 0, {{0, 1, 0x11}, {0, 1, 0x12}}}};
+        } cases[] = {{0x809, 8, 1, {{0, 1, 0x11}, {1, 1, 0x2}}},  {0x809, 8, 0, {{0, 1, 0x11}, {0, 1, 0x12}}},
+                     {0x809, 8, -1, {{1, 1, 0x1}, {0, 2, 0x12}}}, {0x809, 7, 1, {{0, 1, 0x11}, {0, 1, 0x12}}},
+                     {0x809, 0, 0, {{0, 1, 0x11}, {0, 1, 0x12}}}, {0x864, 8, 1, {{0, 1, 0x11}, {1, 2, 0x2}}},
+                     {0x864, 8, 0, {{0, 1, 0x11}, {0, 2, 0x12}}}, {0x864, 8, 5, {{1, 1, 0x1}, {0, 2, 0x12}}},
+                     {0x864, 3, 5, {{0, 1, 0x11}, {0, 2, 0x12}}}};
         for (auto &c : cases) {
             ccgen_alarms_clear();
             data[7] = static_cast<unsigned char>(c.byte7);
-            t.fire(1001, 0x809, c.len, c.len ? data : nullptr);
+            t.fire(1001, c.evt, c.len, c.len ? data : nullptr);
             ASSERT_EQ(ccgen_alarm_count(), static_cast<int>(c.want.size()));
             for (std::size_t i = 0; i < c.want.size(); ++i) {
                 auto w = alarm_words(static_cast<int>(i));
-                EXPECT_EQ((std::vector<int>{w[4], w[6], w[7]}), c.want[i]) << "len " << c.len;
+                EXPECT_EQ((std::vector<int>{w[4], w[6], w[7]}), c.want[i]) << std::hex << c.evt << " len " << c.len;
             }
         }
+    });
+}
+
+TEST(UcisAlarms, ChannelStateWithoutDataIsTheLastRequestedState) {
+    KVRN_IN_CHILD({
+        Tki t = load(new_model_list());
+        int dev = 0;
+        ASSERT_EQ(open_dev(":N_tkiB1T1", &dev), 0);
+        ASSERT_EQ(word<int (*)(int, int, unsigned)>(isdnfunc(), 28)(dev, 1, 0x8000), 0);
+        ccgen_alarms_clear();
+        t.fire(dev, 0x809, 0, nullptr);
+        ASSERT_EQ(ccgen_alarm_count(), 2);
+        auto a = alarm_words(0), b = alarm_words(1);
+        EXPECT_EQ((std::vector<int>{a[0], a[4], a[6], a[7]}), (std::vector<int>{dev, 0, 1, 0x11}));
+        EXPECT_EQ((std::vector<int>{b[0], b[4], b[6], b[7]}), (std::vector<int>{dev, 1, 1, 0x2}));
     });
 }
 

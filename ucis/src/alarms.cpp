@@ -69,36 +69,33 @@ int event_state(const char *func, int linedev, int len, void *datap) {
     return a->chan_state;
 }
 
+// The two records posted for a channel in state 0, in state 1 and in any
+// other state.
+struct StateAlarms {
+    Triple rows[3][2];
+};
+constexpr StateAlarms kServiceAlarms = {
+    {{{0, 1, 0x11}, {0, 2, 0x12}}, {{0, 1, 0x11}, {1, 2, 0x2}}, {{1, 1, 0x1}, {0, 2, 0x12}}}};
+constexpr StateAlarms kChanStateAlarms = {
+    {{{0, 1, 0x11}, {0, 1, 0x12}}, {{0, 1, 0x11}, {1, 1, 0x2}}, {{1, 1, 0x1}, {0, 2, 0x12}}}};
+
+void post_state(int linedev, int state, const StateAlarms &t) {
+    int row = state == 0 ? 0 : state == 1 ? 1 : 2;
+    for (const Triple &r : t.rows[row])
+        post(linedev, r);
+}
+
 }  // namespace
 
 int CallServiceAlarm(int linedev, int len, void *datap, int) {
-    int state = event_state("CallServiceAlarm", linedev, len, datap);
-    if (state == 0) {
-        post(linedev, {0, 1, 0x11});
-        post(linedev, {0, 2, 0x12});
-    } else if (state == 1) {
-        post(linedev, {0, 1, 0x11});
-        post(linedev, {1, 2, 0x2});
-    } else {
-        post(linedev, {1, 1, 0x1});
-        post(linedev, {0, 2, 0x12});
-    }
+    post_state(linedev, event_state("CallServiceAlarm", linedev, len, datap), kServiceAlarms);
     return 0;
 }
 
 int CallSetChanStateAlarm(int linedev, int len, void *datap, int) {
     int state = event_state("CallSetChanStateAlarm", linedev, len, datap);
     trace(Label::Info, linedev, 0, "CallSetChanStateAlarm", "chan_state = 0x%X", static_cast<unsigned>(state));
-    if (state == 0) {
-        post(linedev, {0, 1, 0x11});
-        post(linedev, {0, 1, 0x12});
-    } else if (state == 1) {
-        post(linedev, {0, 1, 0x11});
-        post(linedev, {1, 1, 0x2});
-    } else {
-        post(linedev, {1, 1, 0x1});
-        post(linedev, {0, 2, 0x12});
-    }
+    post_state(linedev, state, kChanStateAlarms);
     return 0;
 }
 

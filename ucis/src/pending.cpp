@@ -1,14 +1,10 @@
-// Library-table operations not yet served by this build (call information
-// and run-time configuration): refused with -1 and ISDN error 906.
+// Library-table operations not yet served by this build (run-time
+// configuration): refused with -1 and ISDN error 906.
 #include "adapter.h"
 #include "ucis_entries.h"
 
 extern "C" {
 
-int ucis_GetCallInfo(int, int, void *) {
-    cc_seterror(E_ISBADPAR);
-    return -1;
-}
 int ucis_GetConfigData(int, int, UCParmBlk *) {
     cc_seterror(E_ISBADPAR);
     return -1;

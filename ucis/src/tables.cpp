@@ -52,9 +52,21 @@ const Slot kCclibSlots[] = {{1, fn(ucis_CCLibErrorValue)},
                             {31, fn(ucis_QueryConfigData)}};
 
 // Words of the call and extension operations; those this build serves are
-// filled in by their own sources through set_isdn_slot.
+// filled from kForwarders below, the rest are refused.
 const int kCallWords[] = {1,  2,  4,  5,  8,  9,  10, 12, 13, 15, 20, 23, 24, 25, 26, 27, 28, 31, 32, 33, 35,
                           37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 62, 63, 64, 65, 66, 68, 70};
+
+const Slot kForwarders[] = {{1, fn(ucis_AcceptCall)},     {2, fn(ucis_AnswerCall)},       {5, fn(ucis_CallProgress)},
+                            {8, fn(ucis_DropCall)},       {9, fn(ucis_GetANI)},           {10, fn(ucis_GetBilling)},
+                            {12, fn(ucis_GetDNIS)},       {13, fn(ucis_GetLinedevState)}, {15, fn(ucis_GetParm)},
+                            {24, fn(ucis_ReqANI)},        {25, fn(ucis_Restart)},         {26, fn(ucis_SetBilling)},
+                            {27, fn(ucis_SetCallingNum)}, {28, fn(ucis_SetChanState)},    {32, fn(ucis_SetInfoElem)},
+                            {33, fn(ucis_SetParm)},       {35, fn(ucis_SndMsg)},          {37, fn(ucis_StartTrace)},
+                            {38, fn(ucis_StopTrace)},     {39, fn(ucis_WaitCall)},        {41, fn(ucis_GetFrame)},
+                            {42, fn(ucis_HoldCall)},      {43, fn(ucis_HoldAck)},         {44, fn(ucis_HoldRej)},
+                            {45, fn(ucis_RetrieveCall)},  {46, fn(ucis_RetrieveAck)},     {47, fn(ucis_RetrieveRej)},
+                            {48, fn(ucis_SndFrame)},      {49, fn(ucis_GetNetCRV)},       {50, fn(ucis_GetSigInfo)},
+                            {51, fn(ucis_GetInfoElem)},   {68, fn(ucis_ReleaseCallEx)}};
 
 const Slot kLineSlots[] = {{6, fn(ucis_Close)},
                            {14, fn(ucis_GetNetworkH)},
@@ -72,6 +84,8 @@ struct Filler {
             if (!isdnfunc[w])
                 isdnfunc[w] = NOT_OFFERED;
         for (const Slot &s : kLineSlots)
+            isdnfunc[s.word] = s.f;
+        for (const Slot &s : kForwarders)
             isdnfunc[s.word] = s.f;
     }
 };

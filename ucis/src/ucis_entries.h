@@ -1,6 +1,7 @@
 // The adapter's entries that the two function tables point to.
 #pragma once
 
+#include "cclib.h"
 #include "ucis.h"
 
 extern "C" {
@@ -33,6 +34,40 @@ int ucis_putevt(int a, int b);
 int ucis_GetUsrAttr(int linedev, int *usr_attrp);
 int ucis_SetUsrAttr(int linedev, int usr_attr);
 int ucis_alarm_callback(void);
+
+// Call operations that forward to the ISDN call control.
+int ucis_AcceptCall(int dev, int crn, int rings, unsigned mode);
+int ucis_AnswerCall(int dev, int crn, int rings, unsigned mode);
+int ucis_CallProgress(int dev, int crn, int indicator);
+int ucis_DropCall(int dev, int crn, int cause, unsigned mode);
+int ucis_GetANI(int dev, int crn, char *buf);
+int ucis_GetBilling(int dev, int crn, char *buf);
+int ucis_GetDNIS(int dev, int crn, char *buf);
+int ucis_GetParm(int dev, unsigned parm, unsigned *valuep);
+int ucis_ReqANI(int dev, int crn, char *buf, int type, unsigned mode);
+int ucis_Restart(int dev, unsigned mode);
+int ucis_SetBilling(int dev, int crn, int type, CC_RATE *rate, unsigned mode);
+int ucis_SetCallingNum(int dev, char *number);
+int ucis_SetInfoElem(int dev, void *rec);
+int ucis_SndMsg(int dev, int crn, int type, void *rec);
+int ucis_StartTrace(int dev, char *path);
+int ucis_StopTrace(int dev);
+int ucis_WaitCall(int dev, CRN *crnp, void *rec, int timeout, unsigned mode);
+int ucis_GetFrame(int dev, void *rec);
+int ucis_HoldCall(int dev, int crn, unsigned mode);
+int ucis_HoldAck(int dev, int crn);
+int ucis_HoldRej(int dev, int crn, int cause);
+int ucis_RetrieveCall(int dev, int crn, unsigned mode);
+int ucis_RetrieveAck(int dev, int crn);
+int ucis_RetrieveRej(int dev, int crn, int cause);
+int ucis_SndFrame(int dev, void *rec);
+int ucis_GetNetCRV(int dev, int crn, unsigned *crvp);
+int ucis_GetSigInfo(int dev, void *valuep, int id, void *evtdatap);
+int ucis_GetInfoElem(int dev, void *rec);
+int ucis_ReleaseCallEx(int dev, int crn, unsigned mode);
+int ucis_GetLinedevState(int dev, int type, unsigned *statep);
+int ucis_SetChanState(int dev, int state, unsigned mode);
+int ucis_SetParm(int dev, unsigned parm, int value);
 
 // The event hook.
 int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int err);

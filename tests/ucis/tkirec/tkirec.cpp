@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "ccbri.h"
 #include "cclib.h"
 #include "kvbus.h"
 #include "qn5_args.h"
@@ -175,6 +176,48 @@ QN5_EXPORT int cc_WorkingUnderUC(CC_PUTEVT_FN hook) {
     ucis_PutEvt = hook;
     return call("cc_WorkingUnderUC", 0);
 }
+
+// Call operations the adapter forwards: recorded, answering the chosen
+// result (else 0).
+QN5_EXPORT int cc_AcceptCall(CRN crn, int rings, unsigned mode) { return call("cc_AcceptCall", 0, crn, rings, mode); }
+QN5_EXPORT int cc_AnswerCall(CRN crn, int rings, unsigned mode) { return call("cc_AnswerCall", 0, crn, rings, mode); }
+QN5_EXPORT int cc_CallProgress(CRN crn, int ind) { return call("cc_CallProgress", 0, crn, ind); }
+QN5_EXPORT int cc_DropCall(CRN crn, int cause, unsigned mode) { return call("cc_DropCall", 0, crn, cause, mode); }
+QN5_EXPORT int cc_GetBilling(CRN crn, char *buf) { return call("cc_GetBilling", 0, crn, P(buf)); }
+QN5_EXPORT int cc_GetParm(int dev, unsigned parm, unsigned *v) { return call("cc_GetParm", 0, dev, parm, P(v)); }
+QN5_EXPORT int cc_ReqANI(CRN crn, char *buf, int type, unsigned mode) {
+    return call("cc_ReqANI", 0, crn, P(buf), type, mode);
+}
+QN5_EXPORT int cc_Restart(int dev, unsigned mode) { return call("cc_Restart", 0, dev, mode); }
+QN5_EXPORT int cc_SetBilling(CRN crn, int type, CC_RATE *rate, unsigned mode) {
+    return call("cc_SetBilling", 0, crn, type, P(rate), mode);
+}
+QN5_EXPORT int cc_SetCallingNum(int dev, char *number) { return call("cc_SetCallingNum", 0, dev, number); }
+QN5_EXPORT int cc_SetInfoElem(int dev, IE_BLK *ie) { return call("cc_SetInfoElem", 0, dev, P(ie)); }
+QN5_EXPORT int cc_SndMsg(CRN crn, int type, IE_BLK *ie) { return call("cc_SndMsg", 0, crn, type, P(ie)); }
+QN5_EXPORT int cc_StartTrace(int dev, char *path) { return call("cc_StartTrace", 0, dev, path); }
+QN5_EXPORT int cc_StopTrace(int dev) { return call("cc_StopTrace", 0, dev); }
+QN5_EXPORT int cc_WaitCall(int dev, CRN *crnp, void *wait, int timeout, unsigned mode) {
+    return call("cc_WaitCall", 0, dev, P(crnp), P(wait), timeout, mode);
+}
+QN5_EXPORT int cc_GetFrame(int dev, L2_BLK *l2) { return call("cc_GetFrame", 0, dev, P(l2)); }
+QN5_EXPORT int cc_HoldCall(CRN crn, unsigned mode) { return call("cc_HoldCall", 0, crn, mode); }
+QN5_EXPORT int cc_HoldAck(CRN crn) { return call("cc_HoldAck", 0, crn); }
+QN5_EXPORT int cc_HoldRej(CRN crn, int cause) { return call("cc_HoldRej", 0, crn, cause); }
+QN5_EXPORT int cc_RetrieveCall(CRN crn, unsigned mode) { return call("cc_RetrieveCall", 0, crn, mode); }
+QN5_EXPORT int cc_RetrieveAck(CRN crn) { return call("cc_RetrieveAck", 0, crn); }
+QN5_EXPORT int cc_RetrieveRej(CRN crn, int cause) { return call("cc_RetrieveRej", 0, crn, cause); }
+QN5_EXPORT int cc_SndFrame(int dev, L2_BLK *l2) { return call("cc_SndFrame", 0, dev, P(l2)); }
+QN5_EXPORT int cc_GetNetCRV(CRN crn, unsigned *crv) { return call("cc_GetNetCRV", 0, crn, P(crv)); }
+QN5_EXPORT int cc_GetSigInfo(void *v, int id, void *evt) { return call("cc_GetSigInfo", 0, P(v), id, P(evt)); }
+QN5_EXPORT int cc_GetInfoElem(int dev, IE_BLK *ie) { return call("cc_GetInfoElem", 0, dev, P(ie)); }
+QN5_EXPORT int cc_ReleaseCallEx(CRN crn, unsigned mode) { return call("cc_ReleaseCallEx", 0, crn, mode); }
+QN5_EXPORT int cc_GetDChanState(int dev, unsigned *st) { return call("cc_GetDChanState", 0, dev, P(st)); }
+QN5_EXPORT int cc_SetChanState(int dev, unsigned st, unsigned mode) {
+    return call("cc_SetChanState", 0, dev, st, mode);
+}
+QN5_EXPORT int cc_SetMinDigits(int dev, int n) { return call("cc_SetMinDigits", 0, dev, n); }
+QN5_EXPORT int cc_SetParm(int dev, unsigned parm, int value) { return call("cc_SetParm", 0, dev, parm, value); }
 
 // ---- For tests ------------------------------------------------------------
 

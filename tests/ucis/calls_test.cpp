@@ -1,7 +1,6 @@
 // The call operations that forward to the ISDN call control: the exact
 // ISDN call each makes, the -1 of a failed call, and the operations that
 // choose between calls by an argument.
-#include <cstdio>
 #include <functional>
 
 #include "adapter_fixture.h"
@@ -64,12 +63,10 @@ TEST(UcisCalls, WrappedBlocksPassTheirIsdnBlockAndNullOnesAreRefused) {
     KVRN_IN_CHILD({
         Tki t = load();
         UC_FUNC *f = isdnfunc();
-        unsigned char ie[8] = {};
+        unsigned char ie[8] = {3, 0, 0xA1, 0x70, 0x71};
         Wrapped w{nullptr, ie};
         EXPECT_EQ(word<int (*)(int, int, int, void *)>(f, 35)(5, 9, 15, &w), 0);
-        char p[32];
-        std::snprintf(p, sizeof p, "%p", static_cast<void *>(ie));
-        EXPECT_EQ(t.of("cc_SndMsg"), (std::vector<std::string>{std::string("cc_SndMsg(9, 15, ") + p + ")"}));
+        EXPECT_EQ(t.of("cc_SndMsg"), (std::vector<std::string>{"cc_SndMsg(9, 15, \"03 00 A1 70 71\")"}));
         EXPECT_EQ(word<int (*)(int, int, int, void *)>(f, 35)(5, 9, 15, nullptr), -1);
         EXPECT_EQ(word<int (*)(int, void *)>(f, 48)(5, nullptr), -1);
         EXPECT_EQ(word<int (*)(int, void *)>(f, 41)(5, nullptr), -1);
@@ -109,6 +106,116 @@ TEST(UcisCalls, CallInformationByItsId) {
         EXPECT_EQ(zero, 0);
         EXPECT_EQ(info(0x21, 6, buf), -1);
         EXPECT_EQ(t.calls("cc_GetCallInfo"), 1);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UcisCalls, SendMoreInfoSendsTheNumberElement) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        auto send = word<int (*)(int, int, int, void *, unsigned)>(isdnfunc(), 63);
+        char digits[] = "123";
+        char *info = digits;
+        EXPECT_EQ(send(1001, 0x21, 264, &info, 0x8000), 0);
+        EXPECT_EQ(t.of("cc_SndMsg"), (std::vector<std::string>{"cc_SndMsg(33, 15, \"06 00 70 04 80 31 32 33\")"}));
+        auto ev = events();
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].info.uc_evt, 0x865);
+        EXPECT_EQ(ev[0].data[1], 0x21);
+        EXPECT_EQ(ev[0].data[5], 0xE9);  // 1001
+        EXPECT_EQ(send(1001, 0x21, 263, nullptr, 0x8000), 0);
+        EXPECT_EQ(t.of("cc_SndMsg")[1], "cc_SndMsg(33, 15, \"01 00 A1\")");
+
+        // Refused before any ISDN call: synchronous mode, over 127 digits.
+        std::string longer(128, '5');
+        char *lp = longer.data();
+        t.clear();
+        EXPECT_EQ(send(1001, 0x21, 264, &info, 0), -1);
+        EXPECT_EQ(send(1001, 0x21, 264, &lp, 0x8000), -1);
+        EXPECT_EQ(t.calls("cc_SndMsg"), 0);
+        EXPECT_EQ(t.of("isdntk_set_lasterr").size(), 2u);
+    });
+}
+
+TEST(UcisCalls, RespServiceBuildsTheTerminalResponse) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        auto resp = word<int (*)(int, int, UCParmBlk *, unsigned)>(isdnfunc(), 70);
+        UCParmBlk *blk = nullptr;
+        ccgen_parm_add(&blk, UCSET_SERVREQ, 3, 1, 0);
+        ccgen_parm_add(&blk, UCIS_SET_DLINK, 1, 1, 5);
+        ccgen_parm_add(&blk, UCIS_SET_DLINK, 2, 1, 0);
+        ccgen_parm_add(&blk, UCIS_SET_SERVREQ, 1, 1, 0x22);
+        EXPECT_EQ(resp(1001, 0, blk, 0), 0);
+        EXPECT_EQ(t.of("cc_TermRegisterResponse"),
+                  (std::vector<std::string>{"cc_TermRegisterResponse(1001, \"00 05 F3 22 00 00\")"}));
+        EXPECT_EQ(resp(1001, 0, blk, 0x8000), -1) << "asynchronous mode";
+        UCParmBlk *wide = nullptr;
+        ccgen_parm_add(&wide, UCIS_SET_DLINK, 1, 2, 5);
+        UCParmBlk *unknown = nullptr;
+        ccgen_parm_add(&unknown, 0x4999, 1, 1, 5);
+        EXPECT_EQ(resp(1001, 0, wide, 0), -1);
+        EXPECT_EQ(resp(1001, 0, unknown, 0), -1);
+        EXPECT_EQ(t.calls("cc_TermRegisterResponse"), 1);
+        for (UCParmBlk *b : {blk, wide, unknown})
+            ccgen_parm_free(b);
+    });
+}
+
+TEST(UcisCalls, EventMaskBitsMapToIsdnBits) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        auto set = word<int (*)(int, unsigned, int)>(isdnfunc(), 31);
+        EXPECT_EQ(set(5, 0x2, 0), 0);
+        EXPECT_EQ(t.of("cc_SetEvtMsk"), (std::vector<std::string>{"cc_SetEvtMsk(5, 16388, 0)"}));
+        t.clear();
+        EXPECT_EQ(set(5, 0x200, 0), 0);
+        EXPECT_EQ(t.calls("cc_SetEvtMsk"), 0);
+        EXPECT_EQ(set(5, 1u << 20, 0), -1);
+        EXPECT_EQ(t.of("isdntk_set_lasterr"), (std::vector<std::string>{"isdntk_set_lasterr(5, 906)"}));
+        t.clear();
+        EXPECT_EQ(set(5, 0x80101, 3), 0);
+        EXPECT_EQ(t.of("cc_SetEvtMsk"),
+                  (std::vector<std::string>{"cc_SetEvtMsk(5, 49185, 3)", "cc_SetEvtMsk(5, 16384, 2)"}));
+    });
+}
+
+// A synchronous more-digits request marks its line only while it runs: its
+// completion afterwards reaches the core, not the runtime.
+TEST(UcisCalls, SynchronousRequestGivesTheLineBackToAsynchronousCompletions) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        int dev = 0;
+        ASSERT_EQ(open_ex(":N_tkiB1T1", &dev, 0), 0);
+        t.set_call(0x31, dev, "12", "");
+        auto req = word<int (*)(int, int, int, int, int, unsigned)>(isdnfunc(), 62);
+        EXPECT_EQ(req(dev, 0x31, 264, 4, 10, 0), 0);
+        EXPECT_EQ(t.of("cc_GetMoreDigits"), (std::vector<std::string>{"cc_GetMoreDigits(49, 4, 10, 0)"}));
+        ccgen_events_clear();
+        unsigned char data[21] = {0, 0x31};
+        t.fire(dev, 0x80C, 21, data);
+        auto ev = events();
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].info.uc_evt, 0x863) << "more digits under the new model";
+        EXPECT_EQ(req(dev, 0x31, 999, 4, 10, 0), -1);
+    });
+}
+
+TEST(UcisCalls, ReleaseDeliversReleaseCall) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        auto rel = word<int (*)(int, int)>(isdnfunc(), 23);
+        EXPECT_EQ(rel(5, 0x44), 0);
+        auto ev = events();
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].info.uc_evt, 0x859);
+        EXPECT_EQ(ev[0].info.datasize, 0);
+        t.set_result("cc_ReleaseCall", -1);
+        EXPECT_EQ(rel(5, 0x44), -1);
+        EXPECT_EQ(ccgen_event_count(), 1);
     });
 }
 

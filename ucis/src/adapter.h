@@ -74,6 +74,11 @@ void fill_aso_functbl(UC_FUNC *t);
 int process_event(int linedev, unsigned int evt, int len, void *datap, int err);
 void fill_event_table(UCParmBlk *blk);
 
+// Receive buffers of calling-number requests, owned per call.
+char *ani_buffer(unsigned crn, int dev);
+void release_call_buffers(unsigned crn);
+void release_line_buffers(int dev);
+
 // Error mapping.
 int ccerr_2_ucerr(int code);
 int error_list_size();

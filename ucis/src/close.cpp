@@ -29,6 +29,7 @@ int ucis_Close(int linedev) {
         trace(Label::Error, linedev, 0, "ucis_Close", "cc_GetUsrAttr(ddd=%d) failed", linedev);
         return -1;
     }
+    ucis::release_line_buffers(linedev);
     int libid = ucis::globals().libid;
     int board = a->board;
     if (linedev == board) {

@@ -54,6 +54,7 @@ int ucis_AnswerCall(int dev, int crn, int rings, unsigned mode) {
 int ucis_CallProgress(int dev, int crn, int indicator) { return FWD(cc_CallProgress, dev, crn, (crn, indicator)); }
 int ucis_DropCall(int dev, int crn, int cause, unsigned mode) {
     ucis::CloseIncomingCall_Crn(static_cast<unsigned>(crn));
+    ucis::release_call_buffers(static_cast<unsigned>(crn));
     return FWD(cc_DropCall, dev, crn, (crn, cause, mode));
 }
 int ucis_GetANI(int dev, int crn, char *buf) { return FWD(cc_GetANI, dev, crn, (crn, buf)); }
@@ -100,7 +101,10 @@ int ucis_GetSigInfo(int dev, void *valuep, int id, void *evtdatap) {
     return FWD(cc_GetSigInfo, dev, 0, (valuep, id, evtdatap));
 }
 int ucis_GetInfoElem(int dev, void *rec) { return FWD(cc_GetInfoElem, dev, 0, (dev, block_of<IE_BLK>(rec))); }
-int ucis_ReleaseCallEx(int dev, int crn, unsigned mode) { return FWD(cc_ReleaseCallEx, dev, crn, (crn, mode)); }
+int ucis_ReleaseCallEx(int dev, int crn, unsigned mode) {
+    ucis::release_call_buffers(static_cast<unsigned>(crn));
+    return FWD(cc_ReleaseCallEx, dev, crn, (crn, mode));
+}
 
 int ucis_GetLinedevState(int dev, int type, unsigned *statep) {
     if (type == 0)

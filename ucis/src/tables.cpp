@@ -68,6 +68,10 @@ const Slot kForwarders[] = {{1, fn(ucis_AcceptCall)},     {2, fn(ucis_AnswerCall
                             {48, fn(ucis_SndFrame)},      {49, fn(ucis_GetNetCRV)},       {50, fn(ucis_GetSigInfo)},
                             {51, fn(ucis_GetInfoElem)},   {68, fn(ucis_ReleaseCallEx)}};
 
+const Slot kTranslating[] = {{23, fn(ucis_ReleaseCall)},  {31, fn(ucis_SetEvtMsk)},   {62, fn(ucis_ReqMoreInfo)},
+                             {63, fn(ucis_SendMoreInfo)}, {65, fn(ucis_SetUserInfo)}, {66, fn(ucis_GetUserInfo)},
+                             {70, fn(ucis_RespService)}};
+
 const Slot kLineSlots[] = {{6, fn(ucis_Close)},
                            {14, fn(ucis_GetNetworkH)},
                            {16, fn(ucis_GetUsrAttr)},
@@ -86,6 +90,8 @@ struct Filler {
         for (const Slot &s : kLineSlots)
             isdnfunc[s.word] = s.f;
         for (const Slot &s : kForwarders)
+            isdnfunc[s.word] = s.f;
+        for (const Slot &s : kTranslating)
             isdnfunc[s.word] = s.f;
     }
 };

@@ -69,6 +69,15 @@ int ucis_GetLinedevState(int dev, int type, unsigned *statep);
 int ucis_SetChanState(int dev, int state, unsigned mode);
 int ucis_SetParm(int dev, unsigned parm, int value);
 
+// Call operations that translate.
+int ucis_ReleaseCall(int dev, int crn);
+int ucis_ReqMoreInfo(int dev, int crn, int infoid, int count, int timeout, unsigned mode);
+int ucis_SendMoreInfo(int dev, int crn, int infoid, void *infop, unsigned mode);
+int ucis_RespService(int dev, int crn, UCParmBlk *blk, unsigned mode);
+int ucis_SetEvtMsk(int dev, unsigned mask, int action);
+int ucis_SetUserInfo(int dev, int crn, UCParmBlk *blk);
+int ucis_GetUserInfo(int dev, int crn, UCParmBlk **blkp);
+
 // The event hook.
 int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int err);
 

@@ -6,6 +6,7 @@
 // attribute is kept per open line device, the last error per thread, the
 // incoming-call word per call reference, and cc_WorkingUnderUC keeps the
 // hook that tkirec_fire calls as the call control's event posting does.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,6 +32,17 @@ CC_PUTEVT_FN g_hook = nullptr;
 template <typename... A> int call(const char *name, long dflt, A... a) {
     qn5_record(name, "%s", qn5args::join(a...).c_str());
     return static_cast<int>(qn5_result(name, dflt));
+}
+
+// Bytes as "06 00 70 ...".
+std::string hex(const void *p, std::size_t n) {
+    std::string out;
+    char b[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%s%02X", i ? " " : "", static_cast<const unsigned char *>(p)[i]);
+        out += b;
+    }
+    return out;
 }
 
 bool is_open(int dev) {
@@ -194,7 +206,17 @@ QN5_EXPORT int cc_SetBilling(CRN crn, int type, CC_RATE *rate, unsigned mode) {
 }
 QN5_EXPORT int cc_SetCallingNum(int dev, char *number) { return call("cc_SetCallingNum", 0, dev, number); }
 QN5_EXPORT int cc_SetInfoElem(int dev, IE_BLK *ie) { return call("cc_SetInfoElem", 0, dev, P(ie)); }
-QN5_EXPORT int cc_SndMsg(CRN crn, int type, IE_BLK *ie) { return call("cc_SndMsg", 0, crn, type, P(ie)); }
+QN5_EXPORT int cc_SndMsg(CRN crn, int type, IE_BLK *ie) {
+    return call("cc_SndMsg", 0, crn, type, (ie ? hex(ie, 2 + (ie->length & 0xFFFF)) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_TermRegisterResponse(int dev, TERM_BLK *t) {
+    return call("cc_TermRegisterResponse", 0, dev, (t ? hex(t, TERM_BLK_SZ) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_ReleaseCall(CRN crn) { return call("cc_ReleaseCall", 0, crn); }
+QN5_EXPORT int cc_GetMoreDigits(CRN crn, int n, int timeout, unsigned mode) {
+    return call("cc_GetMoreDigits", 0, crn, n, timeout, mode);
+}
+QN5_EXPORT int cc_GetEvtMsk(int dev, unsigned *maskp) { return call("cc_GetEvtMsk", 0, dev, P(maskp)); }
 QN5_EXPORT int cc_StartTrace(int dev, char *path) { return call("cc_StartTrace", 0, dev, path); }
 QN5_EXPORT int cc_StopTrace(int dev) { return call("cc_StopTrace", 0, dev); }
 QN5_EXPORT int cc_WaitCall(int dev, CRN *crnp, void *wait, int timeout, unsigned mode) {

@@ -220,3 +220,44 @@ TEST(UcisCalls, ReleaseDeliversReleaseCall) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Ack {
+    int type, rsv, word8, word12;
+};
+
+TEST(UcisCalls, CallAcknowledgeByServiceType) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        int dev = 0;
+        ASSERT_EQ(open_ex(":N_tkiB1T1", &dev, 0), 0);
+        auto ack = word<int (*)(int, int, void *, unsigned)>(isdnfunc(), 4);
+        Ack isdn{2, 0, 18, 1};
+        EXPECT_EQ(ack(dev, 0x21, &isdn, 0x8000), -1) << "service type 2 needs synchronous mode";
+        EXPECT_EQ(ack(dev, 0x21, &isdn, 0), 0);
+        EXPECT_EQ(t.of("cc_CallAck"), (std::vector<std::string>{"cc_CallAck(33, 1, 18)"}));
+        EXPECT_EQ(ack(dev, 0x21, nullptr, 0), -1);
+
+        // Proceeding: an event only in asynchronous mode.
+        Ack proc{3, 0, 0, 0};
+        EXPECT_EQ(ack(dev, 0x21, &proc, 0), 0);
+        EXPECT_EQ(ccgen_event_count(), 0);
+        EXPECT_EQ(ack(dev, 0x21, &proc, 0x8000), 0);
+        auto ev = events();
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].info.uc_evt, 0x866);
+
+        // Setup acknowledge asking for the calling number: the receive
+        // buffer stays the call's until the call is dropped.
+        t.clear();
+        Ack setup{4, 0, 3, 263};
+        EXPECT_EQ(ack(dev, 0x21, &setup, 0x8000), 0);
+        auto req = t.of("cc_ReqANI");
+        ASSERT_EQ(req.size(), 1u);
+        EXPECT_EQ(req[0].rfind("cc_ReqANI(33, 0x", 0), 0u) << req[0];
+        EXPECT_EQ(word<int (*)(int, int, int, unsigned)>(isdnfunc(), 8)(dev, 0x21, 16, 0), 0);
+    });
+}
+
+}  // namespace

@@ -265,3 +265,74 @@ int ucis_GetUserInfo(int dev, int crn, UCParmBlk **blkp) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// The core's call-acknowledge block: service type at byte 0, then the
+// words at bytes 8 and 12.
+struct UCCallAckBlk {
+    int type;
+    int rsv;
+    int word8;
+    int word12;
+};
+
+constexpr unsigned UCEV_CALLPROC = 0x866;
+
+// Asks for more called digits as a more-digits acknowledge does.
+int ask_more_digits(int dev, unsigned crn, int count, unsigned mode) {
+    ucis::UcisAttr *a = mode == 0 ? ucis::attr_of(dev) : nullptr;
+    SyncMark mark(a);
+    return cc_GetMoreDigits(crn, count, -1, mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+int ucis_CallAck(int dev, int crn, void *ackp, unsigned mode) {
+    const char *f = __func__;
+    unsigned c = static_cast<unsigned>(crn);
+    trace(Label::Entry, dev, c, f, "%s", "");
+    if (!ackp)
+        return bad_arg(f, dev, c, "callack_ptr == NULL");
+    const auto *ack = static_cast<const UCCallAckBlk *>(ackp);
+    int r = 0;
+    switch (ack->type) {
+    case 1:
+        r = ask_more_digits(dev, c, ack->word8, mode);
+        if (r == 0 && mode != 0 && ucis::event_model().new_model)
+            ucis::FillIncomingInfoBuf(c, ack->word8);
+        break;
+    case 2:
+        if (mode != 0)
+            return bad_arg(f, dev, c, "UCACK_SERVICE_ISDN,mode != EV_SYNC");
+        r = cc_CallAck(c, ack->word12, ack->word8);
+        break;
+    case 3:
+        ucis::update_table_new_model();
+        r = cc_CallAck(c, 0, 36);
+        if (r == 0 && mode == 0x8000) {
+            trace(Label::Events, dev, c, f, "UCEV_CALLPROC,Error:0x%X", 0u);
+            deliver_call_event(dev, c, UCEV_CALLPROC, true);
+        }
+        break;
+    case 4:
+        ucis::update_table_new_model();
+        r = cc_CallAck(c, 0, 34);
+        if (r == 0) {
+            if (ack->word12 == 264)
+                r = ask_more_digits(dev, c, ack->word8, mode);
+            else if (ack->word12 == 263)
+                r = cc_ReqANI(c, ucis::ani_buffer(c, dev), 3, mode);
+        }
+        if (r == 0 && mode != 0)
+            ucis::FillIncomingInfoBuf(c, ack->word8);
+        break;
+    default: break;
+    }
+    trace(Label::Exit, dev, c, f, "return ret=0x%X", static_cast<unsigned>(r));
+    return r;
+}
+
+}  // extern "C"

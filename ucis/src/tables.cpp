@@ -68,9 +68,9 @@ const Slot kForwarders[] = {{1, fn(ucis_AcceptCall)},     {2, fn(ucis_AnswerCall
                             {48, fn(ucis_SndFrame)},      {49, fn(ucis_GetNetCRV)},       {50, fn(ucis_GetSigInfo)},
                             {51, fn(ucis_GetInfoElem)},   {68, fn(ucis_ReleaseCallEx)}};
 
-const Slot kTranslating[] = {{23, fn(ucis_ReleaseCall)},  {31, fn(ucis_SetEvtMsk)},   {62, fn(ucis_ReqMoreInfo)},
-                             {63, fn(ucis_SendMoreInfo)}, {65, fn(ucis_SetUserInfo)}, {66, fn(ucis_GetUserInfo)},
-                             {70, fn(ucis_RespService)}};
+const Slot kTranslating[] = {{4, fn(ucis_CallAck)},      {23, fn(ucis_ReleaseCall)},  {31, fn(ucis_SetEvtMsk)},
+                             {62, fn(ucis_ReqMoreInfo)}, {63, fn(ucis_SendMoreInfo)}, {65, fn(ucis_SetUserInfo)},
+                             {66, fn(ucis_GetUserInfo)}, {70, fn(ucis_RespService)}};
 
 const Slot kLineSlots[] = {{6, fn(ucis_Close)},
                            {14, fn(ucis_GetNetworkH)},

@@ -71,6 +71,7 @@ int ucis_SetParm(int dev, unsigned parm, int value);
 
 // Call operations that translate.
 int ucis_ReleaseCall(int dev, int crn);
+int ucis_CallAck(int dev, int crn, void *ackp, unsigned mode);
 int ucis_ReqMoreInfo(int dev, int crn, int infoid, int count, int timeout, unsigned mode);
 int ucis_SendMoreInfo(int dev, int crn, int infoid, void *infop, unsigned mode);
 int ucis_RespService(int dev, int crn, UCParmBlk *blk, unsigned mode);

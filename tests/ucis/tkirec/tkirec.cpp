@@ -212,6 +212,7 @@ QN5_EXPORT int cc_SndMsg(CRN crn, int type, IE_BLK *ie) {
 QN5_EXPORT int cc_TermRegisterResponse(int dev, TERM_BLK *t) {
     return call("cc_TermRegisterResponse", 0, dev, (t ? hex(t, TERM_BLK_SZ) : std::string("NULL")).c_str());
 }
+QN5_EXPORT int cc_CallAck(CRN crn, int second, int msg) { return call("cc_CallAck", 0, crn, second, msg); }
 QN5_EXPORT int cc_ReleaseCall(CRN crn) { return call("cc_ReleaseCall", 0, crn); }
 QN5_EXPORT int cc_GetMoreDigits(CRN crn, int n, int timeout, unsigned mode) {
     return call("cc_GetMoreDigits", 0, crn, n, timeout, mode);

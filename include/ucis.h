@@ -1,0 +1,179 @@
+/*
+ * libucis: the ISDN adapter of the generic call-control core. The core
+ * loads the library, calls is_Start and then reaches the adapter through the
+ * two function tables it hands back. This header gives the records both
+ * sides share (fields in order, pointers at the platform's width) and the
+ * adapter's entries. Compiles as C and C++.
+ */
+#ifndef KVRN_UCIS_H
+#define KVRN_UCIS_H
+
+#include "kvrn_api.h"
+#include "ucis_ids.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One slot of a function table: called through a cast to its own type. */
+typedef void (*UC_FUNC)(void);
+
+/* The core's library record: the library id at byte 35, the core's table
+ * after it, then the word that receives the adapter's library table. */
+#pragma pack(push, 1)
+typedef struct CCLibRecord {
+    unsigned char rsv0[35];
+    int libid;
+    unsigned char rsv1[36];
+    UC_FUNC *core_functbl;
+    UC_FUNC *cclib_functbl;
+} CCLibRecord;
+
+/* A parameter block: u16 data size, then entries UCParmData. */
+typedef struct UCParmBlk {
+    unsigned short parmdatasize;
+    unsigned char parmdatabuf[1];
+} UCParmBlk;
+
+typedef struct UCParmData {
+    unsigned short set_ID;
+    unsigned short parm_ID;
+    unsigned char value_size;
+    unsigned char value_buf[1];
+} UCParmData;
+#pragma pack(pop)
+
+#define UC_PARMBLK_HEADER 2u
+#define UC_PARMDATA_HEADER 5u
+
+typedef struct UCStartEntry {
+    char *name;
+    UCParmBlk *parms;
+} UCStartEntry;
+
+typedef struct UCStartList {
+    int count;
+    UCStartEntry *entries;
+} UCStartList;
+
+/* The generic event record handed to the core. */
+typedef struct UCEvtInfo {
+    int linedev;
+    int crn;
+    int libid;
+    int uc_evt;
+    int datasize;
+    void *datap;
+    int rfu1;
+    int rfu2;
+} UCEvtInfo;
+
+/* Size of the event data copy and the offset of its extension pointer. */
+#define UC_EVTDATA_SIZE 28
+#define UC_EVTDATA_EXTP 24
+/* Bytes of the copy: the extension pointer at byte 24 at pointer width. */
+#define UC_EVTDATA_ALLOC (UC_EVTDATA_EXTP + sizeof(void *))
+
+/* Version word of both tables and their slot counts. */
+#define UC_FUNCTBL_VERSION 1
+#define UCIS_CCLIB_SLOTS 34
+#define UCIS_ISDN_SLOTS 80
+
+/* Core slots the adapter calls. */
+#define UCCORE_FIND_BOARD 11
+#define UCCORE_DEREGISTER_ASO 15
+#define UCCORE_REGISTER_ASO 16
+#define UCCORE_DELIVER_EVENT 19
+#define UCCORE_INSERT_BOARD 28
+#define UCCORE_INSERT_TIMESLOT 29
+#define UCCORE_DELETE_BOARD 30
+#define UCCORE_DELETE_TIMESLOT 31
+#define UCCORE_CHANGE_FLAGS 32
+#define UCCORE_ADD_PARM_DATA 33
+#define UCCORE_ADD_PARM 34
+#define UCCORE_NEXT_PARM 35
+#define UCCORE_FREE_EXTDATA 37
+#define UCCORE_SLOTS 40
+
+/* Results of core slots. */
+#define UCCORE_E_FAILED 68
+#define UCCORE_E_NOBOARD 132
+#define UCCORE_E_NOTCORE 67
+
+/* The network alarm-source information the objects point to. */
+typedef struct NetworkASOInfo {
+    int type;
+    int five;
+    int source_id;
+    int rfu;
+} NetworkASOInfo;
+
+/* The board object read by core slot 28. */
+typedef struct UCBoardObject {
+    int board;
+    int board2;
+    int libid;
+    int (*alarm_callback)(void);
+    char *name;
+    void *protocol;
+    NetworkASOInfo *aso;
+    int flags;
+    unsigned char rsv[76];
+} UCBoardObject;
+
+/* The time-slot object read by core slot 29. */
+typedef struct UCTimeSlotObject {
+    int device;
+    int device2;
+    int board;
+    int board2;
+    int libid;
+    char *name;
+    void *protocol;
+    int rsv0[2];
+    NetworkASOInfo *aso;
+    int flags;
+    unsigned char rsv[80];
+} UCTimeSlotObject;
+
+#define UCIS_BOARD_FLAGS_BYNAME 0x120
+#define UCIS_BOARD_FLAGS_FORSLOT 0x122
+#define UCIS_TIMESLOT_FLAGS 0x7802
+
+/* The protocol record: zero but the library id at byte 104. */
+typedef struct UCProtocolInfo {
+    unsigned char rsv0[104];
+    int libid;
+    unsigned char rsv1[16];
+} UCProtocolInfo;
+
+/* The logical alarm source registered with core slot 16. */
+typedef struct LogicalASO {
+    int id;
+    int rsv0;
+    char name[15];
+    unsigned char rsv1[17];
+    int thirty_four;
+    int zeros[4];
+    UC_FUNC *functbl;
+    int three;
+    int seven;
+    unsigned char rsv2[28];
+    int zero100;
+    unsigned char rsv3[28];
+    int zero132;
+    unsigned char rsv4[28];
+    int five;
+    unsigned char rsv5[28];
+} LogicalASO;
+
+KVRN_API_BEGIN
+
+int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB);
+
+KVRN_API_END
+
+#ifdef __cplusplus
+}
+#endif
+#endif

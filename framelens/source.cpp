@@ -1,3 +1,4 @@
+#include <kvbytes.h>
 #include "source.h"
 
 #include <cerrno>
@@ -25,15 +26,7 @@ bool ByteSource::refill() {
 }
 
 namespace {
-int hex_digit(int c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using kvrn::hex_digit;
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 

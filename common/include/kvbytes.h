@@ -14,6 +14,17 @@
 
 namespace kvrn {
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int hex_digit(int c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 inline void put_u8(unsigned char *p, std::size_t off, unsigned v) { p[off] = static_cast<unsigned char>(v); }
 inline void put_u16le(unsigned char *p, std::size_t off, unsigned v) {
     p[off] = static_cast<unsigned char>(v);

@@ -3,6 +3,7 @@
 //   info NAME HEXBYTES...        appends bytes to NAME's information block
 //   infofile NAME PATH           the block is the file's bytes
 // The attribute infosize=N pads (or cuts) the block to N bytes at the end.
+#include <kvbytes.h>
 #include "catalogue.h"
 
 #include <cerrno>
@@ -65,15 +66,7 @@ bool valid_node(const std::string &n) {
     return true;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using kvrn::hex_digit;
 
 bool append_hex(const std::string &word, Bytes &out) {
     if (word.size() % 2)

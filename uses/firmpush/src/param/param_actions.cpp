@@ -28,15 +28,7 @@ int refuse(const char *text, const char *word = nullptr) {
     return 1;
 }
 
-int digit_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using kvrn::hex_digit;
 
 // Reads digits of base 16 or 10 up to end; false for another character or
 // none. Values past 32 bits read as 0x100000000.
@@ -45,7 +37,7 @@ bool read_number(const char *p, const char *end, int base, uint64_t &out) {
     if (p >= end)
         return false;
     for (; p < end; ++p) {
-        const int d = digit_value(*p);
+        const int d = hex_digit(*p);
         if (d < 0 || d >= base)
             return false;
         out = out * static_cast<unsigned>(base) + static_cast<unsigned>(d);

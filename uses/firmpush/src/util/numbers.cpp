@@ -1,5 +1,6 @@
 // Number parsing of configuration and command-line values, board ids from
 // addresses, and the byte dump of the debug displays.
+#include <kvbytes.h>
 #include "fp_util.h"
 
 #include <cctype>
@@ -15,15 +16,7 @@ const char *skip_blanks(const char *t) {
 
 bool has_hex_prefix(const char *t) { return t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using kvrn::hex_digit;
 }  // namespace
 
 uint32_t asc2hex(const char *text) {

@@ -171,6 +171,12 @@ KVRN_API_BEGIN
 
 int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB);
 
+/* Operations no table holds: the generic event mask of a line device, the
+ * call control's version, and whether the line's cause can be read. */
+int ucis_GetEvtMsk(int linedev, int *maskp);
+int ucis_GetVer(int linedev, unsigned int *majorp, unsigned int *minorp);
+int ucis_CauseValue(int linedev);
+
 KVRN_API_END
 
 #ifdef __cplusplus

@@ -261,3 +261,25 @@ TEST(UcisCalls, CallAcknowledgeByServiceType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UcisCalls, ExportedEventMaskMapsIsdnBitsBack) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        // Exported by name: found in the process once the core has loaded it.
+        auto ucis_GetEvtMsk = reinterpret_cast<int (*)(int, int *)>(dlsym(RTLD_DEFAULT, "ucis_GetEvtMsk"));
+        auto ucis_CauseValue = reinterpret_cast<int (*)(int)>(dlsym(RTLD_DEFAULT, "ucis_CauseValue"));
+        ASSERT_NE(ucis_GetEvtMsk, nullptr);
+        ASSERT_NE(ucis_CauseValue, nullptr);
+        t.set_result("evtmsk", 0x4000 | 0x8000 | 0x20 | 0x4);
+        int mask = 0;
+        EXPECT_EQ(ucis_GetEvtMsk(5, &mask), 0);
+        EXPECT_EQ(mask, 0x80000 | 0x100 | 0x2);
+        EXPECT_EQ(ucis_CauseValue(5), 0);
+        t.set_result("cc_CauseValue", -1);
+        EXPECT_EQ(ucis_CauseValue(5), -1);
+    });
+}
+
+}  // namespace

@@ -336,3 +336,27 @@ int ucis_CallAck(int dev, int crn, void *ackp, unsigned mode) {
 }
 
 }  // extern "C"
+
+extern "C" {
+
+KVRN_API int ucis_GetEvtMsk(int dev, int *maskp) {
+    unsigned isdn = 0;
+    int r = cc_GetEvtMsk(dev, &isdn);
+    if (r != 0)
+        return r;
+    static const unsigned kMap[][2] = {{0x1, 0x1},   {0x4, 0x2},    {0x8, 0x4},
+                                       {0x80, 0x80}, {0x20, 0x100}, {0x8000, 0x80000}};
+    unsigned mask = 0;
+    for (auto &m : kMap)
+        if (isdn & m[0])
+            mask |= m[1];
+    if (maskp)
+        *maskp = static_cast<int>(mask);
+    return 0;
+}
+
+KVRN_API int ucis_GetVer(int dev, unsigned *majorp, unsigned *minorp) { return cc_GetVer(dev, majorp, minorp); }
+
+KVRN_API int ucis_CauseValue(int dev) { return cc_CauseValue(dev) < 0 ? -1 : 0; }
+
+}  // extern "C"

@@ -213,11 +213,23 @@ QN5_EXPORT int cc_TermRegisterResponse(int dev, TERM_BLK *t) {
     return call("cc_TermRegisterResponse", 0, dev, (t ? hex(t, TERM_BLK_SZ) : std::string("NULL")).c_str());
 }
 QN5_EXPORT int cc_CallAck(CRN crn, int second, int msg) { return call("cc_CallAck", 0, crn, second, msg); }
+QN5_EXPORT int cc_GetVer(int dev, unsigned *ma, unsigned *mi) {
+    if (ma)
+        *ma = 1;
+    if (mi)
+        *mi = 2;
+    return call("cc_GetVer", 0, dev);
+}
+QN5_EXPORT int cc_CauseValue(int dev) { return call("cc_CauseValue", 16, dev); }
 QN5_EXPORT int cc_ReleaseCall(CRN crn) { return call("cc_ReleaseCall", 0, crn); }
 QN5_EXPORT int cc_GetMoreDigits(CRN crn, int n, int timeout, unsigned mode) {
     return call("cc_GetMoreDigits", 0, crn, n, timeout, mode);
 }
-QN5_EXPORT int cc_GetEvtMsk(int dev, unsigned *maskp) { return call("cc_GetEvtMsk", 0, dev, P(maskp)); }
+QN5_EXPORT int cc_GetEvtMsk(int dev, unsigned *maskp) {
+    if (maskp)
+        *maskp = static_cast<unsigned>(qn5_result("evtmsk", 0));
+    return call("cc_GetEvtMsk", 0, dev, P(maskp));
+}
 QN5_EXPORT int cc_StartTrace(int dev, char *path) { return call("cc_StartTrace", 0, dev, path); }
 QN5_EXPORT int cc_StopTrace(int dev) { return call("cc_StopTrace", 0, dev); }
 QN5_EXPORT int cc_WaitCall(int dev, CRN *crnp, void *wait, int timeout, unsigned mode) {

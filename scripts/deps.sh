@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 have() { dpkg -s "$1" >/dev/null 2>&1; }
-for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev clang libclang-rt-dev pkg-config sox; do
+for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev clang libclang-rt-dev pkg-config sox tmux; do
   have "$p" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,0 +1,64 @@
+// The main menu's screen, the command cycle and the dispatch of a choice.
+#include "lc_menu.h"
+
+#include "lc_console.h"
+#include "lc_exit.h"
+#include "lc_help.h"
+
+namespace {
+
+const char *const kItems[] = {
+    "1.  set call parameter\n",
+    "2.  request calling party number(ANI)\n",
+    "3.  send maintenance request\n",
+    "4.  display information\n",
+    "5.  drop call\n",
+    "6.  make call\n",
+    "7.  play\n",
+    "8.  set info\n",
+    "9.  send message\n",
+    "10. start/stop/browse trace\n",
+    "11. restart and waitcall\n",
+    "12. shell to UNIX\n",
+    "13. change current channel\n",
+    "14. Hold/Retrieve Call\n",
+    "15. dpnss supp service\n",
+    "F1  help menu\n",
+    "ESC exit\n",
+};
+
+constexpr int kFirstChoice = 1, kLastChoice = 15;
+
+}  // namespace
+
+void dspMainMenu() {
+    lc_clear_screen();
+    mvwaddstr(w, 1, 0, "MAIN MEMU                                Version 5.06");
+    int row = 4;
+    for (const char *item : kItems)
+        mvwaddstr(w, row++, 0, item);
+    mvwaddstr(w, 19, 0, "  Please enter choice: ");
+    wrefresh(w);
+}
+
+void menu_switch(int n) {
+    mvwprintw(w, 22, 20, "%*s", 80 - 20, "");
+    wmove(w, 22, 20);
+    if (n == kKeyF1) {
+        disp_help();
+        dspMainMenu();
+    } else if (n == kKeyEsc) {
+        cleanupRoutine();
+    } else if (n != 0 && (n < kFirstChoice || n > kLastChoice)) {
+        mvwaddstr(w, 23, 20, "Invalid Menu Number!!  Please pick a valid number...\n");
+    }
+    dspAlarms();
+}
+
+void get_user_command() {
+    const int n = get_key();
+    menu_switch(n);
+    mvwaddstr(w, 19, 23, "        ");
+    wmove(w, 19, 23);
+    wrefresh(w);
+}

@@ -11,7 +11,9 @@
 # full path. The stand-in links the journal frame (qn5_standin.h), and binds
 # its own references to its own definitions (-Bsymbolic), so entries named like
 # the system's own functions never call into the system and every stand-in
-# keeps its own journal.
+# keeps its own journal. It exports the C names of its entries and nothing
+# of C++ (the frame's templates and the standard library's instantiations
+# stay inside), as the library it stands for does.
 #
 # The target is <TARGET> when given, else qn5si_<name>_<dir as an identifier>;
 # its name is left in KVRN_STANDIN_TARGET in the caller's scope.
@@ -55,6 +57,7 @@ __attribute__((visibility(\"default\"))) const char *qn5_standin_name(void) { re
     LIBRARY_OUTPUT_DIRECTORY ${outdir}$<0:>)
   target_compile_definitions(${tgt} PRIVATE ${A_DEFINES})
   target_link_libraries(${tgt} PRIVATE kvrn_qn5_frame ${A_LIBS})
-  target_link_options(${tgt} PRIVATE -Wl,-Bsymbolic)
+  target_link_options(${tgt} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${KVRN_QN5_DIR}/standin.map)
+  set_property(TARGET ${tgt} APPEND PROPERTY LINK_DEPENDS ${KVRN_QN5_DIR}/standin.map)
   set(KVRN_STANDIN_TARGET ${tgt} PARENT_SCOPE)
 endfunction()

@@ -180,15 +180,25 @@ void cmd_enter(Session &s) {
         failed("Memory Write Failed");
 }
 
-void cmd_fill(Session &s) {
+// The words of fill and search: address, length and the byte pattern
+// (checked, the current address set); false when they are refused.
+bool pattern_command(Session &s, uint8_t *bytes, size_t &n, uint32_t &address, uint32_t &len) {
     if (!counted(s, 4, kWordsMax) || !check(s, 1, kAnyLength) || !check(s, 2, 4, kLengthLarge))
-        return;
+        return false;
+    if (!pattern(s, 3, bytes, n))
+        return false;
+    address = atolx(s.cmdargs[1]);
+    len = atox(s.cmdargs[2]);
+    s.current_address = address;
+    return true;
+}
+
+void cmd_fill(Session &s) {
     uint8_t bytes[kWordsMax];
     size_t n = 0;
-    if (!pattern(s, 3, bytes, n))
+    uint32_t address = 0, len = 0;
+    if (!pattern_command(s, bytes, n, address, len))
         return;
-    const uint32_t address = atolx(s.cmdargs[1]), len = atox(s.cmdargs[2]);
-    s.current_address = address;
     for (uint32_t i = 0; i < len; ++i)
         s.membuf[i] = bytes[i % n];
     if (address == 0)
@@ -244,14 +254,11 @@ void cmd_output(Session &s) {
 void cmd_quit(Session &s) { s.quit = true; }
 
 void cmd_search(Session &s) {
-    if (!counted(s, 4, kWordsMax) || !check(s, 1, kAnyLength) || !check(s, 2, 4, kLengthLarge))
-        return;
     uint8_t bytes[kWordsMax];
     size_t n = 0;
-    if (!pattern(s, 3, bytes, n))
+    uint32_t address = 0, len = 0;
+    if (!pattern_command(s, bytes, n, address, len))
         return;
-    const uint32_t address = atolx(s.cmdargs[1]), len = atox(s.cmdargs[2]);
-    s.current_address = address;
     for (uint32_t i = 0; i < len; ++i) {
         size_t k = 0;
         for (; k < n; ++k) {

@@ -146,6 +146,8 @@ TEST_F(LinecheckCommands, TraceStartsStopsAndBrowsesWithTheDecoderAndTheEditor) 
     start_trace();
     EXPECT_TRUE(menu_again(t));
     EXPECT_TRUE(fs::exists(trace));
+    // A call from the far end crosses the board's D channel.
+    EXPECT_EQ(farend().send("call 5 5551212 4000"), "proceeding");
     start_trace();  // one trace at a time: refused, the first goes on
     EXPECT_TRUE(shows(t, 23, 20, "Error in StartTrace, rc = FFFFFFFF"));
     EXPECT_TRUE(menu_again(t));
@@ -161,6 +163,7 @@ TEST_F(LinecheckCommands, TraceStartsStopsAndBrowsesWithTheDecoderAndTheEditor) 
     trace_choice("3");
     EXPECT_TRUE(menu_again(t));
     EXPECT_TRUE(fs::exists(trace + ".res")) << "the decoder wrote no listing";
+    EXPECT_NE(read_file(trace + ".res").find("SETUP(0x05)"), std::string::npos) << read_file(trace + ".res");
     EXPECT_EQ(read_file(root_ + "/usr/bin/calls.log"), root_ + "/usr/bin/vi " + trace + ".res\n");
     // The screen works again: keys are read and answered.
     trace_choice("7");

@@ -6,6 +6,7 @@
 #include "lc_devices.h"
 #include "lc_exit.h"
 #include "lc_menu.h"
+#include "lc_params.h"
 #include "lc_state.h"
 
 #include <kql.h>
@@ -52,6 +53,8 @@ void lc_run(int argc, char **argv) {
     lc_screen_start();
     kq_waitevt(100);
     lc_check_quit();
+    if (s.bri_flag && !s.skip_dchan_cfg_flag)
+        SetDChanCfgOptions();
     dspMainMenu();
     dspAlarms();
     for (;;) {

@@ -82,6 +82,11 @@ struct LineState {
     IE_BLK transfer_iebuf[2] = {};
     int trans_index[2] = {};  // lines of the transfer test's two calls, held first
     int transfer_cnt = 0;  // transfer acknowledgements received
+
+    // Parameter menus: the last calling number typed on the calling-number
+    // screen and the last choices of the three bearer screens.
+    char calling_num[MAKECALL_NUM_SZ] = {};
+    unsigned char info_transfer_cap_num = 0, usr_info_layer1_proto = 0, usr_rate = 0;
 };
 
 LineState &lc_state();

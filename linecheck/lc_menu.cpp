@@ -9,7 +9,6 @@
 
 #include <kvos.h>
 
-
 namespace {
 
 const char *const kItems[] = {

@@ -1,6 +1,9 @@
 // Placeholders of the parameter and service menus until they are built:
-// each menu reads nothing and answers ESC.
+// each menu reads nothing and answers ESC; the D-channel dialog sends the
+// configuration as it stands.
 #include "lc_params.h"
+
+#include "lc_calls.h"
 
 int menu_number2 = 0, menu_number4 = 0, menu_number5 = 0;
 
@@ -20,4 +23,4 @@ void set_hold_retrieve_menu() { menu_number2 = 27; }
 void set_hold_retrieve_menu_switch() {}
 void set_dpnss_menu() { menu_number2 = 27; }
 void set_dpnss_menu_switch() {}
-void SetDChanCfgOptions() {}
+void SetDChanCfgOptions() { InitDChanCfg(); }

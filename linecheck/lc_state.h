@@ -5,6 +5,7 @@
 
 #include <cclib.h>
 #include <ccbri.h>
+#include <vcxx.h>
 
 #include <csignal>
 #include <cstdint>
@@ -82,6 +83,11 @@ struct LineState {
     IE_BLK transfer_iebuf[2] = {};
     int trans_index[2] = {};  // lines of the transfer test's two calls, held first
     int transfer_cnt = 0;  // transfer acknowledgements received
+
+    // Automatic call handling: the transfer table of each voice channel's
+    // play (only the first entry is used; a handle above 0 is an open file,
+    // -1 or 0 none).
+    VC_IOTT voxiott[kMaxLines][10] = {};
 };
 
 LineState &lc_state();

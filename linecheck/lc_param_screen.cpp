@@ -9,8 +9,6 @@ void lc_draw_rows(int row, int col, std::span<const char *const> items) {
         mvwaddstr(w, row++, col, item);
 }
 
-void lc_blank(int row, int col, int n) { mvwprintw(w, row, col, "%*s", n, ""); }
-
 int lc_ask_number(const NumberScreen &s) {
     lc_clear_screen();
     mvwaddstr(w, 0, 0, s.title);

@@ -2,6 +2,8 @@
 // a fixed column, a prompt, and one number read with get_key.
 #pragma once
 
+#include "lc_console.h"  // lc_blank
+
 #include <cclib.h>
 
 #include <span>
@@ -16,8 +18,6 @@ struct NumberScreen {
 
 // Writes items at col from row on, one a row.
 void lc_draw_rows(int row, int col, std::span<const char *const> items);
-// Writes n blanks at (row, col).
-void lc_blank(int row, int col, int n);
 // Clears the screen, draws s, refreshes and reads a number (get_key).
 int lc_ask_number(const NumberScreen &s);
 // The current channel's call block.

@@ -6,6 +6,8 @@
 
 #include <cclib.h>
 
+#include "lc_console.h"  // lc_blank
+
 #include <span>
 
 struct NumberScreen {

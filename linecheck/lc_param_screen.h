@@ -2,8 +2,6 @@
 // a fixed column, a prompt, and one number read with get_key.
 #pragma once
 
-#include "lc_console.h"  // lc_blank
-
 #include <cclib.h>
 
 #include "lc_console.h"  // lc_blank

@@ -9,8 +9,6 @@ void lc_draw_rows(int row, int col, std::span<const char *const> items) {
         mvwaddstr(w, row++, col, item);
 }
 
-void lc_blank(int row, int col, int n) { mvwprintw(w, row, col, "%*s", n, ""); }
-
 int lc_ask_number(const NumberScreen &s) {
     lc_clear_screen();
     mvwaddstr(w, 0, 0, s.title);
@@ -18,6 +16,15 @@ int lc_ask_number(const NumberScreen &s) {
     mvwaddstr(w, s.prompt_row, s.prompt_col, s.prompt);
     wrefresh(w);
     return get_key();
+}
+
+void lc_clear_above_status() {
+    clearok(w, TRUE);
+    for (int row = 0; row < 20; ++row) {
+        wmove(w, row, 0);
+        wclrtoeol(w);
+    }
+    wmove(w, 0, 0);
 }
 
 MAKECALL_BLK &lc_current_block() {

@@ -4,6 +4,8 @@
 
 #include <cclib.h>
 
+#include "lc_console.h"  // lc_blank
+
 #include <span>
 
 struct NumberScreen {

@@ -146,6 +146,8 @@ TEST_F(LinecheckCommands, TraceStartsStopsAndBrowsesWithTheDecoderAndTheEditor) 
     start_trace();
     EXPECT_TRUE(menu_again(t));
     EXPECT_TRUE(fs::exists(trace));
+    // A call from the far end crosses the board's D channel.
+    EXPECT_EQ(farend().send("call 5 5551212 4000"), "proceeding");
     start_trace();  // one trace at a time: refused, the first goes on
     EXPECT_TRUE(shows(t, 23, 20, "Error in StartTrace, rc = FFFFFFFF"));
     EXPECT_TRUE(menu_again(t));
@@ -161,6 +163,7 @@ TEST_F(LinecheckCommands, TraceStartsStopsAndBrowsesWithTheDecoderAndTheEditor) 
     trace_choice("3");
     EXPECT_TRUE(menu_again(t));
     EXPECT_TRUE(fs::exists(trace + ".res")) << "the decoder wrote no listing";
+    EXPECT_NE(read_file(trace + ".res").find("SETUP(0x05)"), std::string::npos) << read_file(trace + ".res");
     EXPECT_EQ(read_file(root_ + "/usr/bin/calls.log"), root_ + "/usr/bin/vi " + trace + ".res\n");
     // The screen works again: keys are read and answered.
     trace_choice("7");
@@ -192,7 +195,7 @@ TEST_F(LinecheckCommands, ChangeOfChannelTakesOnlyALineOfTheBoard) {
         // The menu drawn again, then the refusal.
         EXPECT_TRUE(t.wait_for([](const Screen &s) {
             return TmuxSession::at(s, 18, 35).empty() &&
-                   TmuxSession::at(s, 23, 20).rfind("Invalid channel number", 0) == 0;
+                TmuxSession::at(s, 23, 20).rfind("Invalid channel number", 0) == 0;
         }));
         EXPECT_TRUE(main_menu(nullptr));
     }
@@ -204,6 +207,68 @@ TEST_F(LinecheckCommands, ChangeOfChannelTakesOnlyALineOfTheBoard) {
     EXPECT_TRUE(menu_again(t));
     info_file(t, ie);
     EXPECT_TRUE(shows(t, 20, 0, "TX(B1C23): SetInfoElem O.K...."));
+    quit(t);
+}
+
+// The maintenance request: command 247 goes to the current line with the
+// state in its header's word; a state the call control refuses is
+// reported, and ESC sends nothing.
+TEST_F(LinecheckCommands, MaintenanceRequestSendsTheStateTypedToTheLine) {
+    TmuxSession &t = start();
+    const struct {
+        const char *answer;  // nullptr: ESC
+        const char *sent;  // the state byte sent, nullptr: nothing
+        const char *error;
+    } cases[] = {
+        {"1", "01", nullptr},        {"2", "02", nullptr},
+        {"0", "00", nullptr},        {"7", nullptr, "MaintReq error, rc = FFFFFFFF"},
+        {nullptr, nullptr, nullptr},
+    };
+    auto set_state_lines = [&] {
+        return count_lines([](const std::string &l) {
+            return l.find(" msg ") != std::string::npos && l.find("000000F7") != std::string::npos;
+        });
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "ESC");
+        const size_t before = journal().size();
+        const int lines = set_state_lines();
+        enter(t, "3");
+        ASSERT_TRUE(shows(t, 0, 0, "MAIN MENU/Maintenance Request Menu"));
+        EXPECT_TRUE(shows(t, 11, 20, " 1. MAINTENANCE"));
+        ASSERT_TRUE(shows(t, 14, 20, "Please enter choice: "));
+        if (c.answer)
+            enter(t, c.answer);
+        else
+            t.keys("Escape");
+        if (c.error) {
+            EXPECT_TRUE(shows(t, 21, 20, c.error));
+        }
+        EXPECT_TRUE(menu_again(t));
+        EXPECT_TRUE(shows(t, 20, 0, c.answer ? "TX(B1C1): send Maintainance Service" : "ESC exit"));
+        if (c.sent) {
+            EXPECT_EQ(set_state_lines(), lines + 1);
+            EXPECT_NE(journal().find("0501" + std::string(c.sent) + "000000F7", before), std::string::npos)
+                << journal().substr(before);
+        } else {
+            EXPECT_EQ(set_state_lines(), lines);
+        }
+    }
+    quit(t);
+}
+
+// The calling-number request asks yes or no on the prompt row; any answer
+// but "y" or "Y" leaves the menu closed.
+TEST_F(LinecheckCommands, CallingNumberRequestAnsweredNoDrawsTheMenuAgain) {
+    TmuxSession &t = start();
+    for (const char *answer : {"n", "yes", ""}) {
+        SCOPED_TRACE(answer);
+        enter(t, "2");
+        ASSERT_TRUE(shows(t, 19, 35, "get calling party number(ANI) (Y/N) "));
+        enter(t, answer);
+        EXPECT_TRUE(t.wait_for([](const Screen &s) { return TmuxSession::at(s, 19, 35).empty(); }));
+        EXPECT_TRUE(menu_again(t));
+    }
     quit(t);
 }
 

@@ -1,8 +1,8 @@
 // The far end of the console tests against kvsim alone: a far end on tkiB2
 // calls a second one waiting on tkiB1 (time slot n to n), with numbers and
 // extra elements; refused calls with their causes; clearing from either
-// side; commands it cannot carry out; and what the journal shows of a line
-// armed for a call.
+// side; commands it cannot carry out; what the journal shows of a line
+// armed for a call; and linecheck's lines armed at start-up and reached.
 #include <gtest/gtest.h>
 
 #include "kvsim_control.h"
@@ -115,6 +115,20 @@ TEST_F(FarEnd, TheJournalRecordsTheArmingOfALine) {
     EXPECT_EQ(isdn_commands(1, 245, 9), std::vector<std::string>{"-"}) << journal();
     EXPECT_TRUE(isdn_commands(3, 245, 9).empty()) << "the other board's line";
     EXPECT_TRUE(isdn_commands(1, 245, 8).empty()) << "another line";
+}
+
+// linecheck arms each of its lines once at start-up; the far end's call
+// then reaches the line it names.
+TEST_F(FarEnd, LinecheckArmsEveryLineAndTheFarEndReachesOne) {
+    TmuxSession &t = run({"1", "1", "t", "p"});
+    ASSERT_TRUE(main_menu(nullptr));
+    for (int n = 1; n <= 23; ++n)
+        EXPECT_EQ(isdn_commands(1, 245, n).size(), 1u) << n;
+    EXPECT_TRUE(isdn_commands(1, 245, 24).empty());
+    EXPECT_EQ(farend().send("call 5 5551212 4000"), "proceeding");
+    EXPECT_EQ(isdn_commands(3, 4, 5).size(), 1u) << "the far end's set-up";
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

@@ -4,45 +4,29 @@
 // B-channel display.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "lc_fixture.h"
 #include "screen_wait.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class LinecheckMenus : public LinecheckConsole {
 protected:
-    // Script files live in a directory of short name: a file name is typed
-    // at column 41 and must fit its row.
-    void SetUp() override {
-        LinecheckConsole::SetUp();
-        char tmpl[] = "/tmp/lcmXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        files_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(files_, ec);
-        LinecheckConsole::TearDown();
-    }
     // linecheck on board 1 (T1, no voice channels) at its main menu.
     TmuxSession &start() {
         TmuxSession &t = run({"1", "1", "t", "p"});
         EXPECT_TRUE(main_menu(nullptr));
         return t;
     }
+    // A script file in the test's directory, whose path is short enough for
+    // the file prompt's row.
     std::string file(const std::string &name, const std::string &text) {
-        const std::string path = files_ + "/" + name;
+        const std::string path = dir_ + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
-    std::string files_;
 };
 
 TEST_F(LinecheckMenus, PresentationChoiceSendsTheCallingNumberAndTheIndicator) {
@@ -98,7 +82,7 @@ TEST_F(LinecheckMenus, DpnssScriptsLoadOrReportWhatWentWrong) {
          "Set Virtual Call IN msg O.K.."},
         {"1", file("intr", "3 0x01 0x02 0x03\n"), "Enter Intrusion IE path\\filename.", "Set Intrude msg N.G.."},
         {"69", file("xfer", "1 0x05\n1 0x06\n"), "Enter Transfer Call IE path\\filename.", "Set Transfer Call O.K.."},
-        {"4", files_ + "/none", "Enter Virtual Call(Out) IE path\\filename.", "Can't open "},
+        {"4", dir_ + "/none", "Enter Virtual Call(Out) IE path\\filename.", "Can't open "},
     };
     TmuxSession &t = start();
     answer(t, "15");

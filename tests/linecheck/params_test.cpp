@@ -260,4 +260,20 @@ TEST(LinecheckDpnss, OneBlockScriptsKeepTheLastDataLine) {
     }
 }
 
+TEST(LinecheckDpnss, AFailedScriptKeepsTheBlocksOfTheSelectedService) {
+    auto s = std::make_unique<LineState>();
+    const DpnssService *svc = lc_dpnss_service(1);
+    ASSERT_NE(svc, nullptr);
+    std::FILE *good = script("1 0x05\n1 0x06\n");
+    ASSERT_TRUE(lc_dpnss_load_service(*s, *svc, good));
+    std::fclose(good);
+    lc_dpnss_select(*s, svc);
+    std::FILE *bad = script("2 0x07 0x08\n");
+    EXPECT_FALSE(lc_dpnss_load_service(*s, *svc, bad));
+    std::fclose(bad);
+    EXPECT_EQ(block(s->intru_iebuf[0]), (std::vector<int>{2, 1, 5}));
+    EXPECT_EQ(block(s->intru_iebuf[1]), (std::vector<int>{2, 1, 6}));
+    EXPECT_EQ(s->intrusion_flag, 1);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "calls_journal.h"
 #include "kvsim_control.h"
 #include "lc_fixture.h"
+#include "screen_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +94,23 @@ TEST_F(LinecheckCalls, TrunkAlarmsShowOnRow2AndTheStrip) {
 }
 
 TEST_F(LinecheckCalls, ABasicRateRegistrationIsShownAndAnswered) {
-    run({"1", "1", "b", "p"});
+    TmuxSession &t = run({"1", "1", "b", "p"});
+    // The D-channel dialog comes first; its configuration registers the
+    // basic-rate board handlers.
+    ASSERT_TRUE(shows_at(t, 5, 10, "**BRI Note**"));
+    answer(t, "");
+    ASSERT_TRUE(shows_at(t, 13, 10, "Enter BRI protocol option (1 - 6): "));
+    answer(t, "4");
+    ASSERT_TRUE(shows_at(t, 5, 10, "Enter BRI switch side"));
+    answer(t, "0");
+    ASSERT_TRUE(shows_at(t, 7, 10, "Enter the number of endpoints"));
+    answer(t, "");
+    ASSERT_TRUE(shows_at(t, 15, 10, "Option: "));
+    answer(t, "1");
+    ASSERT_TRUE(shows_at(t, 17, 10, "Enter the fixed tei value"));
+    answer(t, "5");
+    ASSERT_TRUE(shows_at(t, 7, 10, "0 = Auto Initialization"));
+    answer(t, "0");
     ASSERT_TRUE(main_menu(nullptr));
     const std::string req = "000100" + hex_of("0123456789") + std::string(2 * 11, '0');
     EXPECT_EQ(kvsim::control("isdnmsg briS1 179 0 " + req), "ok 1");

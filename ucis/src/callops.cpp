@@ -14,9 +14,12 @@
 #include "incoming.h"
 #include "isdnlib.h"
 #include "parmblk.h"
+#include "parmwalk.h"
+#include "syncmark.h"
 #include "ucis_entries.h"
 
 using ucis::Label;
+using ucis::SyncMark;
 using ucis::trace;
 
 namespace {
@@ -26,10 +29,7 @@ constexpr std::size_t kMaxDigits = 127;
 constexpr std::size_t kAniBufSize = 48;
 
 int bad_arg(const char *func, int dev, unsigned crn, const char *why) {
-    trace(Label::Error, dev, crn, func, "%s", why);
-    isdntk_set_lasterr(dev, E_ISBADPAR);
-    cc_seterror(E_ISBADPAR);
-    return -1;
+    return ucis::refuse_arg({dev, crn, func}, "%s", why);
 }
 
 void deliver_call_event(int dev, unsigned crn, unsigned uc, bool with_data) {
@@ -73,24 +73,6 @@ AniBuffers &ani_buffers() {
     static AniBuffers b;
     return b;
 }
-
-// Marks a line device as waiting synchronously while a request runs.
-class SyncMark {
-public:
-    explicit SyncMark(ucis::UcisAttr *a) : a_(a) {
-        if (a_)
-            a_->mode = 0;
-    }
-    ~SyncMark() {
-        if (a_)
-            a_->mode = 0x8000;
-    }
-    SyncMark(const SyncMark &) = delete;
-    SyncMark &operator=(const SyncMark &) = delete;
-
-private:
-    ucis::UcisAttr *a_;
-};
 
 }  // namespace
 

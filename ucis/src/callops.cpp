@@ -14,6 +14,7 @@
 #include "incoming.h"
 #include "isdnlib.h"
 #include "parmblk.h"
+#include "parmwalk.h"
 #include "sync_mark.h"
 #include "ucis_entries.h"
 
@@ -28,10 +29,7 @@ constexpr std::size_t kMaxDigits = 127;
 constexpr std::size_t kAniBufSize = 48;
 
 int bad_arg(const char *func, int dev, unsigned crn, const char *why) {
-    trace(Label::Error, dev, crn, func, "%s", why);
-    isdntk_set_lasterr(dev, E_ISBADPAR);
-    cc_seterror(E_ISBADPAR);
-    return -1;
+    return ucis::refuse_arg({dev, crn, func}, "%s", why);
 }
 
 void deliver_call_event(int dev, unsigned crn, unsigned uc, bool with_data) {

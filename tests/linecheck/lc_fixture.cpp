@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "kvsim_board.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,6 +69,7 @@ void LinecheckConsole::SetUp() {
 }
 
 void LinecheckConsole::TearDown() {
+    farend_.reset();
     tmux_.reset();
     sim_.reset();
     std::error_code ec;
@@ -82,6 +85,14 @@ TmuxSession &LinecheckConsole::run(const std::vector<std::string> &args) {
     argv.insert(argv.end(), args.begin(), args.end());
     EXPECT_TRUE(tmux_->start({"KVRN_DEVROOT=" + sim_->dir(), "KVRN_ROOT=" + root_, "KVRN_TIMESCALE=0.2"}, argv));
     return *tmux_;
+}
+
+FarEndClient &LinecheckConsole::farend() {
+    if (!farend_) {
+        farend_ = std::make_unique<FarEndClient>(FAREND_BIN, sim_->dir());
+        EXPECT_TRUE(farend_->ok());
+    }
+    return *farend_;
 }
 
 std::string LinecheckConsole::journal() const {
@@ -112,11 +123,37 @@ int LinecheckConsole::count_lines(const std::function<bool(const std::string &)>
     return n;
 }
 
+std::vector<std::string> LinecheckConsole::isdn_commands(int ifc, int code, int ts) const {
+    // An ISDN command is message 0x2002 with kv_cmd 5; its 8-byte header
+    // (protocol, interface, call id, length, code, time slot with bit 7 for
+    // a call) is at the command offset of the control part.
+    const size_t at = 2 * kvsim::kOffCmd;
+    auto byte = [](const std::string &hex, size_t i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
+    std::vector<std::string> out;
+    std::istringstream in(journal());
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream f(l);
+        std::string node, msg, handle, type, ident, cmd, ctl, data;
+        if (!(f >> node >> msg >> handle >> type >> ident >> cmd >> ctl >> data))
+            continue;
+        if (msg != "msg" || ident != "0x2002" || cmd != "5" || ctl.size() < at + 16)
+            continue;
+        const std::string h = ctl.substr(at, 16);
+        if (byte(h, 1) == ifc && byte(h, 6) == code && (byte(h, 7) & 0x7F) == ts)
+            out.push_back(data);
+    }
+    return out;
+}
+
 bool LinecheckConsole::main_menu(Screen *scr) {
     Screen last;
-    const bool ok =
-        tmux_->wait_for([](const Screen &s) { return s.size() > 19 && s[19].rfind("  Please enter choice:", 0) == 0; },
-                        &last);  // capture-pane drops trailing blanks
+    const bool ok = tmux_->wait_for(
+        [](const Screen &s) {
+            // The prompt, and the alarm strip drawn after the menu.
+            return s.size() > 19 && s[19].rfind("  Please enter choice:", 0) == 0 &&
+                TmuxSession::at(s, 2, 41).rfind("LOS", 0) == 0;
+        },
+        &last);  // capture-pane drops trailing blanks
     if (!ok)
         ADD_FAILURE() << "no main menu; the screen:\n" << ::testing::PrintToString(last);
     if (scr)

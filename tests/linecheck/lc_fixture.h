@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "farend_client.h"
 #include "kvsim_process.h"
 #include "tmux_session.h"
 
@@ -36,6 +37,13 @@ protected:
     bool bound(const std::string &name) const;
     int unbinds() const;
     int count_lines(const std::function<bool(const std::string &)> &pred) const;
+    // The data parts (hex, "-" for none) of the ISDN commands code that the
+    // journal shows for time slot ts of interface ifc (tkiB1 1, tkiB2 3),
+    // in order. Arming a line for calls is command 245, for example.
+    std::vector<std::string> isdn_commands(int ifc, int code, int ts) const;
+
+    // The far end on this test's kvsim (driving tkiB2), started on first use.
+    FarEndClient &farend();
 
     // Waits for the main menu with its prompt.
     bool main_menu(Screen *scr);
@@ -43,5 +51,6 @@ protected:
     std::string dir_, root_;
     std::unique_ptr<KvsimProcess> sim_;
     std::unique_ptr<TmuxSession> tmux_;
+    std::unique_ptr<FarEndClient> farend_;
     int runs_ = 0;
 };

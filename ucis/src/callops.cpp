@@ -14,9 +14,11 @@
 #include "incoming.h"
 #include "isdnlib.h"
 #include "parmblk.h"
+#include "sync_mark.h"
 #include "ucis_entries.h"
 
 using ucis::Label;
+using ucis::SyncMark;
 using ucis::trace;
 
 namespace {
@@ -74,24 +76,6 @@ AniBuffers &ani_buffers() {
     return b;
 }
 
-// Marks a line device as waiting synchronously while a request runs.
-class SyncMark {
-public:
-    explicit SyncMark(ucis::UcisAttr *a) : a_(a) {
-        if (a_)
-            a_->mode = 0;
-    }
-    ~SyncMark() {
-        if (a_)
-            a_->mode = 0x8000;
-    }
-    SyncMark(const SyncMark &) = delete;
-    SyncMark &operator=(const SyncMark &) = delete;
-
-private:
-    ucis::UcisAttr *a_;
-};
-
 }  // namespace
 
 namespace ucis {
@@ -107,7 +91,11 @@ extern "C" {
 int ucis_ReleaseCall(int dev, int crn) {
     unsigned c = static_cast<unsigned>(crn);
     trace(Label::Entry, dev, c, __func__, "%s", "");
-    int r = cc_ReleaseCall(c);
+    int r;
+    {
+        SyncMark mark(ucis::attr_of(dev), ucis::kReleaseAwaited);
+        r = cc_ReleaseCall(c);
+    }
     ucis::release_call_buffers(c);
     if (r != 0) {
         trace(Label::Error, dev, c, __func__, "cc_ReleaseCall failed");

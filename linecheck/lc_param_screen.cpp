@@ -1,0 +1,24 @@
+// The frame every parameter screen shares (see lc_param_screen.h).
+#include "lc_param_screen.h"
+
+#include "lc_console.h"
+#include "lc_state.h"
+
+void lc_draw_rows(int row, int col, std::span<const char *const> items) {
+    for (const char *item : items)
+        mvwaddstr(w, row++, col, item);
+}
+
+int lc_ask_number(const NumberScreen &s) {
+    lc_clear_screen();
+    mvwaddstr(w, 0, 0, s.title);
+    lc_draw_rows(s.row, s.col, s.items);
+    mvwaddstr(w, s.prompt_row, s.prompt_col, s.prompt);
+    wrefresh(w);
+    return get_key();
+}
+
+MAKECALL_BLK &lc_current_block() {
+    LineState &s = lc_state();
+    return s.mkcall[s.chan - 1];
+}

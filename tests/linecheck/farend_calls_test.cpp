@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "kvsim_control.h"
 #include "lc_fixture.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kIfcB1 = 1;
 constexpr int kDisconnect = 2, kRelease = 233, kSetup = 4;
 constexpr int kNsiMessage = 211;  // message type 18 on the line
 constexpr int kHoldRequest = 219;
+constexpr int kTransit = 205;  // message type 20 on the line
 
 bool row_is(const Screen &s, size_t r, const std::string &text) { return TmuxSession::at(s, r, 0).rfind(text, 0) == 0; }
 
@@ -138,6 +140,69 @@ TEST_F(LinecheckFarEnd, AnInboundVirtualCallsBlockGoesOutOnceWithTheNextAnswer) 
     incoming_call();
     ASSERT_TRUE(wait_row(21, "RX(B1C5): received CONNECT ACK message from NETWORK"));
     EXPECT_EQ(isdn_commands(kIfcB1, kNsiMessage, 5).size(), 1u);
+    tmux_->keys("Escape");
+    EXPECT_EQ(tmux_->wait_exit(), 0);
+}
+
+// The call id of the (first) call kvsim keeps for line, "" when none.
+std::string call_id(const std::string &line) {
+    const std::string r = kvsim::control("isdncalls " + line);
+    const size_t at = r.find("calls=");
+    if (at == std::string::npos || r.compare(at + 6, 1, "-") == 0)
+        return "";
+    return r.substr(at + 6, r.find(':', at) - at - 6);
+}
+
+// Transfer test: the held call's acknowledgement places the second call on
+// the next line, and a transit message carrying element 0x5D is relayed to
+// it, but only a block within 260 bytes.
+TEST_F(LinecheckFarEnd, TheTransferTestRelaysTransitBlocksWithin260Bytes) {
+    const std::string script = dir_ + "/transfer.txt";
+    std::ofstream(script) << "2 0x01 0x02\n2 0x03 0x04\n";  // the transfer file holds two blocks
+    run({"1", "1", "t", "p"});
+    ASSERT_TRUE(main_menu(nullptr));
+    choose("15");
+    ASSERT_TRUE(wait_row(0, "MAIN MENU/DPNSS Menu."));
+    choose("69");
+    ASSERT_TRUE(
+        tmux_->wait_for([](const Screen &x) { return TmuxSession::at(x, 18, 30).rfind("File name:", 0) == 0; }));
+    choose(script);
+    tmux_->keys("Escape");
+    ASSERT_TRUE(main_menu(nullptr));
+
+    incoming_call();
+    ASSERT_TRUE(wait_row(21, "RX(B1C5): received CONNECT ACK message from NETWORK"));
+    EXPECT_EQ(farend().send("wait 6"), "armed");
+    choose("14");
+    ASSERT_TRUE(wait_row(0, "MAIN MENU/Hold Retrieve Call Menu."));
+    choose("1");
+    ASSERT_TRUE(tmux_->wait_for([&](const Screen &) { return isdn_commands(kIfcB1, kSetup, 6).size() == 1; }))
+        << journal();
+    const std::string second = farend().send("offered 6");
+    EXPECT_EQ(second.rfind("offered dnis=5550188 ", 0), 0u) << second;
+    tmux_->keys("Escape");
+    ASSERT_TRUE(main_menu(nullptr));
+
+    const std::string id = call_id("tkiB1T5");
+    ASSERT_FALSE(id.empty());
+    const std::string small = "5D020102"
+                              "1C0100";  // no counted elements, then the raw ones
+    ASSERT_EQ(kvsim::control("isdnmsg tkiB1T5 " + std::to_string(kTransit) + " 0x" + id + " 00" + small), "ok 1");
+    std::vector<std::string> relayed;
+    ASSERT_TRUE(tmux_->wait_for([&](const Screen &) {
+        relayed = isdn_commands(kIfcB1, kTransit, 6);
+        return relayed.size() == 1;
+    })) << journal();
+    EXPECT_NE(relayed[0].find(small), std::string::npos) << relayed[0];
+
+    std::string big = "5D020102";
+    while (big.size() < 2 * 270)
+        big += "1C0100";
+    big.resize(2 * 270);
+    ASSERT_EQ(kvsim::control("isdnmsg tkiB1T5 " + std::to_string(kTransit) + " 0x" + id + " 00" + big), "ok 1");
+    ASSERT_TRUE(wait_row(23, std::string(20, ' ') + " IE: 5D 02 01 02 1C 01 00")) << "dumped";
+    ::usleep(300000);
+    EXPECT_EQ(isdn_commands(kIfcB1, kTransit, 6).size(), 1u) << "a block past 260 bytes is not relayed";
     tmux_->keys("Escape");
     EXPECT_EQ(tmux_->wait_exit(), 0);
 }

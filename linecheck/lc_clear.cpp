@@ -24,6 +24,23 @@ void forget_call(int i) {
     s.CallRefNum[i] = 0;
 }
 
+// The end of the line's call: text on the RX row, the release (refused shows
+// through failed), and the call forgotten.
+int release_call(const char *text, void (*failed)(const Event &)) {
+    const Event e = current_event();
+    if (e.line < 0)
+        return 0;
+    const LineState &s = lc_state();
+    rx_message(text, s.brd, e.line + 1);
+    if (cc_ReleaseCall(s.CallRefNum[e.line]) != 0)
+        failed(e);
+    else
+        tx_message("send DEALLOC to FW", s.brd, e.line + 1);
+    prompt();
+    forget_call(e.line);
+    return 0;
+}
+
 }  // namespace
 
 int discCallHdlr() {
@@ -50,39 +67,19 @@ int discCallHdlr() {
 }
 
 int endcallHdlr() {
-    const Event e = current_event();
-    if (e.line < 0)
-        return 0;
-    const LineState &s = lc_state();
-    rx_message("received CALL CLEARED", s.brd, e.line + 1);
-    if (cc_ReleaseCall(s.CallRefNum[e.line]) != 0) {
+    return release_call("received CALL CLEARED", [](const Event &e) {
         const char *t = ATDV_ERRMSGP(static_cast<int>(e.dev));
         print_here("\tError:  %s\n", t ? t : "");
-    } else {
-        tx_message("send DEALLOC to FW", s.brd, e.line + 1);
-    }
-    prompt();
-    forget_call(e.line);
-    return 0;
+    });
 }
 
 int rejcallHdlr() {
-    const Event e = current_event();
-    if (e.line < 0)
-        return 0;
-    const LineState &s = lc_state();
-    rx_message("received CALL REJECT", s.brd, e.line + 1);
-    if (cc_ReleaseCall(s.CallRefNum[e.line]) != 0) {
+    return release_call("received CALL REJECT", [](const Event &e) {
         const char *text = nullptr;
-        const long code = last_error(s.isdndev[e.line], &text);
+        const long code = last_error(lc_state().isdndev[e.line], &text);
         mvwprintw(w, 23, 20, "\tError: (%ld) %s\n", code, text);
         wrefresh(w);
-    } else {
-        tx_message("send DEALLOC to FW", s.brd, e.line + 1);
-    }
-    prompt();
-    forget_call(e.line);
-    return 0;
+    });
 }
 
 int restartHdlr0() {

@@ -49,26 +49,79 @@ int second_call(int i) {
     return 0;
 }
 
+// Our own hold or retrieve request completes as the network's request event
+// (the acknowledgement is the reply to the request): a line with the request
+// outstanding and the call it named takes the event as the acknowledgement.
+bool own_hold(const Event &e) {
+    if (e.line < 0)
+        return false;
+    const CrnHold &h = lc_state().crnhold[e.line];
+    return (h.pending & kHoldPending) && e.crn != 0 && e.crn == h.active_crn;
+}
+
+bool own_retrieve(const Event &e) {
+    if (e.line < 0)
+        return false;
+    const CrnHold &h = lc_state().crnhold[e.line];
+    return (h.pending & kRetrievePending) && e.crn != 0 && (e.crn == h.held_crn[0] || e.crn == h.held_crn[1]);
+}
+
+// A refusal of our request: only its pending bit goes.
+int rejected(uint32_t pending, const char *fmt) {
+    const Event e = current_event();
+    if (e.line < 0)
+        return 0;
+    lc_state().crnhold[e.line].pending &= ~pending;
+    rx_crn(fmt, e);
+    return 0;
+}
+
+// A hold or retrieve request of the network, acknowledged or rejected as
+// the setting says.
+struct PeerRequest {
+    const char *shown;
+    int LineState::*accept;
+    int (*ack)(CRN);
+    int (*rej)(CRN, int);
+    const char *ack_ok, *ack_ng, *rej_ok, *rej_ng;
+};
+
+const PeerRequest kHoldRequest = {"HoldCall Request received CRN=%X ",
+                                  &LineState::hold_flag,
+                                  cc_HoldAck,
+                                  cc_HoldRej,
+                                  "cc_HoldAck O.K.",
+                                  "cc_HoldAck N.G.",
+                                  "cc_HoldRej O.K.",
+                                  "cc_HoldRej N.G."};
+const PeerRequest kRetrieveRequest = {"RetrieveCall Request received CRN=%X ",
+                                      &LineState::retrieve_flag,
+                                      cc_RetrieveAck,
+                                      cc_RetrieveRej,
+                                      "cc_RetrieveAck O.K.",
+                                      "cc_RetrieveAck N.G.",
+                                      "cc_RetrieveRej O.K.",
+                                      "cc_RetrieveRej N.G."};
+
+int peer_request(const Event &e, const PeerRequest &r) {
+    rx_crn(r.shown, e);
+    if (lc_state().*r.accept)
+        answer(r.ack(e.crn) == 0, r.ack_ok, r.ack_ng, e.line);
+    else
+        answer(r.rej(e.crn, kRejectCause) == 0, r.rej_ok, r.rej_ng, e.line);
+    return 0;
+}
+
 }  // namespace
 
 int holdcallHdlr() {
     const Event e = current_event();
-    rx_crn("HoldCall Request received CRN=%X ", e);
-    if (lc_state().hold_flag)
-        answer(cc_HoldAck(e.crn) == 0, "cc_HoldAck O.K.", "cc_HoldAck N.G.", e.line);
-    else
-        answer(cc_HoldRej(e.crn, kRejectCause) == 0, "cc_HoldRej O.K.", "cc_HoldRej N.G.", e.line);
-    return 0;
+    return own_hold(e) ? holdcallcmpHdlr() : peer_request(e, kHoldRequest);
 }
 
 int retrievecallHdlr() {
     const Event e = current_event();
-    rx_crn("RetrieveCall Request received CRN=%X ", e);
-    if (lc_state().retrieve_flag)
-        answer(cc_RetrieveAck(e.crn) == 0, "cc_RetrieveAck O.K.", "cc_RetrieveAck N.G.", e.line);
-    else
-        answer(cc_RetrieveRej(e.crn, kRejectCause) == 0, "cc_RetrieveRej O.K.", "cc_RetrieveRej N.G.", e.line);
-    return 0;
+    return own_retrieve(e) ? retrievecallcmpHdlr() : peer_request(e, kRetrieveRequest);
 }
 
 int holdcallcmpHdlr() {
@@ -92,14 +145,7 @@ int holdcallcmpHdlr() {
     return 0;
 }
 
-int holdcallrejHdlr() {
-    const Event e = current_event();
-    if (e.line < 0)
-        return 0;
-    lc_state().crnhold[e.line].pending &= ~kHoldPending;
-    rx_crn("HoldRej Response received CRN=%X ", e);
-    return 0;
-}
+int holdcallrejHdlr() { return rejected(kHoldPending, "HoldRej Response received CRN=%X "); }
 
 int retrievecallcmpHdlr() {
     const Event e = current_event();
@@ -122,14 +168,7 @@ int retrievecallcmpHdlr() {
     return 0;
 }
 
-int retrievecallrejHdlr() {
-    const Event e = current_event();
-    if (e.line < 0)
-        return 0;
-    lc_state().crnhold[e.line].pending &= ~kRetrievePending;
-    rx_crn("RetrieveCallRej Response received CRN=%X ", e);
-    return 0;
-}
+int retrievecallrejHdlr() { return rejected(kRetrievePending, "RetrieveCallRej Response received CRN=%X "); }
 
 int transferackHdlr() {
     const Event e = current_event();

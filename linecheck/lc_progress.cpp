@@ -40,6 +40,21 @@ void send_virtual(int &flag, IE_BLK *blk, int line) {
     flag = 0;
 }
 
+// A call up in either direction: recorded and shown, then the virtual
+// call's block sent when one waits.
+int connection(const char *text, bool on_channel, int &flag, IE_BLK *blk) {
+    const Event e = current_event();
+    const int i = connected(e);
+    if (i < 0)
+        return 0;
+    rx_message(text, lc_state().brd, i + 1);
+    if (on_channel)
+        print_here(" on channel %d", i + 1);
+    prompt();
+    send_virtual(flag, blk, i);
+    return 0;
+}
+
 }  // namespace
 
 int acceptHdlr() { return progress("received ACCEPT message from NETWORK"); }
@@ -47,26 +62,11 @@ int alertHdlr() { return progress("received ALERTING message from NETWORK"); }
 int proceedHdlr() { return progress("received PROC from FW"); }
 
 int answeredHdlr() {
-    const Event e = current_event();
-    const int i = connected(e);
-    if (i < 0)
-        return 0;
     LineState &s = lc_state();
-    rx_message("received CONNECT ACK message from NETWORK", s.brd, i + 1);
-    prompt();
-    send_virtual(s.Ivirtual_flag, &s.virtualI_iebuf[0], i);
-    return 0;
+    return connection("received CONNECT ACK message from NETWORK", false, s.Ivirtual_flag, &s.virtualI_iebuf[0]);
 }
 
 int connectedHdlr() {
-    const Event e = current_event();
-    const int i = connected(e);
-    if (i < 0)
-        return 0;
     LineState &s = lc_state();
-    rx_message("received CONNECT message from NETWORK", s.brd, i + 1);
-    print_here(" on channel %d", i + 1);
-    prompt();
-    send_virtual(s.Ovirtual_flag, &s.virtualO_iebuf[1], i);
-    return 0;
+    return connection("received CONNECT message from NETWORK", true, s.Ovirtual_flag, &s.virtualO_iebuf[1]);
 }

@@ -3,8 +3,9 @@
 // a board: every line (at most 255 characters, as the file reader takes
 // them) goes through the information-element, message and DPNSS line
 // readers and the hexadecimal reader; the DPNSS blocks filled and a block
-// made of the input's bytes are searched for elements. Nothing may read or
-// write outside its buffers, and every result must stay within its block.
+// made of the input's bytes are searched for elements and dumped; the bytes
+// are also read as the data of the board events. Nothing may read or write
+// outside its buffers, and every result must stay within its block.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "lc_calls.h"
 #include "lc_commands.h"
+#include "lc_ie.h"
 #include "lc_state.h"
 
 // Script pauses ("sleep N", N up to 0xFFFFFFFF seconds) are counted here
@@ -57,6 +59,34 @@ void line(const std::string &text) {
     }
 }
 
+// The board events' data readers on the bytes as event data of exactly
+// their size, and the dumps of a received block: nothing read past the data,
+// no dump past its 255 characters.
+void event_data(const uint8_t *data, size_t size) {
+    auto *ev = static_cast<unsigned char *>(std::malloc(size ? size : 1));
+    std::memcpy(ev, data, size);
+    const long len = static_cast<long>(size);
+    alarm_code(ev, len);
+    TermRequest req;
+    if (read_term_request(ev, len, &req) && std::strlen(req.spid) >= sizeof req.spid)
+        std::abort();
+    unsigned char id[3];
+    read_term_ack(ev, len, id);
+    read_term_nack(ev, len, id);
+    event_crn_of(ev, len);
+    std::free(ev);
+}
+
+void dumps(const IE_BLK &blk) {
+    char text[kDumpTextSize];
+    ie_dump(text, " IE: ", "%02X ", blk.data, ie_length(blk));
+    if (std::strlen(text) >= kDumpTextSize)
+        std::abort();
+    UUI_BLK u{};
+    std::memcpy(&u, blk.data, sizeof u < sizeof blk.data ? sizeof u : sizeof blk.data);
+    ie_dump(text, " IE:", " %02X", u.data, uui_info_count(u, kDumpBytesMax));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -87,5 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (unsigned char id : {static_cast<unsigned char>(size > 2 ? data[2] : 0), static_cast<unsigned char>(0x70),
                              static_cast<unsigned char>(0x6C), static_cast<unsigned char>(0x7E)})
         search(blk, id);
+    dumps(blk);
+    event_data(data, size);
     return 0;
 }

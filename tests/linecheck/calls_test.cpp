@@ -10,10 +10,9 @@
 #include <functional>
 #include <unistd.h>
 
-#include "calls_journal.h"
+#include "trunk_alarm.h"
 #include "kvsim_control.h"
 #include "lc_fixture.h"
-#include "screen_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -21,15 +20,10 @@ namespace {
 
 constexpr unsigned kWaitCall = 245;  // the unblock that waits for a call
 constexpr unsigned kRegistrationAnswer = 178;
+constexpr unsigned kSetup = 4;
+constexpr unsigned kDchanConfig = 180;
 constexpr uint32_t kTkiB1 = 16;
-
-// The handles of tkiB1T1 to tkiB1T23 in the sample catalogue.
-std::vector<uint32_t> t1_lines() {
-    std::vector<uint32_t> h = {17, 18};
-    for (uint32_t x = 130; x <= 150; ++x)
-        h.push_back(x);
-    return h;
-}
+constexpr int kIfcB1 = 1, kIfcBri = 16;
 
 // Polls pred for a few seconds.
 bool eventually(const std::function<bool()> &pred) {
@@ -70,9 +64,9 @@ protected:
 TEST_F(LinecheckCalls, EveryLineIsArmedAtStart) {
     run({"1", "1", "t", "p"});
     ASSERT_TRUE(main_menu(nullptr));
-    std::vector<uint32_t> armed = handles_of(journal_commands(journal()), kWaitCall);
-    std::sort(armed.begin(), armed.end());
-    EXPECT_EQ(armed, t1_lines());
+    for (int n = 1; n <= 23; ++n)
+        EXPECT_EQ(isdn_commands(kIfcB1, kWaitCall, n).size(), 1u) << "line " << n;
+    EXPECT_TRUE(isdn_commands(kIfcB1, kWaitCall, 24).empty()) << "the D channel is no line";
     quit();
 }
 
@@ -93,35 +87,37 @@ TEST_F(LinecheckCalls, TrunkAlarmsShowOnRow2AndTheStrip) {
     quit();
 }
 
-TEST_F(LinecheckCalls, ABasicRateRegistrationIsShownAndAnswered) {
-    TmuxSession &t = run({"1", "1", "b", "p"});
-    // The D-channel dialog comes first; its configuration registers the
-    // basic-rate board handlers.
-    ASSERT_TRUE(shows_at(t, 5, 10, "**BRI Note**"));
-    answer(t, "");
-    ASSERT_TRUE(shows_at(t, 13, 10, "Enter BRI protocol option (1 - 6): "));
-    answer(t, "4");
-    ASSERT_TRUE(shows_at(t, 5, 10, "Enter BRI switch side"));
-    answer(t, "0");
-    ASSERT_TRUE(shows_at(t, 7, 10, "Enter the number of endpoints"));
-    answer(t, "");
-    ASSERT_TRUE(shows_at(t, 15, 10, "Option: "));
-    answer(t, "1");
-    ASSERT_TRUE(shows_at(t, 17, 10, "Enter the fixed tei value"));
-    answer(t, "5");
-    ASSERT_TRUE(shows_at(t, 7, 10, "0 = Auto Initialization"));
-    answer(t, "0");
+// The D-channel configuration the dialog's answers Enter, 4, 0, Enter, 1, 5
+// and 0 give: NET3 user side with one endpoint, fixed TEI 5, SPID "123" and
+// the all-ones word at 50.
+std::string expected_dchan_cfg() {
+    std::string b(82, '\0');
+    const unsigned char set[][2] = {{0, 0x01}, {1, 0x84},  {8, 0x01},  {9, 0x05},  {11, '1'}, {12, '2'},
+                                    {13, '3'}, {50, 0xFF}, {51, 0xFF}, {52, 0xFF}, {53, 0xFF}};
+    for (const auto &p : set)
+        b[p[0]] = static_cast<char>(p[1]);
+    return hex_of(b);
+}
+
+TEST_F(LinecheckCalls, ABasicRateBoardIsConfiguredAndARegistrationAnswered) {
+    run({"1", "1", "b", "p"});
+    ASSERT_TRUE(wait_row(5, 10, "**BRI Note**"));
+    for (const char *a : {"", "4", "0", "", "1", "5", "0"}) {
+        if (*a)
+            tmux_->type(a);
+        tmux_->keys("Enter");
+        ::usleep(150000);  // each answer to its own prompt
+    }
     ASSERT_TRUE(main_menu(nullptr));
+    EXPECT_EQ(isdn_commands(kIfcBri, kDchanConfig, 0), std::vector<std::string>{expected_dchan_cfg()}) << journal();
+
     const std::string req = "000100" + hex_of("0123456789") + std::string(2 * 11, '0');
     EXPECT_EQ(kvsim::control("isdnmsg briS1 179 0 " + req), "ok 1");
     Screen s;
     ASSERT_TRUE(wait_row(20, 10, "SPID: 0123456789", &s));
     EXPECT_TRUE(row_starts(s, 21, 0, "RX(B1C1): CCEV_TERM_REGISTER"));
     EXPECT_TRUE(eventually([&] {
-        for (const auto &c : journal_commands(journal()))
-            if (c.handle == 400 && c.sub == kRegistrationAnswer && c.data == "0001000A0601")
-                return true;
-        return false;
+        return isdn_commands(kIfcBri, kRegistrationAnswer, 0) == std::vector<std::string>{"0001000A0601"};
     })) << journal();
     quit();
 }
@@ -132,10 +128,10 @@ TEST_F(LinecheckCalls, ARefusedCallIsDroppedAndReleased) {
     ASSERT_TRUE(main_menu(nullptr));
     choose("6");
     ASSERT_TRUE(wait_row(20, 0, "TX(B1C1): send DEALLOC to FW"));
-    EXPECT_FALSE(handles_of(journal_commands(journal()), 4).empty()) << "a set-up went out";
+    EXPECT_EQ(isdn_commands(kIfcB1, kSetup, 1).size(), 1u) << "a set-up went out";
     // The line is free again: a second call is placed, not refused.
     choose("6");
-    EXPECT_TRUE(eventually([&] { return handles_of(journal_commands(journal()), 4).size() == 2; })) << journal();
+    EXPECT_TRUE(eventually([&] { return isdn_commands(kIfcB1, kSetup, 1).size() == 2; })) << journal();
     Screen s = tmux_->screen();
     EXPECT_FALSE(has_row(s, "Timeslot not avaliable"));
     quit();
@@ -150,8 +146,7 @@ TEST_F(LinecheckCalls, ARestartedLineIsArmedAgain) {
     ASSERT_TRUE(wait_row(22, 0, "cc_WaitCall O.K....."));
     Screen s = tmux_->screen();
     EXPECT_TRUE(row_starts(s, 21, 0, "RX(B1C3): received RESTART"));
-    const auto armed = handles_of(journal_commands(journal()), kWaitCall);
-    EXPECT_EQ(std::count(armed.begin(), armed.end(), 130u), 2) << "tkiB1T3 armed at start and after the restart";
+    EXPECT_EQ(isdn_commands(kIfcB1, kWaitCall, 3).size(), 2u) << "armed at start and after the restart";
     quit();
 }
 

@@ -151,9 +151,13 @@ std::vector<std::string> LinecheckConsole::isdn_commands(int ifc, int code, int 
 
 bool LinecheckConsole::main_menu(Screen *scr) {
     Screen last;
-    const bool ok =
-        tmux_->wait_for([](const Screen &s) { return s.size() > 19 && s[19].rfind("  Please enter choice:", 0) == 0; },
-                        &last);  // capture-pane drops trailing blanks
+    const bool ok = tmux_->wait_for(
+        [](const Screen &s) {
+            // The prompt, and the alarm strip drawn after the menu.
+            return s.size() > 19 && s[19].rfind("  Please enter choice:", 0) == 0 &&
+                TmuxSession::at(s, 2, 41).rfind("LOS", 0) == 0;
+        },
+        &last);  // capture-pane drops trailing blanks
     if (!ok)
         ADD_FAILURE() << "no main menu; the screen:\n" << ::testing::PrintToString(last);
     if (scr)

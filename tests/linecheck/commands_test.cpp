@@ -356,4 +356,38 @@ TEST_F(LinecheckCommands, MessageLinesGoOutOnTheConnectedCall) {
     quit(t);
 }
 
+// The calling-number request answered yes with a kind of request: a call
+// that arrives without a calling number makes the console ask the network
+// (command 242 with the kind); answered no, it asks nothing.
+TEST_F(LinecheckCommands, CallingNumberRequestYesAsksTheNetworkForTheNumber) {
+    constexpr int kReqAni = 242;
+    TmuxSession &t = start();
+    const struct {
+        const char *answer;
+        int line;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"y", 4, {"03"}},
+        {"n", 6, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        enter(t, "2");
+        ASSERT_TRUE(shows(t, 19, 35, "get calling party number(ANI) (Y/N)"));
+        enter(t, c.answer);
+        if (std::string(c.answer) == "y") {
+            ASSERT_TRUE(shows(t, 0, 0, "MAIN MENU/Calling Party Number Menu"));
+            enter(t, "3");  // CPN (SID) only
+        }
+        ASSERT_TRUE(menu_again(t));
+        EXPECT_EQ(farend().send("call " + std::to_string(c.line) + " - 4000"), "proceeding");
+        if (!c.asked.empty())
+            EXPECT_TRUE(t.wait_for([&](const Screen &) { return !isdn_commands(1, kReqAni, c.line).empty(); }));
+        else
+            EXPECT_TRUE(farend().await(c.line, "connected")) << ::testing::PrintToString(farend().history(c.line));
+        EXPECT_EQ(isdn_commands(1, kReqAni, c.line), c.asked);
+    }
+    quit(t);
+}
+
 }  // namespace

@@ -309,4 +309,85 @@ TEST_F(LinecheckCommands, ServiceMenusRunUntilEscapeAndTheMainMenuFollows) {
     quit(t);
 }
 
+// The elements of an information-element file go out with the next call
+// the console places: the far end receives them in the set-up.
+TEST_F(LinecheckCommands, InformationElementsGoOutWithTheNextCall) {
+    TmuxSession &t = start();
+    ASSERT_EQ(farend().send("wait 1"), "armed");
+    info_file(t, file("ie.txt", "6 0x70 0x04 0x0x80 31 32 33 ; x\n"));
+    EXPECT_TRUE(shows(t, 20, 0, "TX(B1C1): SetInfoElem O.K...."));
+    enter(t, "6");
+    EXPECT_TRUE(shows(t, 20, 0, "TX(B1C1): send SETUP message to Network"));
+    const std::string offer = farend().send("offered 1");
+    EXPECT_EQ(offer.rfind("offered dnis=5550104477 ", 0), 0u) << offer;
+    EXPECT_NE(offer.find("700480313233"), std::string::npos) << offer;
+    quit(t);
+}
+
+// A message file's lines go out on the connected call as messages of the
+// type each names (hexadecimal: 12 is type 18, the NSI message, command
+// 211); a line whose length field passes its bytes sends nothing.
+TEST_F(LinecheckCommands, MessageLinesGoOutOnTheConnectedCall) {
+    TmuxSession &t = start();
+    EXPECT_EQ(farend().send("call 5 5551212 4000"), "proceeding");
+    ASSERT_TRUE(shows(t, 20, 0, "RX(B1C5): Call Incoming, ANI = 5551212, DNIS = 4000"));
+    ASSERT_TRUE(farend().await(5, "connected")) << ::testing::PrintToString(farend().history(5));
+    const struct {
+        const char *text;
+        const char *answer;
+    } cases[] = {
+        {"# an NSI message\n12 3 1C 01 91 ; a facility\n", "TX(B1C5): SndMsg O.K...."},
+        {"12 9 1C 01\n", "TX(B1C5): SndMsg failure"},
+        {"0 ignored\n12 2 1E 00\n", "TX(B1C5): SndMsg O.K...."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        enter(t, "9");
+        ASSERT_TRUE(shows(t, 18, 40, "File name: "));
+        EXPECT_TRUE(shows(t, 17, 40, "Enter message file path\\filename."));
+        enter(t, file("msg.txt", c.text));
+        EXPECT_TRUE(shows(t, 20, 0, c.answer));
+        EXPECT_TRUE(prompt_blanked(t));
+    }
+    const std::vector<std::string> sent = isdn_commands(1, 211, 5);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].find("1C0191"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[1].find("1E00"), std::string::npos) << sent[1];
+    quit(t);
+}
+
+// The calling-number request answered yes with a kind of request: a call
+// that arrives without a calling number makes the console ask the network
+// (command 242 with the kind); answered no, it asks nothing.
+TEST_F(LinecheckCommands, CallingNumberRequestYesAsksTheNetworkForTheNumber) {
+    constexpr int kReqAni = 242;
+    TmuxSession &t = start();
+    const struct {
+        const char *answer;
+        int line;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"y", 4, {"03"}},
+        {"n", 6, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        enter(t, "2");
+        ASSERT_TRUE(shows(t, 19, 35, "get calling party number(ANI) (Y/N)"));
+        enter(t, c.answer);
+        if (std::string(c.answer) == "y") {
+            ASSERT_TRUE(shows(t, 0, 0, "MAIN MENU/Calling Party Number Menu"));
+            enter(t, "3");  // CPN (SID) only
+        }
+        ASSERT_TRUE(menu_again(t));
+        EXPECT_EQ(farend().send("call " + std::to_string(c.line) + " - 4000"), "proceeding");
+        if (!c.asked.empty())
+            EXPECT_TRUE(t.wait_for([&](const Screen &) { return !isdn_commands(1, kReqAni, c.line).empty(); }));
+        else
+            EXPECT_TRUE(farend().await(c.line, "connected")) << ::testing::PrintToString(farend().history(c.line));
+        EXPECT_EQ(isdn_commands(1, kReqAni, c.line), c.asked);
+    }
+    quit(t);
+}
+
 }  // namespace

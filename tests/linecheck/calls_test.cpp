@@ -94,6 +94,15 @@ TEST_F(LinecheckCalls, TrunkAlarmsShowOnRow2AndTheStrip) {
 
 TEST_F(LinecheckCalls, ABasicRateRegistrationIsShownAndAnswered) {
     run({"1", "1", "b", "p"});
+    // The D-channel dialog comes first: its note, then protocol, switch
+    // side, endpoints, TEI type and value, and initialization.
+    ASSERT_TRUE(wait_row(5, 10, "**BRI Note**"));
+    tmux_->keys("Enter");
+    for (const std::string a : {"4", "0", "", "1", "5", "0"}) {
+        if (!a.empty())
+            tmux_->type(a);
+        tmux_->keys("Enter");
+    }
     ASSERT_TRUE(main_menu(nullptr));
     const std::string req = "000100" + hex_of("0123456789") + std::string(2 * 11, '0');
     EXPECT_EQ(kvsim::control("isdnmsg briS1 179 0 " + req), "ok 1");

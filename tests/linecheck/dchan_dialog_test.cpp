@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lc_fixture.h"
-#include "screen_wait.h"
+#include "menu_fixture.h"
 
 namespace {
 
@@ -30,6 +30,15 @@ TEST_F(LinecheckConsole, BasicRateStartAsksTheDChannelQuestionsThenShowsTheMenu)
     EXPECT_EQ(TmuxSession::at(s, 5, 10).rfind("**Applicable to Nth American Protocols only**", 0), 0u);
     answer(t, "0");
     EXPECT_TRUE(main_menu(nullptr));
+
+    // The configuration the board received: the answers and the defaults,
+    // every other byte 0.
+    std::string want(82, '\0');
+    want.replace(0, 4, std::string("\x01\x84\x00\x00", 4));
+    want.replace(8, 3, std::string("\x01\x05\x00", 3));
+    want.replace(11, 4, std::string("123\0", 4));
+    want.replace(50, 4, "\xFF\xFF\xFF\xFF");
+    EXPECT_NE(journal().find(" " + hex_of(want)), std::string::npos) << hex_of(want) << "\n" << journal();
 }
 
 TEST_F(LinecheckConsole, NetworkSideSkipsTheUserSideQuestions) {
@@ -43,6 +52,12 @@ TEST_F(LinecheckConsole, NetworkSideSkipsTheUserSideQuestions) {
     ASSERT_TRUE(shows_at(t, 7, 10, "Enter the number of endpoints"));
     answer(t, "2");
     EXPECT_TRUE(main_menu(nullptr));
+    std::string want(82, '\0');
+    want.replace(0, 4, std::string("\x01\x81\x01\x02", 4));
+    want.replace(9, 1, "\x01");  // the fixed TEI's default
+    want.replace(11, 4, std::string("123\0", 4));
+    want.replace(50, 4, "\xFF\xFF\xFF\xFF");
+    EXPECT_NE(journal().find(" " + hex_of(want)), std::string::npos) << hex_of(want) << "\n" << journal();
 }
 
 TEST_F(LinecheckConsole, TheB2BoardTypeStartsWithoutTheDChannelDialog) {

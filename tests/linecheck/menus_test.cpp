@@ -4,30 +4,12 @@
 // B-channel display.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "lc_fixture.h"
-#include "screen_wait.h"
+#include "menu_fixture.h"
 
 namespace {
-
-class LinecheckMenus : public LinecheckConsole {
-protected:
-    // linecheck on board 1 (T1, no voice channels) at its main menu.
-    TmuxSession &start() {
-        TmuxSession &t = run({"1", "1", "t", "p"});
-        EXPECT_TRUE(main_menu(nullptr));
-        return t;
-    }
-    // A script file in the test's directory, whose path is short enough for
-    // the file prompt's row.
-    std::string file(const std::string &name, const std::string &text) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-};
 
 TEST_F(LinecheckMenus, PresentationChoiceSendsTheCallingNumberAndTheIndicator) {
     TmuxSession &t = start();

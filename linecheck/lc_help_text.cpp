@@ -161,7 +161,7 @@ const char *const txtbuf[kHelpLines] = {
     "    called number set with choice 1. The TX row shows the SETUP sent, the",
     "    RX row the answers of the network (proceeding, alerting, connect).",
     "    Elements loaded with choice 8 go out with this SETUP.",
-    "    A call that the network refuses shows its cause on the RX row.",
+    "    A refused call shows \"received CALL REJECT\" on the RX row.",
     "",
     "7. play (a voice file)",
     "    Plays a voice file on the voice channel of the current line. The file",

@@ -1,16 +1,21 @@
-// Runs linecheck's script-file readers on arbitrary text and its element
-// reader on arbitrary blocks, as the console does but without a terminal or
-// a board: every line (at most 255 characters, as the file reader takes
-// them) goes through the information-element, message and DPNSS line
-// readers and the hexadecimal reader; the DPNSS blocks filled and a block
-// made of the input's bytes are searched for elements and dumped; the bytes
-// are also read as the data of the board events. Nothing may read or write
-// outside its buffers, and every result must stay within its block.
+// Runs linecheck's script-file readers on arbitrary text, and its element
+// reader and event-data readers on arbitrary bytes, as the console does but
+// without a terminal (the screen writes find no window and do nothing) or a
+// board: every line (at most 255 characters, as the file reader takes them)
+// goes through the information-element, message and DPNSS line readers and
+// the hexadecimal reader; the DPNSS blocks filled and a block made of the
+// input's bytes are searched for elements and dumped; every prefix of the
+// input is event data for the alarm, terminal-registration and call
+// reference readers. Nothing may read or write outside its buffers, and
+// every result must stay within what it was given.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <algorithm>
+#include <vector>
 
 #include "lc_calls.h"
 #include "lc_commands.h"
@@ -42,6 +47,47 @@ void search(const IE_BLK &blk, unsigned char id) {
     std::free(rec);
 }
 
+// A block's reads: its usable length, whether it may be relayed, and a dump
+// of its bytes into a text of exactly the dump's size.
+void block_reads(const IE_BLK &blk) {
+    const int n = ie_length(blk);
+    if (n < 0 || static_cast<size_t>(n) > sizeof blk.data)
+        std::abort();
+    if (ie_relayable(blk) != (blk.length >= 0 && blk.length <= kIeBytesMax))
+        std::abort();
+    std::vector<char> text(kDumpTextSize);
+    ie_dump(text.data(), "RX(B1C1): IE = ", "%02X ", blk.data, n);
+    if (std::find(text.begin(), text.end(), '\0') == text.end())
+        std::abort();
+    UUI_BLK u{};
+    std::memcpy(&u, &blk, std::min(sizeof u, sizeof blk));
+    const int limit = blk.data[0];
+    const int info = uui_info_count(u, limit);
+    if (info > limit || info > static_cast<int>(sizeof u.data))
+        std::abort();
+}
+
+// Event data of exactly len bytes (a copy of the input's first len bytes).
+void event_reads(const uint8_t *data, size_t len) {
+    std::vector<unsigned char> ev(data, data + len);
+    const void *p = ev.empty() ? nullptr : ev.data();
+    const long n = static_cast<long>(len);
+    const int code = alarm_code(p, n);
+    if (code < -1 || code > 255 || (len == 0) != (code == -1))
+        std::abort();
+    TermRequest req;
+    if (read_term_request(p, n, &req)) {
+        const size_t spid = strnlen(req.spid, sizeof req.spid);
+        if (spid == sizeof req.spid || (len < 3 ? spid != 0 : spid > len - 3))
+            std::abort();
+    }
+    unsigned char ack[3];
+    read_term_ack(p, n, ack);
+    unsigned char cause = 0;
+    read_term_nack(p, n, &cause);
+    event_crn_of(p, n);
+}
+
 void line(const std::string &text) {
     atoh(text.c_str());
     set_info(text.c_str());
@@ -56,35 +102,8 @@ void line(const std::string &text) {
         if (blk.length < 0 || static_cast<size_t>(blk.length) > kBlockMax)
             std::abort();
         search(blk, blk.length > 0 ? blk.data[0] : 0);
+        block_reads(blk);
     }
-}
-
-// The board events' data readers on the bytes as event data of exactly
-// their size, and the dumps of a received block: nothing read past the data,
-// no dump past its 255 characters.
-void event_data(const uint8_t *data, size_t size) {
-    auto *ev = static_cast<unsigned char *>(std::malloc(size ? size : 1));
-    std::memcpy(ev, data, size);
-    const long len = static_cast<long>(size);
-    alarm_code(ev, len);
-    TermRequest req;
-    if (read_term_request(ev, len, &req) && std::strlen(req.spid) >= sizeof req.spid)
-        std::abort();
-    unsigned char id[3];
-    read_term_ack(ev, len, id);
-    read_term_nack(ev, len, id);
-    event_crn_of(ev, len);
-    std::free(ev);
-}
-
-void dumps(const IE_BLK &blk) {
-    char text[kDumpTextSize];
-    ie_dump(text, " IE: ", "%02X ", blk.data, ie_length(blk));
-    if (std::strlen(text) >= kDumpTextSize)
-        std::abort();
-    UUI_BLK u{};
-    std::memcpy(&u, blk.data, sizeof u < sizeof blk.data ? sizeof u : sizeof blk.data);
-    ie_dump(text, " IE:", " %02X", u.data, uui_info_count(u, kDumpBytesMax));
 }
 
 }  // namespace
@@ -117,7 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (unsigned char id : {static_cast<unsigned char>(size > 2 ? data[2] : 0), static_cast<unsigned char>(0x70),
                              static_cast<unsigned char>(0x6C), static_cast<unsigned char>(0x7E)})
         search(blk, id);
-    dumps(blk);
-    event_data(data, size);
+    block_reads(blk);
+
+    // Every prefix up to a call-control record and a little past it.
+    for (size_t len = 0; len <= std::min<size_t>(size, CC_EVTDATA_SZ + 8); ++len)
+        event_reads(data, len);
     return 0;
 }

@@ -76,11 +76,12 @@ TEST_F(LinecheckCalls, TrunkAlarmsShowOnRow2AndTheStrip) {
     ASSERT_EQ(raise_trunk_alarm(kTkiB1, 11), 1);
     Screen s;
     ASSERT_TRUE(wait_row(2, 0, "RED alarm condition", &s));
+    // The strip is drawn just after the message: wait for it too.
+    EXPECT_TRUE(wait_row(3, 42, "0    0    0    0    0    1", &s));
     EXPECT_EQ(TmuxSession::at(s, 3, 67).substr(0, 1), "1") << "R/E shows redflag";
-    EXPECT_TRUE(row_starts(s, 3, 42, "0    0    0    0    0    1"));
     ASSERT_EQ(raise_trunk_alarm(kTkiB1, 27), 1);
     ASSERT_TRUE(wait_row(2, 0, "RED alarm condition OKAY", &s));
-    EXPECT_TRUE(row_starts(s, 3, 42, "0    0    0    0    0    0"));
+    EXPECT_TRUE(wait_row(3, 42, "0    0    0    0    0    0", &s));
     ASSERT_EQ(raise_trunk_alarm(kTkiB1, 6), 1);
     ASSERT_TRUE(wait_row(2, 0, "Unknown Alarm Condition", &s));
     EXPECT_TRUE(row_starts(s, 3, 42, "0    0    0    0    0    0"));

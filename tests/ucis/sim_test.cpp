@@ -24,8 +24,8 @@ namespace {
 
 constexpr unsigned kAsync = 0x8000;
 constexpr int UCEV_ANSWERED = 0x802, UCEV_ACCEPT = 0x804, UCEV_DROPCALL = 0x805, UCEV_RESETLINEDEV = 0x806,
-              UCEV_OFFERED = 0x824, UCEV_HOLDCALL = 0x842, UCEV_RETRIEVECALL = 0x845, UCEV_DETECTED = 0x857,
-              UCEV_RELEASECALL = 0x859;
+              UCEV_SETCHANSTATE = 0x809, UCEV_OFFERED = 0x824, UCEV_HOLDCALL = 0x842, UCEV_RETRIEVECALL = 0x845,
+              UCEV_DETECTED = 0x857, UCEV_RELEASECALL = 0x859;
 // The time-outs are scaled by KVRN_TIMESCALE (0.1 for this test): a
 // synchronous request whose completion never reaches its wait fails after
 // 1 s (drop, answer, parameter) or more (4 s hold and restart, 5 s release).
@@ -144,8 +144,15 @@ TEST_F(UcisSim, CallFromTheFarEndIsOfferedAnsweredDroppedAndReleased) {
     KVRN_REEXEC_WITH_ENV({});
     open_line();
     ASSERT_FALSE(HasFatalFailure());
-    // A parameter set synchronously: the board's answer reaches the wait.
+    // A parameter and the channel's state set synchronously: the board's
+    // answers reach the waits, not the core.
     in_time("ucis_SetParm", [&] { return word<int (*)(int, unsigned, int)>(f, 33)(dev, 0x6C05, 1); });
+    for (int state : {1, 0})
+        in_time("ucis_SetChanState", [&] { return word<int (*)(int, int, unsigned)>(f, 28)(dev, state, 0); });
+    for (int c : codes())
+        EXPECT_NE(c, UCEV_SETCHANSTATE) << "a synchronous completion reached the core";
+    ASSERT_EQ(word<int (*)(int, int, unsigned)>(f, 28)(dev, 0, kAsync), 0) << cc_geterror();
+    EXPECT_GE(await_code(UCEV_SETCHANSTATE), 0);
     int crn = offered_call();
     ASSERT_NE(crn, 0);
 

@@ -87,6 +87,9 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
             trace(Label::Info, linedev, 0, "ucis_ProcessUCEvent", "CallSetChanStateAlarm(CCEV_SETCHANSTATE)");
             ucis::CallSetChanStateAlarm(linedev, dlen, datap, err);
         }
+        // The alarms are posted also when a synchronous request waits for it.
+        if (ucis::take_awaited(ucis::attr_of(linedev), evt))
+            return to_waiting_request(linedev, evt, dlen, datap, d);
         break;
     case 0x864:
         if (m.new_model) {

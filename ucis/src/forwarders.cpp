@@ -143,6 +143,7 @@ int ucis_SetChanState(int dev, int state, unsigned mode) {
         return -1;
     }
     a->chan_state = state;
+    ucis::SyncMark mark(mode == 0 ? a : nullptr, ucis::kChanStateAwaited);
     return cc_SetChanState(dev, static_cast<unsigned>(state), mode);
 }
 

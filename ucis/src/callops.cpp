@@ -15,7 +15,7 @@
 #include "isdnlib.h"
 #include "parmblk.h"
 #include "parmwalk.h"
-#include "syncmark.h"
+#include "sync_mark.h"
 #include "ucis_entries.h"
 
 using ucis::Label;
@@ -89,7 +89,11 @@ extern "C" {
 int ucis_ReleaseCall(int dev, int crn) {
     unsigned c = static_cast<unsigned>(crn);
     trace(Label::Entry, dev, c, __func__, "%s", "");
-    int r = cc_ReleaseCall(c);
+    int r;
+    {
+        SyncMark mark(ucis::attr_of(dev), ucis::kReleaseAwaited);
+        r = cc_ReleaseCall(c);
+    }
     ucis::release_call_buffers(c);
     if (r != 0) {
         trace(Label::Error, dev, c, __func__, "cc_ReleaseCall failed");

@@ -5,7 +5,7 @@
 // control waits for it.
 #include "adapter.h"
 #include "extension_ops.h"
-#include "syncmark.h"
+#include "sync_mark.h"
 #include "ucis_entries.h"
 
 using ucis::ExtCall;

@@ -1,0 +1,23 @@
+// Helpers of the menu and dialog tests: waiting for a text at a screen
+// position, answering a prompt, and a fixture that starts linecheck on a
+// trunk board and writes script files.
+#pragma once
+
+#include <string>
+
+#include "lc_fixture.h"
+
+// Waits until row r from column c begins with text (its trailing blanks
+// aside: the captured rows drop theirs); the screen then in *last.
+bool shows_at(TmuxSession &t, size_t r, size_t c, std::string text, Screen *last = nullptr);
+// Types text (when not empty) and Enter.
+void answer(TmuxSession &t, const std::string &text);
+
+class LinecheckMenus : public LinecheckConsole {
+protected:
+    // linecheck on board 1 (T1, no voice channels) at its main menu.
+    TmuxSession &start();
+    // A script file in the test's directory, whose path is short enough for
+    // the file prompt's row.
+    std::string file(const std::string &name, const std::string &text);
+};

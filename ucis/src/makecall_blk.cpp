@@ -21,6 +21,7 @@ static_assert(offsetof(UCGenMakeCallBlk, origination_number_type) == 388);
 static_assert(offsetof(UCGenMakeCallBlk, origination_sub_phone_number) == 390);
 static_assert(offsetof(UCGenMakeCallBlk, origination_sub_number_type) == 518);
 static_assert(offsetof(UCGenMakeCallBlk, sending_complete) == 523);
+static_assert(offsetof(UCGenMakeCallBlk, parms) == (sizeof(void *) == 8 ? 528 : 524));
 static_assert(offsetof(MAKECALL_BLK, destination_sub_phone_number) == 9);
 static_assert(offsetof(MAKECALL_BLK, origination_phone_number) == 43);
 static_assert(offsetof(MAKECALL_BLK, origination_sub_phone_number) == 77);

@@ -34,3 +34,6 @@ bool lc_read_script_line(std::FILE *f, char *buf, int cap);
 // every line, so the last data line wins. True when every block the
 // service needs was filled (always for one block).
 bool lc_dpnss_load(std::FILE *f, IE_BLK *blocks, int n);
+// Loads the script f into svc's blocks in s. A script that fails leaves the
+// blocks as they were, so a service already selected keeps what it sends.
+bool lc_dpnss_load_service(LineState &s, const DpnssService &svc, std::FILE *f);

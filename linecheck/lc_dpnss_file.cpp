@@ -65,3 +65,13 @@ bool lc_dpnss_load(std::FILE *f, IE_BLK *blocks, int n) {
         filled += set_msg(&blocks[filled], line) == 1 ? 1 : 0;
     return filled == n;
 }
+
+bool lc_dpnss_load_service(LineState &s, const DpnssService &svc, std::FILE *f) {
+    IE_BLK *blocks = svc.buffer(s);
+    IE_BLK scratch[2];
+    std::memcpy(scratch, blocks, sizeof *blocks * svc.blocks);
+    if (!lc_dpnss_load(f, scratch, svc.blocks))
+        return false;
+    std::memcpy(blocks, scratch, sizeof *blocks * svc.blocks);
+    return true;
+}

@@ -35,7 +35,7 @@ bool load_service(LineState &s, const DpnssService &svc) {
         error_msg(text);
         return false;
     }
-    const bool loaded = lc_dpnss_load(f, svc.buffer(s), svc.blocks);
+    const bool loaded = lc_dpnss_load_service(s, svc, f);
     std::fclose(f);
     if (!loaded && svc.failed != nullptr)
         error_msg(svc.failed);

@@ -76,8 +76,10 @@ void retrieve_call(CrnHold &h) {
 
 }  // namespace
 
+// The menu keeps the status rows: the answer to the last hold or retrieve
+// (and the handlers' reports of the network's answer) stay in view.
 void set_hold_retrieve_menu() {
-    lc_clear_screen();
+    lc_clear_above_status();
     mvwaddstr(w, 0, 0, "MAIN MENU/Hold Retrieve Call Menu.");
     lc_draw_rows(6, 2, kItems);
     mvwaddstr(w, 13, 2, "    ESC exit\n");

@@ -18,6 +18,15 @@ int lc_ask_number(const NumberScreen &s) {
     return get_key();
 }
 
+void lc_clear_above_status() {
+    clearok(w, TRUE);
+    for (int row = 0; row < 20; ++row) {
+        wmove(w, row, 0);
+        wclrtoeol(w);
+    }
+    wmove(w, 0, 0);
+}
+
 MAKECALL_BLK &lc_current_block() {
     LineState &s = lc_state();
     return s.mkcall[s.chan - 1];

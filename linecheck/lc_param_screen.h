@@ -4,6 +4,8 @@
 
 #include <cclib.h>
 
+#include "lc_console.h"  // lc_blank
+
 #include <span>
 
 struct NumberScreen {
@@ -18,5 +20,8 @@ struct NumberScreen {
 void lc_draw_rows(int row, int col, std::span<const char *const> items);
 // Clears the screen, draws s, refreshes and reads a number (get_key).
 int lc_ask_number(const NumberScreen &s);
+// Clears the screen above the status rows (20 to 24), so that the message
+// of the last choice stays in view while the menu is drawn again.
+void lc_clear_above_status();
 // The current channel's call block.
 MAKECALL_BLK &lc_current_block();

@@ -84,15 +84,15 @@ struct LineState {
     int trans_index[2] = {};  // lines of the transfer test's two calls, held first
     int transfer_cnt = 0;  // transfer acknowledgements received
 
-    // Automatic call handling: the transfer table of each voice channel's
-    // play (only the first entry is used; a handle above 0 is an open file,
-    // -1 or 0 none).
-    VC_IOTT voxiott[kMaxLines][10] = {};
-
     // Parameter menus: the last calling number typed on the calling-number
     // screen and the last choices of the three bearer screens.
     char calling_num[MAKECALL_NUM_SZ] = {};
     unsigned char info_transfer_cap_num = 0, usr_info_layer1_proto = 0, usr_rate = 0;
+
+    // Automatic call handling: the transfer table of each voice channel's
+    // play (only the first entry is used; a handle above 0 is an open file,
+    // -1 or 0 none).
+    VC_IOTT voxiott[kMaxLines][10] = {};
 };
 
 LineState &lc_state();

@@ -1,7 +1,7 @@
-// The trace menu and its commands: start a trace of the board's D channel into a file,
-// stop it, and browse it (the decoder writes a listing beside the trace,
-// then the editor opens that listing). One trace runs at a time; browsing
-// waits until it is stopped.
+// The trace menu and its commands: start a trace of the board's D channel
+// into a file, stop it, and browse it (the decoder writes a listing beside
+// the trace, then the editor opens that listing). One trace runs at a
+// time; browsing waits until it is stopped.
 #include "lc_commands.h"
 
 #include "lc_child.h"

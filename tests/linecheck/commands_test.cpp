@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "lc_fixture.h"
 
@@ -268,6 +269,42 @@ TEST_F(LinecheckCommands, CallingNumberRequestAnsweredNoDrawsTheMenuAgain) {
         enter(t, answer);
         EXPECT_TRUE(t.wait_for([](const Screen &s) { return TmuxSession::at(s, 19, 35).empty(); }));
         EXPECT_TRUE(menu_again(t));
+    }
+    quit(t);
+}
+
+// The menus the main menu opens: each runs until ESC (or its one answer)
+// and the main menu follows. A step types its keys ("" is ESC) and waits
+// for its text at (row, col); the last step's text is the main menu's.
+TEST_F(LinecheckCommands, ServiceMenusRunUntilEscapeAndTheMainMenuFollows) {
+    struct Step {
+        const char *keys;
+        size_t row, col;
+        const char *text;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{"1", 0, 0, "MAIN MENU/Set Call Parameter Menu"},
+         {"11", 23, 0, "Please enter called party number:"},
+         {"5550001", 0, 0, "MAIN MENU/Set Call Parameter Menu"},
+         {"", 1, 0, "MAIN MEMU"}},
+        {{"14", 0, 0, "MAIN MENU/Hold Retrieve Call Menu."}, {"", 1, 0, "MAIN MEMU"}},
+        {{"15", 0, 0, "MAIN MENU/DPNSS Menu."}, {"", 1, 0, "MAIN MEMU"}},
+        {{"4", 0, 0, "MAIN MENU/Display Information Menu"}, {"", 1, 0, "MAIN MEMU"}},
+        {{"2", 19, 35, "get calling party number(ANI) (Y/N)"},
+         {"y", 0, 0, "MAIN MENU/Calling Party Number Menu"},
+         {"2", 1, 0, "MAIN MEMU"}},
+    };
+    TmuxSession &t = start();
+    for (const auto &steps : cases) {
+        SCOPED_TRACE(steps.front().keys);
+        for (const Step &st : steps) {
+            if (*st.keys)
+                enter(t, st.keys);
+            else
+                t.keys("Escape");
+            ASSERT_TRUE(shows(t, st.row, st.col, st.text)) << "after " << st.keys;
+        }
+        EXPECT_TRUE(main_menu(nullptr));
     }
     quit(t);
 }

@@ -123,7 +123,8 @@ int LinecheckConsole::count_lines(const std::function<bool(const std::string &)>
     return n;
 }
 
-std::vector<std::string> LinecheckConsole::isdn_commands(int ifc, int code, int ts) const {
+std::vector<std::string> LinecheckConsole::isdn_commands(int ifc, int code, int ts,
+                                                         std::vector<std::string> *headers) const {
     // An ISDN command is message 0x2002 with kv_cmd 5; its 8-byte header
     // (protocol, interface, call id, length, code, time slot with bit 7 for
     // a call) is at the command offset of the control part.
@@ -139,8 +140,11 @@ std::vector<std::string> LinecheckConsole::isdn_commands(int ifc, int code, int 
         if (msg != "msg" || ident != "0x2002" || cmd != "5" || ctl.size() < at + 16)
             continue;
         const std::string h = ctl.substr(at, 16);
-        if (byte(h, 1) == ifc && byte(h, 6) == code && (byte(h, 7) & 0x7F) == ts)
+        if (byte(h, 1) == ifc && byte(h, 6) == code && (byte(h, 7) & 0x7F) == ts) {
             out.push_back(data);
+            if (headers)
+                headers->push_back(h);
+        }
     }
     return out;
 }

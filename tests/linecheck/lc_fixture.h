@@ -40,7 +40,9 @@ protected:
     // The data parts (hex, "-" for none) of the ISDN commands code that the
     // journal shows for time slot ts of interface ifc (tkiB1 1, tkiB2 3),
     // in order. Arming a line for calls is command 245, for example.
-    std::vector<std::string> isdn_commands(int ifc, int code, int ts) const;
+    // With headers, each command's 8-byte header (hex) goes there too.
+    std::vector<std::string> isdn_commands(int ifc, int code, int ts,
+                                           std::vector<std::string> *headers = nullptr) const;
 
     // The far end on this test's kvsim (driving tkiB2), started on first use.
     FarEndClient &farend();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lc_dpnss.h"
 #include "lc_param_rules.h"
@@ -204,6 +205,75 @@ TEST(LinecheckDpnss, ScriptLinesAreCutAt255AndTheirRestSkipped) {
     EXPECT_STREQ(buf, "last") << "the long line's tail was read as a line";
     EXPECT_FALSE(lc_read_script_line(f, buf, sizeof buf));
     std::fclose(f);
+}
+
+// A block's length and element bytes as a vector.
+std::vector<int> block(const IE_BLK &b) {
+    std::vector<int> v{b.length};
+    for (int i = 0; i < b.length; ++i)
+        v.push_back(b.data[i]);
+    return v;
+}
+
+TEST(LinecheckDpnss, TwoBlockScriptsNeedTwoDataLines) {
+    struct Case {
+        const char *text;
+        bool loaded;
+        std::vector<int> first, second;  // length, then the element bytes
+    };
+    const Case cases[] = {
+        {"; intrusion\n3 0x01 0x02 0x03\n\n2 0x0A 0x0B\n9 9\n", true, {4, 3, 1, 2, 3}, {3, 2, 10, 11}},
+        {"3 0x01 0x02 0x03\n; only one\n", false, {4, 3, 1, 2, 3}, {0}},
+        {"", false, {0}, {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        IE_BLK blocks[2];
+        std::memset(blocks, 0x5A, sizeof blocks);  // what an earlier script left
+        std::FILE *f = script(c.text);
+        EXPECT_EQ(lc_dpnss_load(f, blocks, 2), c.loaded);
+        std::fclose(f);
+        EXPECT_EQ(block(blocks[0]), c.first);
+        EXPECT_EQ(block(blocks[1]), c.second);
+        EXPECT_EQ(blocks[1].data[0], c.second.size() > 1 ? c.second[1] : 0) << "the blocks are zeroed first";
+    }
+}
+
+TEST(LinecheckDpnss, OneBlockScriptsKeepTheLastDataLine) {
+    struct Case {
+        const char *text;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"1 0x05\n2 0x06 0x07\n; done\n", {3, 2, 6, 7}},
+        {"; nothing but comments\n\n", {2, 9, 9}},  // the block stays as it was
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        IE_BLK blk = {};
+        blk.length = 2;
+        blk.data[0] = blk.data[1] = 9;
+        std::FILE *f = script(c.text);
+        EXPECT_TRUE(lc_dpnss_load(f, &blk, 1));
+        std::fclose(f);
+        EXPECT_EQ(block(blk), c.want);
+    }
+}
+
+TEST(LinecheckDpnss, AFailedScriptKeepsTheBlocksOfTheSelectedService) {
+    auto s = std::make_unique<LineState>();
+    const DpnssService *svc = lc_dpnss_service(1);
+    ASSERT_NE(svc, nullptr);
+    std::FILE *good = script("1 0x05\n1 0x06\n");
+    ASSERT_TRUE(lc_dpnss_load_service(*s, *svc, good));
+    std::fclose(good);
+    lc_dpnss_select(*s, svc);
+    std::FILE *bad = script("2 0x07 0x08\n");
+    EXPECT_FALSE(lc_dpnss_load_service(*s, *svc, bad));
+    std::fclose(bad);
+    EXPECT_EQ(block(s->intru_iebuf[0]), (std::vector<int>{2, 1, 5}));
+    EXPECT_EQ(block(s->intru_iebuf[1]), (std::vector<int>{2, 1, 6}));
+    EXPECT_EQ(s->intrusion_flag, 1);
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 // The board handlers run by the event runtime on events posted in the
 // process, drawing into a curses window of their own: the alarm table and
 // its strip, alarm, registration and acknowledgement data too short to
-// read, the SPID kept within the data, and the catch-all line.
+// read, the SPID kept within the data, and the catch-all line; and the
+// play's transfer table, which a refused play leaves without a file.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <kql.h>
 
 #include "lc_board.h"
+#include "lc_calls.h"
 #include "lc_console.h"
 #include "lc_state.h"
 #include "lc_wiring.h"
@@ -144,6 +151,46 @@ TEST_F(HandlerScreen, TheCatchAllLineNamesTheTypeOfAnEventWithoutALine) {
     enable(0x1234, kq_handler<defaultHandler>);
     deliver(0x1234, {1, 2});
     EXPECT_EQ(row(23), "defaultHandler CH=0  TP=1234 CRN=0");
+}
+
+// Descriptors of this process that name path.
+int open_copies(const std::filesystem::path &path) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code e2;
+        n += std::filesystem::read_symlink(fd.path(), e2) == path ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(HandlerScreen, ARefusedPlayClosesItsFileAndARunningOneIsNotTouched) {
+    // The channel is no voice channel, so the voice library refuses the play.
+    LineState &s = lc_state();
+    s.maxvox = 1;
+    s.voxdev[0] = dev_;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("lc-play-" + std::to_string(getpid()));
+    std::ofstream(file) << "data";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(StartPlay(dev_, file.c_str()), -1);
+        EXPECT_EQ(row(23, 20).rfind("vc_play() Error: (", 0), 0u) << row(23, 20);
+        EXPECT_EQ(open_copies(file), 0) << "the refused play's file is closed";
+        EXPECT_EQ(s.voxiott[0][0].io_fhandle, -1) << "and the entry names none";
+    }
+    // An entry that holds an open file belongs to a running play.
+    const int running = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GT(running, 0);
+    s.voxiott[0][0].io_fhandle = running;
+    wclear(w);
+    EXPECT_EQ(StartPlay(dev_, file.c_str()), -1);
+    EXPECT_EQ(row(23, 20), "Play already in progress");
+    EXPECT_EQ(open_copies(file), 1);
+    EXPECT_EQ(s.voxiott[0][0].io_fhandle, running);
+    CloseIOTTfds(0);
+    EXPECT_EQ(open_copies(file), 0);
+    EXPECT_EQ(s.voxiott[0][0].io_fhandle, -1);
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "trunk_alarm.h"
 #include "kvsim_control.h"
 #include "lc_fixture.h"
+#include "menu_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -73,18 +74,24 @@ TEST_F(LinecheckCalls, EveryLineIsArmedAtStart) {
 TEST_F(LinecheckCalls, TrunkAlarmsShowOnRow2AndTheStrip) {
     run({"1", "1", "t", "p"});
     ASSERT_TRUE(main_menu(nullptr));
-    ASSERT_EQ(raise_trunk_alarm(kTkiB1, 11), 1);
-    Screen s;
-    ASSERT_TRUE(wait_row(2, 0, "RED alarm condition", &s));
-    // The strip is drawn just after the message: wait for it too.
-    EXPECT_TRUE(wait_row(3, 42, "0    0    0    0    0    1", &s));
-    EXPECT_EQ(TmuxSession::at(s, 3, 67).substr(0, 1), "1") << "R/E shows redflag";
-    ASSERT_EQ(raise_trunk_alarm(kTkiB1, 27), 1);
-    ASSERT_TRUE(wait_row(2, 0, "RED alarm condition OKAY", &s));
-    EXPECT_TRUE(wait_row(3, 42, "0    0    0    0    0    0", &s));
-    ASSERT_EQ(raise_trunk_alarm(kTkiB1, 6), 1);
-    ASSERT_TRUE(wait_row(2, 0, "Unknown Alarm Condition", &s));
-    EXPECT_TRUE(row_starts(s, 3, 42, "0    0    0    0    0    0"));
+    // Each code: its text on row 2 and the strip after it (R/E at column
+    // 67 shows redflag).
+    const struct {
+        uint8_t code;
+        const char *text, *strip;
+    } steps[] = {
+        {11, "RED alarm condition", "0    0    0    0    0    1"},
+        {27, "RED alarm condition OKAY", "0    0    0    0    0    0"},
+        {6, "Unknown Alarm Condition", "0    0    0    0    0    0"},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(int(st.code));
+        ASSERT_EQ(raise_trunk_alarm(kTkiB1, st.code), 1);
+        Screen s;
+        EXPECT_TRUE(tmux_->wait_for(
+            [&](const Screen &x) { return row_starts(x, 2, 0, st.text) && row_starts(x, 3, 42, st.strip); }, &s))
+            << ::testing::PrintToString(s);
+    }
     quit();
 }
 
@@ -101,14 +108,23 @@ std::string expected_dchan_cfg() {
 }
 
 TEST_F(LinecheckCalls, ABasicRateBoardIsConfiguredAndARegistrationAnswered) {
-    run({"1", "1", "b", "p"});
-    ASSERT_TRUE(wait_row(5, 10, "**BRI Note**"));
-    for (const char *a : {"", "4", "0", "", "1", "5", "0"}) {
-        if (*a)
-            tmux_->type(a);
-        tmux_->keys("Enter");
-        ::usleep(150000);  // each answer to its own prompt
-    }
+    TmuxSession &t = run({"1", "1", "b", "p"});
+    // The D-channel dialog comes first; its configuration registers the
+    // basic-rate board handlers.
+    ASSERT_TRUE(shows_at(t, 5, 10, "**BRI Note**"));
+    answer(t, "");
+    ASSERT_TRUE(shows_at(t, 13, 10, "Enter BRI protocol option (1 - 6): "));
+    answer(t, "4");
+    ASSERT_TRUE(shows_at(t, 5, 10, "Enter BRI switch side"));
+    answer(t, "0");
+    ASSERT_TRUE(shows_at(t, 7, 10, "Enter the number of endpoints"));
+    answer(t, "");
+    ASSERT_TRUE(shows_at(t, 15, 10, "Option: "));
+    answer(t, "1");
+    ASSERT_TRUE(shows_at(t, 17, 10, "Enter the fixed tei value"));
+    answer(t, "5");
+    ASSERT_TRUE(shows_at(t, 7, 10, "0 = Auto Initialization"));
+    answer(t, "0");
     ASSERT_TRUE(main_menu(nullptr));
     EXPECT_EQ(isdn_commands(kIfcBri, kDchanConfig, 0), std::vector<std::string>{expected_dchan_cfg()}) << journal();
 

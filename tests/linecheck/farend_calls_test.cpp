@@ -200,7 +200,15 @@ TEST_F(LinecheckFarEnd, TheTransferTestRelaysTransitBlocksWithin260Bytes) {
         big += "1C0100";
     big.resize(2 * 270);
     ASSERT_EQ(kvsim::control("isdnmsg tkiB1T5 " + std::to_string(kTransit) + " 0x" + id + " 00" + big), "ok 1");
-    ASSERT_TRUE(wait_row(23, std::string(20, ' ') + " IE: 5D 02 01 02 1C 01 00")) << "dumped";
+    // Its dump (83 of its bytes) runs on into row 24, past the short one's.
+    Screen shown;
+    ASSERT_TRUE(tmux_->wait_for(
+        [](const Screen &x) {
+            return TmuxSession::at(x, 23, 20).rfind(" IE: 5D 02 01 02 1C 01 00", 0) == 0 &&
+                TmuxSession::at(x, 24, 0).find("1C 01 00") != std::string::npos;
+        },
+        &shown, std::chrono::seconds(15)))
+        << ::testing::PrintToString(shown);
     ::usleep(300000);
     EXPECT_EQ(isdn_commands(kIfcB1, kTransit, 6).size(), 1u) << "a block past 260 bytes is not relayed";
     tmux_->keys("Escape");

@@ -24,21 +24,15 @@ std::string crn_in(const Screen &s, size_t r) {
 
 TEST_F(LinecheckMenus, CallParameterEditsGoOutWithTheNextCall) {
     TmuxSession &t = start();
-    answer(t, "1");
-    ASSERT_TRUE(shows_at(t, 20, 2, "       Please enter choice:"));
-    answer(t, "6");
-    ASSERT_TRUE(shows_at(t, 9, 10, "Please enter a value for Origination Number Type:"));
-    answer(t, "1");
-    ASSERT_TRUE(shows_at(t, 8, 10, "Please enter a value for Origination Number Plan:"));
-    answer(t, "1");
-    ASSERT_TRUE(shows_at(t, 21, 20, "Please enter calling party number:"));
-    answer(t, "5557777");
-    ASSERT_TRUE(shows_at(t, 20, 2, "       Please enter choice:"));
-    answer(t, "11");
-    ASSERT_TRUE(shows_at(t, 23, 0, "Please enter called party number:"));
-    answer(t, "4321");
-    ASSERT_TRUE(shows_at(t, 20, 2, "       Please enter choice:"));
-    t.keys("Escape");
+    ASSERT_TRUE(dialogue(t,
+                         {with(kMainPrompt, "1"),
+                          with(kCallParmPrompt, "6"),
+                          {9, 10, "Please enter a value for Origination Number Type:", "1"},
+                          {8, 10, "Please enter a value for Origination Number Plan:", "1"},
+                          {21, 20, "Please enter calling party number:", "5557777"},
+                          with(kCallParmPrompt, "11"),
+                          {23, 0, "Please enter called party number:", "4321"},
+                          with(kCallParmPrompt, kEscape)}));
     ASSERT_TRUE(main_menu(nullptr));
 
     ASSERT_EQ(farend().send("wait 1"), "armed");
@@ -48,11 +42,7 @@ TEST_F(LinecheckMenus, CallParameterEditsGoOutWithTheNextCall) {
 
     // Choice 7: the next call carries no calling number.
     ASSERT_TRUE(shows_at(t, 20, 0, "TX(B1C1): send DEALLOC to FW"));
-    answer(t, "1");
-    ASSERT_TRUE(shows_at(t, 20, 2, "       Please enter choice:"));
-    answer(t, "7");
-    ASSERT_TRUE(shows_at(t, 20, 2, "       Please enter choice:"));
-    t.keys("Escape");
+    ASSERT_TRUE(dialogue(t, {with(kMainPrompt, "1"), with(kCallParmPrompt, "7"), with(kCallParmPrompt, kEscape)}));
     ASSERT_TRUE(main_menu(nullptr));
     ASSERT_EQ(farend().send("wait 1"), "armed");
     answer(t, "6");
@@ -62,13 +52,11 @@ TEST_F(LinecheckMenus, CallParameterEditsGoOutWithTheNextCall) {
 TEST_F(LinecheckMenus, VirtualCallInBlockGoesOutOnceWithTheNextAnsweredCall) {
     TmuxSession &t = start();
     const std::string path = file("vin", "3 0x01 0x02 0x03\n");
-    answer(t, "15");
-    ASSERT_TRUE(shows_at(t, 16, 2, std::string(37, ' ') + "       Please enter choice:"));
-    answer(t, "5");
-    ASSERT_TRUE(shows_at(t, 18, 30, "File name:"));
-    answer(t, path);
-    ASSERT_TRUE(shows_at(t, 23, 20, "Set Virtual Call IN msg O.K.."));
-    t.keys("Escape");
+    ASSERT_TRUE(dialogue(t,
+                         {with(kMainPrompt, "15"),
+                          with(kDpnssPrompt, "5"),
+                          {18, 30, "File name:", path},
+                          {23, 20, "Set Virtual Call IN msg O.K..", kEscape}}));
     ASSERT_TRUE(main_menu(nullptr));
 
     ASSERT_EQ(farend().send("call 1 5551212 4000"), "proceeding");

@@ -21,6 +21,23 @@ void answer(TmuxSession &t, const std::string &text) {
     t.keys("Enter");
 }
 
+bool dialogue(TmuxSession &t, const std::vector<Prompt> &steps) {
+    for (const Prompt &p : steps) {
+        if (!shows_at(t, p.row, p.col, p.text))
+            return false;
+        if (p.reply == kEscape)
+            t.keys("Escape");
+        else
+            answer(t, p.reply);
+    }
+    return true;
+}
+
+Prompt with(Prompt p, const std::string &r) {
+    p.reply = r;
+    return p;
+}
+
 TmuxSession &LinecheckMenus::start() {
     TmuxSession &t = run({"1", "1", "t", "p"});
     EXPECT_TRUE(main_menu(nullptr));

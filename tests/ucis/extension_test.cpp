@@ -214,6 +214,19 @@ TEST(UcisExtension, ReadsAnswerWithANewBlockOnlyWhenTheyWork) {
     });
 }
 
+// An answer the core cannot build whole is released, and the read fails.
+TEST(UcisExtension, AnAnswerBlockTheCoreCannotBuildIsNotHandedBack) {
+    KVRN_IN_CHILD({
+        load();
+        ccgen_set_result("add_parm_data", -1);
+        UCParmBlk *ret = nullptr;
+        EXPECT_EQ(extension()(1001, 0, UCIS_EXID_GETFRAME, nullptr, &ret, 0x8000), -1);
+        EXPECT_EQ(ret, nullptr);
+        // The two data-link entries already made are given back to the core.
+        EXPECT_EQ(core_of("free_extdata"), (std::vector<std::string>{"free_extdata(block)"}));
+    });
+}
+
 // A synchronous extension marks the line only while it runs: its completion
 // then goes to the runtime where the request waits, and afterwards the
 // line's asynchronous completions reach the core again.

@@ -5,6 +5,7 @@
 
 #include "adapter_fixture.h"
 #include "cclib.h"
+#include "kql.h"
 
 using namespace ucistest;
 
@@ -203,6 +204,46 @@ TEST(UcisMakeCall, BadGenericBlocksAreRefusedBeforeAnyIsdnCall) {
         auto j = t.of("cc_MakeCall");
         ASSERT_EQ(j.size(), 1u);
         EXPECT_NE(j[0].find(hex(std::vector<unsigned char>(31, '7')) + " 00 50"), std::string::npos) << j[0];
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A synchronous call waits in the runtime for its connection: the line is
+// marked with it while the call control waits, and given back afterwards.
+TEST(UcisMakeCall, SynchronousCallGetsItsConnectionAndGivesTheLineBack) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        int dev = 0;
+        ASSERT_EQ(open_ex(":N_tkiB1T1", &dev, 0), 0);
+        char number[] = "5551";
+        int crn = 0;
+        t.set_result("during_cc_MakeCall", 0x822);
+        ccgen_events_clear();
+        EXPECT_EQ(make_call()(dev, &crn, number, nullptr, 10, 0), 0);
+        EXPECT_EQ(ccgen_event_count(), 0);
+        kq_waitevt(0);
+        EXPECT_EQ(kq_getevttype(), 0x822);
+        EXPECT_EQ(kq_getevtdev(), dev);
+
+        // Alerting while the call waits is the core's; so is the connection
+        // of an asynchronous call, and any connection after the wait.
+        t.set_result("during_cc_MakeCall", 0x821);
+        EXPECT_EQ(make_call()(dev, &crn, number, nullptr, 10, 0), 0);
+        t.set_result("during_cc_MakeCall", 0x822);
+        EXPECT_EQ(make_call()(dev, &crn, number, nullptr, 10, 0x8000), 0);
+        t.set_result("during_cc_MakeCall", 0);
+        unsigned char data[21] = {0, 0x41};
+        t.fire(dev, 0x822, 21, data);
+        auto ev = events();
+        ASSERT_EQ(ev.size(), 3u);
+        EXPECT_EQ(ev[0].info.uc_evt, 0x821);
+        EXPECT_EQ(ev[1].info.uc_evt, 0x822);
+        EXPECT_EQ(ev[2].info.uc_evt, 0x822);
+        kq_waitevt(0);
+        EXPECT_EQ(kq_getevttype(), 0) << "nothing more went to the runtime";
     });
 }
 

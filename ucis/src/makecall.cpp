@@ -1,9 +1,11 @@
 // ucis_MakeCall: places a call with the call control's own block, with none,
 // or with one built from the core's generic block (which also switches the
-// process to the new call model).
+// process to the new call model). A synchronous call marks its line device
+// while it waits for the connection.
 #include "adapter.h"
 #include "evtable.h"
 #include "makecall.h"
+#include "sync_mark.h"
 #include "ucis_entries.h"
 
 using ucis::Label;
@@ -19,11 +21,15 @@ int ucis_MakeCall(int dev, int *crnp, char *number, void *mcp, int timeout, unsi
         timeout = -1;
     }
     CRN *crn = reinterpret_cast<CRN *>(crnp);
+    auto place = [&](MAKECALL_BLK *blk) {
+        ucis::SyncMark mark(mode == 0 ? ucis::attr_of(dev) : nullptr, ucis::kMakeCallAwaited);
+        return cc_MakeCall(dev, crn, number, blk, timeout, mode);
+    };
     const auto *m = static_cast<const UCMakeCallBlk *>(mcp);
     if (!m || (!m->gen && !m->isdn))
-        return cc_MakeCall(dev, crn, number, nullptr, timeout, mode);
+        return place(nullptr);
     if (m->isdn)
-        return cc_MakeCall(dev, crn, number, static_cast<MAKECALL_BLK *>(m->isdn), timeout, mode);
+        return place(static_cast<MAKECALL_BLK *>(m->isdn));
 
     ucis::update_table_new_model();
     MAKECALL_BLK blk;
@@ -32,7 +38,7 @@ int ucis_MakeCall(int dev, int *crnp, char *number, void *mcp, int timeout, unsi
         trace(Label::Error, dev, 0, f, "prepare_makecall_blk failed");
         return r;
     }
-    r = cc_MakeCall(dev, crn, number, &blk, timeout, mode);
+    r = place(&blk);
     trace(Label::Exit, dev, 0, f, "return ret=0x%X", static_cast<unsigned>(r));
     return r;
 }

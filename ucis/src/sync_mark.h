@@ -27,6 +27,7 @@ constexpr Awaited kRetrieveAwaited{0x845, kTaskFail};  // CCEV_RETRIEVECALL
 constexpr Awaited kReleaseAwaited{0x859, 0x85A};  // CCEV_RELEASECALL, CCEV_RELEASECALLFAIL
 constexpr Awaited kRestartAwaited{0x806, 0x84B};  // CCEV_RESTART, CCEV_RESTARTFAIL
 constexpr Awaited kChanStateAwaited{0x809, kTaskFail};  // CCEV_SETCHANSTATE
+constexpr Awaited kMakeCallAwaited{0x822, kTaskFail};  // CCEV_CONNECTED
 
 // Marks a line device as waiting synchronously while a request runs; a null
 // record marks nothing.

@@ -153,11 +153,15 @@ int change_flags(int libid, int board, int what, int value) {
 
 int add_parm_data(UCParmBlk **blk, int set, int parm, int size, const void *data) {
     qn5_record("add_parm_data", "0x%X,%d,%d", static_cast<unsigned>(set), parm, size);
+    if (long r = qn5_result("add_parm_data", 0); r < 0)
+        return static_cast<int>(r);
     return ccgen_parm_add_data(blk, set, parm, size, data);
 }
 
 int add_parm(UCParmBlk **blk, int set, int parm, int size, int value) {
     qn5_record("add_parm", "0x%X,%d,%d,%d", static_cast<unsigned>(set), parm, size, value);
+    if (long r = qn5_result("add_parm", 0); r < 0)
+        return static_cast<int>(r);
     return ccgen_parm_add(blk, set, parm, size, value);
 }
 

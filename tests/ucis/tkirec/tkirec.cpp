@@ -60,6 +60,16 @@ int copy_text(const std::map<unsigned, std::string> &m, unsigned crn, char *buf)
     return 0;
 }
 
+// A synchronous request waits for its completion: "during_<name>" names an
+// event the call control posts on the line device while it waits.
+void fire_during(const char *name, int dev) {
+    long evt = qn5_result((std::string("during_") + name).c_str(), 0);
+    if (!evt || !g_hook)
+        return;
+    unsigned char data[21] = {};
+    g_hook(dev, static_cast<unsigned>(evt), sizeof data, data, 0);
+}
+
 }  // namespace
 
 #define P(x) static_cast<const void *>(x)
@@ -281,17 +291,13 @@ QN5_EXPORT int cc_MakeCall(int dev, CRN *crnp, char *number, MAKECALL_BLK *mc, i
     int r = call("cc_MakeCall", 0, dev, number, blk.c_str(), timeout, mode);
     if (r == 0 && crnp)
         *crnp = static_cast<CRN>(qn5_result("makecall_crn", 0x41));
+    fire_during("cc_MakeCall", dev);
     return r;
 }
 QN5_EXPORT int cc_PlayTone(int dev, TONE_PARM *tone, void *rfu, unsigned mode) {
     int r = call("cc_PlayTone", 0, dev, (tone ? hex(tone, TONE_PARM_SZ) : std::string("NULL")).c_str(),
                  (rfu ? hex(rfu, 16) : std::string("NULL")).c_str(), mode);
-    // A synchronous play waits for its completion: "during_cc_PlayTone" names
-    // an event the call control posts while it waits.
-    if (long evt = qn5_result("during_cc_PlayTone", 0); evt && g_hook) {
-        unsigned char data[21] = {};
-        g_hook(dev, static_cast<unsigned>(evt), sizeof data, data, 0);
-    }
+    fire_during("cc_PlayTone", dev);
     return r;
 }
 QN5_EXPORT int cc_StopTone(int dev, unsigned mode) { return call("cc_StopTone", 0, dev, mode); }

@@ -197,6 +197,30 @@ typedef struct UCMakeCallBlk {
     void *isdn;
 } UCMakeCallBlk;
 
+/* Run-time configuration: one result item per parameter of a request, 6
+ * bytes, the status last; the list the core hands over holds count items. */
+#pragma pack(push, 1)
+typedef struct UCCfgResult {
+    unsigned char rsv[4];
+    short status;
+} UCCfgResult;
+#pragma pack(pop)
+
+typedef struct UCCfgResultList {
+    int rsv;
+    int count;
+    UCCfgResult *items;
+} UCCfgResultList;
+
+/* Item statuses. */
+#define UCCFG_NOT_PROCESSED 0
+#define UCCFG_PROCESSED 1
+#define UCCFG_BAD_SET 3
+#define UCCFG_BAD_PARM 4
+#define UCCFG_BAD_SIZE 5
+#define UCCFG_BAD_TARGET 7
+#define UCCFG_REFUSED 12
+
 KVRN_API_BEGIN
 
 int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB);
@@ -206,6 +230,14 @@ int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB);
 int ucis_GetEvtMsk(int linedev, int *maskp);
 int ucis_GetVer(int linedev, unsigned int *majorp, unsigned int *minorp);
 int ucis_CauseValue(int linedev);
+
+/* The call-configuration values last set and whether a receive-buffer
+ * setting succeeded (run-time configuration); nothing here reads them. */
+extern int nCallAck;
+extern int nCallProc;
+extern int nMinInfo;
+extern int nMaxInfo;
+extern int ucis_receive_info_buf;
 
 KVRN_API_END
 

@@ -35,7 +35,7 @@ void post_alarm(const ASOAlarmRecord &r) {
     if (!t || !t[1])
         return;
     ASOAlarmRecord copy = r;
-    reinterpret_cast<int (*)(ASOAlarmRecord *)>(t[1])(&copy);
+    reinterpret_cast<int (*)(const void *)>(t[1])(&copy);
 }
 
 ASOAlarmRecord open_alarm_record(int linedev) {

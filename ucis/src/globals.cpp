@@ -11,9 +11,10 @@ Globals &globals() {
 }
 
 int insert_linedev(int libid, int linedev, UC_FUNC *functbl, int flags, int *out) {
-    using Fn = int (*)(int, int, UC_FUNC *, int, int *);
+    // Called through the type the core exports it with.
+    using Fn = int (*)(int, int, void *, int, int *);
     static Fn fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "ucdb_InsertLinedev"));
-    return fn ? fn(libid, linedev, functbl, flags, out) : -1;
+    return fn ? fn(libid, linedev, static_cast<void *>(functbl), flags, out) : -1;
 }
 
 }  // namespace ucis

@@ -202,7 +202,8 @@ int alarmdb_insert(char *name, int *linedevp, unsigned short rfu) {
     bname[blen] = '\0';
     NetworkASOInfo aso{2, 5, logical_aso().id, 0};
     int board = 0;
-    int found = core_call<int>(UCCORE_FIND_BOARD, UCCORE_E_FAILED, bname, globals().libid, &board, &board);
+    int found = core_call<int>(UCCORE_FIND_BOARD, UCCORE_E_FAILED, static_cast<const char *>(bname), globals().libid,
+                               &board, &board);
     if (found == UCCORE_E_FAILED)
         return -1;
     int r = name[blen] == 'T' ? insert_timeslot(name, bname, linedevp, rfu, found, board, aso)

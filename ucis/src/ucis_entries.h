@@ -23,9 +23,10 @@ int ucis_Linedev2Functbl(int linedev, void **functblp);
 int ucis_OpenEx(int *linedevp, char *devname, void **functblp, int *outp, int reserved, int usr_attr);
 int ucis_GetExtEvtDatap(void **outp, void *evtdatap);
 int ucis_FreeExtEvtDatap(void *p, int uc_evt);
-int ucis_GetConfigData(int target_type, int target_id, UCParmBlk *blk);
-int ucis_SetConfigData(int target_type, int target_id, UCParmBlk *blk);
-int ucis_QueryConfigData(int target_type, int target_id, UCParmBlk *blk);
+int ucis_GetConfigData(int target_type, int target_id, UCParmBlk *blk, UCCfgResultList *list, void *, void *);
+int ucis_SetConfigData(int target_type, int target_id, UCParmBlk *blk, int fourth, UCCfgResultList *list, void *,
+                       void *);
+int ucis_QueryConfigData(int, int, void *, void *, void *);
 
 // Line-device table: the operations of this library's bootstrap.
 int ucis_Close(int linedev);

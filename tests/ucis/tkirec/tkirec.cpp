@@ -207,7 +207,6 @@ QN5_EXPORT int cc_AnswerCall(CRN crn, int rings, unsigned mode) { return call("c
 QN5_EXPORT int cc_CallProgress(CRN crn, int ind) { return call("cc_CallProgress", 0, crn, ind); }
 QN5_EXPORT int cc_DropCall(CRN crn, int cause, unsigned mode) { return call("cc_DropCall", 0, crn, cause, mode); }
 QN5_EXPORT int cc_GetBilling(CRN crn, char *buf) { return call("cc_GetBilling", 0, crn, P(buf)); }
-QN5_EXPORT int cc_GetParm(int dev, unsigned parm, unsigned *v) { return call("cc_GetParm", 0, dev, parm, P(v)); }
 QN5_EXPORT int cc_ReqANI(CRN crn, char *buf, int type, unsigned mode) {
     return call("cc_ReqANI", 0, crn, P(buf), type, mode);
 }
@@ -304,15 +303,6 @@ QN5_EXPORT int cc_StopTone(int dev, unsigned mode) { return call("cc_StopTone", 
 QN5_EXPORT int cc_ToneRedefine(int dev, unsigned char sig, TONE_PARM *tone, unsigned mode) {
     return call("cc_ToneRedefine", 0, dev, sig, (tone ? hex(tone, TONE_PARM_SZ) : std::string("NULL")).c_str(), mode);
 }
-QN5_EXPORT int cc_GetDLinkState(int dev, DLINK *link, unsigned *statep) {
-    if (statep)
-        *statep = static_cast<unsigned>(qn5_result("dlink_state", 0));
-    return call("cc_GetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str());
-}
-QN5_EXPORT int cc_SetDLinkState(int dev, DLINK *link, unsigned *statep) {
-    return call("cc_SetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str(),
-                statep ? *statep : 0u);
-}
 // Answers the message a test set under "noncall_msg" (a NONCRN_BLK).
 QN5_EXPORT int cc_GetNonCallMsg(int dev, NONCRN_BLK *msg) {
     if (auto *m = static_cast<const NONCRN_BLK *>(qn5_result_ptr("noncall_msg", nullptr)); m && msg)
@@ -322,6 +312,55 @@ QN5_EXPORT int cc_GetNonCallMsg(int dev, NONCRN_BLK *msg) {
 QN5_EXPORT int cc_SndNonCallMsg(int dev, int crn_type, int type, NONCRN_BLK *msg) {
     std::string b = msg ? hex(msg, offsetof(NONCRN_BLK, data) + static_cast<unsigned short>(msg->length)) : "NULL";
     return call("cc_SndNonCallMsg", 0, dev, crn_type, type, b.c_str());
+}
+
+// Run-time configuration: blocks are recorded as their bytes; a get answers
+// the value a test chose ("parm_<id>", "parmex_<id>" as text, "dlink_state",
+// "dlink_tei", "dlink_cfgstate", "dlink_protocol").
+QN5_EXPORT int cc_GetParm(int dev, unsigned parm, unsigned *v) {
+    char key[24];
+    std::snprintf(key, sizeof key, "parm_%u", parm);
+    if (v)
+        *v = static_cast<unsigned>(qn5_result(key, 0));
+    return call("cc_GetParm", 0, dev, parm, P(v));
+}
+QN5_EXPORT int cc_SetParmEx(int dev, unsigned parm, PARM_INFO *info) {
+    return call("cc_SetParmEx", 0, dev, parm, (info ? hex(info, 1u + info->parmdatalen) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_GetParmEx(int dev, unsigned parm, PARM_INFO *info) {
+    char key[24];
+    std::snprintf(key, sizeof key, "parmex_%u", parm);
+    if (info) {
+        const char *text = static_cast<const char *>(qn5_result_ptr(key, nullptr));
+        std::size_t n = text ? std::strlen(text) : 0;
+        info->parmdatalen = static_cast<unsigned char>(n);
+        if (n)
+            std::memcpy(info->parmdata, text, n);
+    }
+    return call("cc_GetParmEx", 0, dev, parm);
+}
+QN5_EXPORT int cc_SetDLinkState(int dev, DLINK *link, unsigned *state) {
+    return call("cc_SetDLinkState", 0, dev, link ? link->sapi : -1, link ? link->ces : -1, state ? *state : 0u);
+}
+QN5_EXPORT int cc_GetDLinkState(int dev, DLINK *link, unsigned *state) {
+    if (state)
+        *state = static_cast<unsigned>(qn5_result("dlink_state", 0));
+    return call("cc_GetDLinkState", 0, dev, link ? link->sapi : -1, link ? link->ces : -1);
+}
+QN5_EXPORT int cc_SetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
+    return call("cc_SetDLinkCfg", 0, dev, link ? link->sapi : -1, link ? link->ces : -1,
+                (cfg ? hex(cfg, sizeof *cfg) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_GetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
+    if (cfg) {
+        cfg->tei = static_cast<signed char>(qn5_result("dlink_tei", 0));
+        cfg->state = static_cast<int>(qn5_result("dlink_cfgstate", 0));
+        cfg->protocol = static_cast<int>(qn5_result("dlink_protocol", 0));
+    }
+    return call("cc_GetDLinkCfg", 0, dev, link ? link->sapi : -1, link ? link->ces : -1);
+}
+QN5_EXPORT int cc_SetDChanCfg(int dev, DCHAN_CFG *cfg) {
+    return call("cc_SetDChanCfg", 0, dev, (cfg ? hex(cfg, DCHAN_CFG_SZ) : std::string("NULL")).c_str());
 }
 
 // ---- For tests ------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapter_fixture.h"
@@ -202,6 +203,47 @@ TEST_F(UcisSim, SynchronousRequestsOnACallCompleteAndLeaveTheCoreItsOtherEvents)
     // The line takes asynchronous completions to the core again.
     ASSERT_EQ(word<int (*)(int, unsigned)>(f, 25)(dev, kAsync), 0) << cc_geterror();
     EXPECT_GE(await_code(UCEV_RESETLINEDEV), 0);
+    EXPECT_EQ(close_dev(dev), 0);
+}
+
+// A synchronous wait for a call returns with the far end's call, which the
+// core also got as detected, then offered, before the wait returned; the
+// line then takes the call's asynchronous completions to the core.
+TEST_F(UcisSim, SynchronousWaitCallReturnsTheFarEndsCall) {
+    KVRN_REEXEC_WITH_ENV({});
+    open_line();
+    ASSERT_FALSE(HasFatalFailure());
+    ccgen_events_clear();
+    CRN crn = 0;
+    int r = -1;
+    long ms = 0;
+    std::thread waiter([&] {
+        auto t0 = std::chrono::steady_clock::now();
+        r = word<int (*)(int, CRN *, void *, int, unsigned)>(f, 39)(dev, &crn, nullptr, 30, 0);
+        ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    far = popen((std::string(SIM_FAR_END_BIN) + " tkiB2T1 5551234").c_str(), "r");
+    ASSERT_NE(far, nullptr);
+    waiter.join();
+    ASSERT_EQ(r, 0) << "ISDN error " << cc_geterror();
+    EXPECT_LT(ms, 10000);
+    ASSERT_NE(crn, 0u);
+    std::vector<CcgenEvent> ev = events();
+    ASSERT_EQ(codes(), (std::vector<int>{UCEV_DETECTED, UCEV_OFFERED}));
+    EXPECT_EQ(ev[0].info.crn, 0);
+    EXPECT_EQ(static_cast<CRN>(ev[1].info.crn), crn);
+    EXPECT_EQ(ev[1].info.linedev, dev);
+    char dnis[64] = "";
+    EXPECT_EQ(word<int (*)(int, int, char *)>(f, 12)(dev, static_cast<int>(crn), dnis), 0);
+    EXPECT_STREQ(dnis, "5551234");
+
+    ASSERT_EQ(word<int (*)(int, int, int, unsigned)>(f, 1)(dev, static_cast<int>(crn), 0, kAsync), 0) << cc_geterror();
+    EXPECT_GE(await_code(UCEV_ACCEPT), 0);
+    in_time("ucis_DropCall",
+            [&] { return word<int (*)(int, int, int, unsigned)>(f, 8)(dev, static_cast<int>(crn), 16, 0); });
+    in_time("ucis_ReleaseCall", [&] { return word<int (*)(int, int)>(f, 23)(dev, static_cast<int>(crn)); });
+    EXPECT_NE(far_end_output().find("far end: released\n"), std::string::npos);
     EXPECT_EQ(close_dev(dev), 0);
 }
 

@@ -84,6 +84,17 @@ char *ani_buffer(unsigned crn, int dev) { return ani_buffers().get(crn, dev); }
 
 }  // namespace ucis
 
+namespace {
+
+// Asks for the calling number into the call's receive buffer; a synchronous
+// request marks its line while it waits for the number.
+int ask_calling_number(int dev, unsigned crn, unsigned mode) {
+    SyncMark mark(mode == 0 ? ucis::attr_of(dev) : nullptr, ucis::kReqAniAwaited);
+    return cc_ReqANI(crn, ucis::ani_buffer(crn, dev), 3, mode);
+}
+
+}  // namespace
+
 extern "C" {
 
 int ucis_ReleaseCall(int dev, int crn) {
@@ -123,7 +134,7 @@ int ucis_ReqMoreInfo(int dev, int crn, int infoid, int count, int timeout, unsig
         SyncMark mark(a);
         r = cc_GetMoreDigits(c, count, timeout, mode);
     } else if (infoid == 263) {
-        r = cc_ReqANI(c, ucis::ani_buffer(c, dev), 3, mode);
+        r = ask_calling_number(dev, c, mode);
     } else {
         trace(Label::Error, dev, c, __func__, "Invalid infoid=0x%X", static_cast<unsigned>(infoid));
         isdntk_set_lasterr(dev, E_ISBADPAR);
@@ -310,7 +321,7 @@ int ucis_CallAck(int dev, int crn, void *ackp, unsigned mode) {
             if (ack->word12 == 264)
                 r = ask_more_digits(dev, c, ack->word8, mode);
             else if (ack->word12 == 263)
-                r = cc_ReqANI(c, ucis::ani_buffer(c, dev), 3, mode);
+                r = ask_calling_number(dev, c, mode);
         }
         if (r == 0 && mode != 0)
             ucis::FillIncomingInfoBuf(c, ack->word8);

@@ -80,6 +80,7 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
     d.info.datasize = UC_EVTDATA_SIZE;
     d.info.datap = d.copy;
     bool task_failure = false;
+    bool offered_to_wait = false;
 
     switch (evt) {
     case 0x809:
@@ -107,6 +108,9 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
         trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "CCEV_OFFERED, Posting UCEV_DETECTED");
         d.info.uc_evt = UCEV_DETECTED;
         deliver(&d.info);
+        // A synchronous wait for a call gets the offered call as well, after
+        // the core has both deliveries and so knows the call.
+        offered_to_wait = ucis::take_awaited(ucis::attr_of(linedev), evt);
         break;
     case 0x833:
         trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "CCEV_UNBLOCKED,return 0");
@@ -200,6 +204,9 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
             // The core will never release the extension data of a refused event.
             free_ext(d);
             post_unchanged(linedev, uc, dlen, datap);
+        } else if (offered_to_wait) {
+            trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "0x%X,EV_ASYNC", evt);
+            post_unchanged(linedev, evt, dlen, datap);
         }
     } else {
         trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "uc_ep_ProcessUCEvent(UCEV_TASKFAIL)");

@@ -75,13 +75,13 @@ int ucis_GetBilling(int dev, int crn, char *buf) { return FWD(cc_GetBilling, dev
 int ucis_GetDNIS(int dev, int crn, char *buf) { return FWD(cc_GetDNIS, dev, crn, (crn, buf)); }
 int ucis_GetParm(int dev, unsigned parm, unsigned *valuep) { return FWD(cc_GetParm, dev, 0, (dev, parm, valuep)); }
 int ucis_ReqANI(int dev, int crn, char *buf, int type, unsigned mode) {
-    return FWD(cc_ReqANI, dev, crn, (crn, buf, type, mode));
+    return FWD_WAITING(ucis::kReqAniAwaited, mode, cc_ReqANI, dev, crn, (crn, buf, type, mode));
 }
 int ucis_Restart(int dev, unsigned mode) {
     return FWD_WAITING(ucis::kRestartAwaited, mode, cc_Restart, dev, 0, (dev, mode));
 }
 int ucis_SetBilling(int dev, int crn, int type, CC_RATE *rate, unsigned mode) {
-    return FWD(cc_SetBilling, dev, 0, (crn, type, rate, mode));
+    return FWD_WAITING(ucis::kSetBillingAwaited, mode, cc_SetBilling, dev, 0, (crn, type, rate, mode));
 }
 int ucis_SetCallingNum(int dev, char *number) { return FWD(cc_SetCallingNum, dev, 0, (dev, number)); }
 int ucis_SetInfoElem(int dev, void *rec) { return FWD(cc_SetInfoElem, dev, 0, (dev, block_of<IE_BLK>(rec))); }
@@ -93,7 +93,8 @@ int ucis_SndMsg(int dev, int crn, int type, void *rec) {
 int ucis_StartTrace(int dev, char *path) { return FWD(cc_StartTrace, dev, 0, (dev, path)); }
 int ucis_StopTrace(int dev) { return FWD(cc_StopTrace, dev, 0, (dev)); }
 int ucis_WaitCall(int dev, CRN *crnp, void *rec, int timeout, unsigned mode) {
-    return FWD(cc_WaitCall, dev, 0, (dev, crnp, block_of<void>(rec), timeout, mode));
+    return FWD_WAITING(ucis::kWaitCallAwaited, mode, cc_WaitCall, dev, 0,
+                       (dev, crnp, block_of<void>(rec), timeout, mode));
 }
 int ucis_GetFrame(int dev, void *rec) {
     if (!rec)

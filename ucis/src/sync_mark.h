@@ -28,6 +28,9 @@ constexpr Awaited kReleaseAwaited{0x859, 0x85A};  // CCEV_RELEASECALL, CCEV_RELE
 constexpr Awaited kRestartAwaited{0x806, 0x84B};  // CCEV_RESTART, CCEV_RESTARTFAIL
 constexpr Awaited kChanStateAwaited{0x809, kTaskFail};  // CCEV_SETCHANSTATE
 constexpr Awaited kMakeCallAwaited{0x822, kTaskFail};  // CCEV_CONNECTED
+constexpr Awaited kWaitCallAwaited{0x824, kTaskFail};  // CCEV_OFFERED
+constexpr Awaited kReqAniAwaited{0x808, kTaskFail};  // CCEV_REQANI
+constexpr Awaited kSetBillingAwaited{235, kTaskFail};  // the billing request's reply
 
 // Marks a line device as waiting synchronously while a request runs; a null
 // record marks nothing.

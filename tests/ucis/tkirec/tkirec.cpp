@@ -61,12 +61,15 @@ int copy_text(const std::map<unsigned, std::string> &m, unsigned crn, char *buf)
 }
 
 // A synchronous request waits for its completion: "during_<name>" names an
-// event the call control posts on the line device while it waits.
-void fire_during(const char *name, int dev) {
+// event the call control posts on the line device while it waits (the
+// call reference, when given, at bytes 1-4 of its data).
+void fire_during(const char *name, int dev, unsigned crn = 0) {
     long evt = qn5_result((std::string("during_") + name).c_str(), 0);
     if (!evt || !g_hook)
         return;
     unsigned char data[21] = {};
+    for (int i = 0; i < 4; ++i)
+        data[1 + i] = static_cast<unsigned char>(crn >> (8 * i));
     g_hook(dev, static_cast<unsigned>(evt), sizeof data, data, 0);
 }
 
@@ -128,6 +131,13 @@ QN5_EXPORT int cc_CRN2LineDev(CRN crn, int *linedevp) {
     if (linedevp)
         *linedevp = it->second;
     return 0;
+}
+
+// fire_during, on the line of a call set with tkirec_set_call.
+static void fire_during_call(const char *name, CRN crn) {
+    int dev = 0;
+    if (cc_CRN2LineDev(crn, &dev) == 0)
+        fire_during(name, dev, crn);
 }
 
 QN5_EXPORT int cc_SetUsrAttr(int linedev, unsigned int attr) {
@@ -208,11 +218,15 @@ QN5_EXPORT int cc_CallProgress(CRN crn, int ind) { return call("cc_CallProgress"
 QN5_EXPORT int cc_DropCall(CRN crn, int cause, unsigned mode) { return call("cc_DropCall", 0, crn, cause, mode); }
 QN5_EXPORT int cc_GetBilling(CRN crn, char *buf) { return call("cc_GetBilling", 0, crn, P(buf)); }
 QN5_EXPORT int cc_ReqANI(CRN crn, char *buf, int type, unsigned mode) {
-    return call("cc_ReqANI", 0, crn, P(buf), type, mode);
+    int r = call("cc_ReqANI", 0, crn, P(buf), type, mode);
+    fire_during_call("cc_ReqANI", crn);
+    return r;
 }
 QN5_EXPORT int cc_Restart(int dev, unsigned mode) { return call("cc_Restart", 0, dev, mode); }
 QN5_EXPORT int cc_SetBilling(CRN crn, int type, CC_RATE *rate, unsigned mode) {
-    return call("cc_SetBilling", 0, crn, type, P(rate), mode);
+    int r = call("cc_SetBilling", 0, crn, type, P(rate), mode);
+    fire_during_call("cc_SetBilling", crn);
+    return r;
 }
 QN5_EXPORT int cc_SetCallingNum(int dev, char *number) { return call("cc_SetCallingNum", 0, dev, number); }
 QN5_EXPORT int cc_SetInfoElem(int dev, IE_BLK *ie) {
@@ -245,7 +259,12 @@ QN5_EXPORT int cc_GetEvtMsk(int dev, unsigned *maskp) {
 QN5_EXPORT int cc_StartTrace(int dev, char *path) { return call("cc_StartTrace", 0, dev, path); }
 QN5_EXPORT int cc_StopTrace(int dev) { return call("cc_StopTrace", 0, dev); }
 QN5_EXPORT int cc_WaitCall(int dev, CRN *crnp, void *wait, int timeout, unsigned mode) {
-    return call("cc_WaitCall", 0, dev, P(crnp), P(wait), timeout, mode);
+    int r = call("cc_WaitCall", 0, dev, P(crnp), P(wait), timeout, mode);
+    unsigned crn = static_cast<unsigned>(qn5_result("waitcall_crn", 0x51));
+    if (r == 0 && crnp && mode == 0)
+        *crnp = crn;
+    fire_during("cc_WaitCall", dev, crn);
+    return r;
 }
 // Answers the frame a test set under "frame" (an L2_BLK).
 QN5_EXPORT int cc_GetFrame(int dev, L2_BLK *l2) {

@@ -67,6 +67,14 @@ expect=(
   ' +CALL DISCONNECT\(0x45\)'
   'RELEASE\(0x4d\)'
   'kvrn_demo: ISDN call step done \(0 failures\)'
+  'kvrn_demo:   offered for 5551234: accepted and answered through the line.s table'
+  'kvrn_demo:   far end: connected'
+  'kvrn_demo:   ucis_DropCall in mode 0: done in under a second'
+  'kvrn_demo:   ucis_ReleaseCall: done in under a second'
+  'kvrn_demo:     UCEV_DETECTED \(0x857\): line device [0-9]+, call reference 0x0, 28 data bytes'
+  'kvrn_demo:     UCEV_OFFERED \(0x824\): line device [0-9]+, call reference 0x[0-9A-F]+, 28 data bytes'
+  'kvrn_demo:     UCEV_RELEASECALL \(0x859\): '
+  'kvrn_demo: generic call-control step done \(0 failures\)'
   '== main job done'
 )
 for e in "${expect[@]}"; do

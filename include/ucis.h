@@ -191,6 +191,36 @@ typedef struct UCCfgResultList {
 #define UCCFG_BAD_TARGET 7
 #define UCCFG_REFUSED 12
 
+/* The core's description of an outgoing call as the adapter reads it:
+ * number types and plans, texts of 128 bytes, the sending-complete flag and
+ * a block of further parameters. Fields in order at the platform's
+ * alignment (the parameter pointer at byte 524 on 32 bits, 528 on 64). */
+#define UC_MAKECALL_TEXT 128
+typedef struct UCGenMakeCallBlk {
+    unsigned char rsv0[128];
+    unsigned char destination_number_type;
+    unsigned char destination_number_plan;
+    char destination_sub_phone_number[UC_MAKECALL_TEXT];
+    unsigned char destination_sub_number_type;
+    unsigned char destination_sub_number_plan;
+    char origination_phone_number[UC_MAKECALL_TEXT];
+    unsigned char origination_number_type;
+    unsigned char origination_number_plan;
+    char origination_sub_phone_number[UC_MAKECALL_TEXT];
+    unsigned char origination_sub_number_type;
+    unsigned char origination_sub_number_plan;
+    unsigned char rsv1[3];
+    unsigned char sending_complete; /* 1: send a sending-complete element */
+    UCParmBlk *parms;
+} UCGenMakeCallBlk;
+
+/* What ucis_MakeCall is given: the generic block, or the call control's own
+ * MAKECALL_BLK, which then goes out unchanged. */
+typedef struct UCMakeCallBlk {
+    UCGenMakeCallBlk *gen;
+    void *isdn;
+} UCMakeCallBlk;
+
 KVRN_API_BEGIN
 
 int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB);

@@ -59,6 +59,43 @@
 #define UCIS_PARM_TRANSFERMODE 1
 #define UCIS_PARM_TRANSFERRATE 2
 
+/* Extension ids of the line-device table's extension entry. */
+#define UCIS_EXID_CALLPROGRESS 1
+#define UCIS_EXID_GETBCHANSTATE 2
+#define UCIS_EXID_GETDCHANSTATE 3
+#define UCIS_EXID_GETDLINKSTATE 4
+#define UCIS_EXID_GETENDPOINT 5
+#define UCIS_EXID_GETFRAME 6
+#define UCIS_EXID_GETNETCRV 7
+#define UCIS_EXID_GETNONCALLMSG 8
+#define UCIS_EXID_PLAYTONE 9
+#define UCIS_EXID_SETDLINKSTATE 10
+#define UCIS_EXID_SNDFRAME 11
+#define UCIS_EXID_SNDMSG 12
+#define UCIS_EXID_SNDNONCALLMSG 13
+#define UCIS_EXID_STOPTONE 14
+#define UCIS_EXID_TONEREDEFINE 15
+
+/* UCIS_SET_TONE parameters (fields of a tone, 2 bytes each). */
+#define UCIS_PARM_TONE_AMP1 1
+#define UCIS_PARM_TONE_AMP2 2
+#define UCIS_PARM_TONE_DURATION 3
+#define UCIS_PARM_TONE_FREQ1 4
+#define UCIS_PARM_TONE_FREQ2 5
+#define UCIS_PARM_TONE_OFF1 6
+#define UCIS_PARM_TONE_ON1 7
+
+/* Further UCIS_SET_GENERIC parameters of the extensions. */
+#define UCIS_PARM_CRNTYPE 3
+#define UCIS_PARM_NETCRV 6
+
+/* UCIS_SET_CHANSTATE parameters of the channel-state answers. */
+#define UCIS_PARM_BCHANSTATE 1
+#define UCIS_PARM_DCHANSTATE 2
+
+/* The largest element data an extension takes. */
+#define UCIS_MAXLEN_IEDATA 254
+
 /* Targets of the run-time configuration. */
 #define UCTGT_CCLIB_NETIF 9
 #define UCTGT_CCLIB_CHAN 13

@@ -180,3 +180,5 @@ void dspAlarms() {
     wmove(w, 19, 23);
     wrefresh(w);
 }
+
+void lc_blank(int row, int col, int n) { blank_row(row, col, n < 80 - col ? n : 80 - col); }

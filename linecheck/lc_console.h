@@ -35,5 +35,7 @@ void tx_message0(const char *text, int board, int channel);
 void rx_message0(const char *text, int board, int channel);
 void clr_message();
 void error_msg(const char *text);
+// Writes n blanks at (row, col), cut at the end of the row.
+void lc_blank(int row, int col, int n);
 // Draws the alarm strip and puts the cursor back at (19, 23).
 void dspAlarms();

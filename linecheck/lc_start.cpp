@@ -6,7 +6,9 @@
 #include "lc_devices.h"
 #include "lc_exit.h"
 #include "lc_menu.h"
+#include "lc_params.h"
 #include "lc_state.h"
+#include "lc_wiring.h"
 
 #include <kql.h>
 
@@ -21,10 +23,6 @@ namespace {
     std::fflush(stdout);
     std::exit(0);
 }
-
-// Registers the handlers and arms the lines; 0, or 1 at the first failing
-// step (its message is already printed).
-int HandleCalls() { return InitiateWaitCall(); }
 
 }  // namespace
 
@@ -52,6 +50,9 @@ void lc_run(int argc, char **argv) {
     lc_screen_start();
     kq_waitevt(100);
     lc_check_quit();
+    RestartEnable();
+    if (s.bri_flag && !s.skip_dchan_cfg_flag)
+        SetDChanCfgOptions();
     dspMainMenu();
     dspAlarms();
     for (;;) {

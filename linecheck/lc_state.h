@@ -5,6 +5,7 @@
 
 #include <cclib.h>
 #include <ccbri.h>
+#include <vcxx.h>
 
 #include <csignal>
 #include <cstdint>
@@ -59,6 +60,39 @@ struct LineState {
 
     DCHAN_CFG dchan_cfg = {};
     int anykey = 0;
+
+    // Details of the latest incoming call.
+    unsigned char uui_buf[512] = {};  // length, protocol discriminator, text
+    unsigned char called_sub_buf[80] = {};  // called-party subaddress
+
+    // Call handling, set by the parameter and service menus.
+    int hold_flag = 0;  // 1: the network's hold requests are acknowledged
+    int retrieve_flag = 1;  // 1: the network's retrieve requests are acknowledged
+    int ani_flag = 0;  // 1: ask for the calling number before answering
+    int req_type = 0;  // the kind of that request, 1 to 4 once chosen
+
+    // DPNSS services: at most one flag is 1; its blocks go out with the
+    // matching messages of the next call.
+    int intrusion_flag = 0, SdiversionL_flag = 0, SdiversionR_flag = 0;
+    int Ovirtual_flag = 0, Ivirtual_flag = 0, transfer_flag = 0;
+    IE_BLK intru_iebuf[2] = {};
+    IE_BLK divertL_iebuf[1] = {};
+    IE_BLK divertR_iebuf[1] = {};
+    IE_BLK virtualO_iebuf[2] = {};
+    IE_BLK virtualI_iebuf[1] = {};
+    IE_BLK transfer_iebuf[2] = {};
+    int trans_index[2] = {};  // lines of the transfer test's two calls, held first
+    int transfer_cnt = 0;  // transfer acknowledgements received
+
+    // Parameter menus: the last calling number typed on the calling-number
+    // screen and the last choices of the three bearer screens.
+    char calling_num[MAKECALL_NUM_SZ] = {};
+    unsigned char info_transfer_cap_num = 0, usr_info_layer1_proto = 0, usr_rate = 0;
+
+    // Automatic call handling: the transfer table of each voice channel's
+    // play (only the first entry is used; a handle above 0 is an open file,
+    // -1 or 0 none).
+    VC_IOTT voxiott[kMaxLines][10] = {};
 };
 
 LineState &lc_state();

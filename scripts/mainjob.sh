@@ -11,7 +11,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 kvsim=$build/platform/sim/kvsim
 demo=$build/demo/kvrn_demo
-for f in "$kvsim" "$demo" "$build/boardplan/boardplan" "$build/tools/drvwake/drvwake"; do
+for f in "$kvsim" "$demo" "$build/boardplan/boardplan" "$build/tools/drvwake/drvwake" "$build/demo/kvrn_ucis_demo"; do
   [ -x "$f" ] || { echo "mainjob: $f is not built" >&2; exit 1; }
 done
 
@@ -159,6 +159,15 @@ if "$demo" --isdncall tkiB1T1 tkiB2T1 "$work/isdn/call.trace"; then
   cat "$work/isdn/call.res" || status=1
 else
   status=1
+fi
+
+echo "== ucis: the stand-in core answers a call from the far end through the generic call-control adapter"
+# The far-end program is built with the tests.
+far_end=$build/tests/ucis/ucis_sim_far_end
+if [ -x "$far_end" ]; then
+  "$build/demo/kvrn_ucis_demo" "$build/ucis/libucis.so.1" :N_tkiB1T1:P_ISDN "$far_end" tkiB2T1 || status=1
+else
+  echo "  skipped: $far_end is not built"
 fi
 
 echo "== drvhalt: run the stop scripts and stop the generic driver"

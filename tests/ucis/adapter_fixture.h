@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ struct Tki {
     }
     void clear() const { fn<void (*)()>("qn5_journal_clear")(); }
     void set_result(const char *name, long v) const { fn<void (*)(const char *, long)>("qn5_set_result")(name, v); }
+    // A block the stand-in answers under name (it must outlive its use).
+    void set_ptr(const char *name, void *p) const { fn<void (*)(const char *, void *)>("qn5_set_result_ptr")(name, p); }
     int fire(int dev, unsigned evt, int len, const void *data, int err = 0) const {
         return fn<int (*)(int, unsigned, int, void *, int)>("tkirec_fire")(dev, evt, len, const_cast<void *>(data),
                                                                            err);
@@ -120,6 +123,49 @@ inline UC_FUNC *isdnfunc() {
     void *t = nullptr;
     word<int (*)(int, void **)>(cclib(), 22)(0, &t);
     return static_cast<UC_FUNC *>(t);
+}
+
+// One entry of a parameter block, and the entries of a block in order.
+struct Entry {
+    int set, parm, size;
+    std::vector<unsigned char> value;
+    bool operator==(const Entry &) const = default;
+};
+
+inline std::vector<Entry> entries(const UCParmBlk *blk) {
+    std::vector<Entry> out;
+    for (const UCParmData *e = ccgen_parm_first(blk); e; e = ccgen_parm_next(blk, e))
+        out.push_back({e->set_ID, e->parm_ID, e->value_size,
+                       std::vector<unsigned char>(e->value_buf, e->value_buf + e->value_size)});
+    return out;
+}
+
+// The n low bytes of v, little-endian.
+inline std::vector<unsigned char> le(unsigned v, int n) {
+    std::vector<unsigned char> b;
+    for (int i = 0; i < n; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    return b;
+}
+
+// A block of the given entries, built by the core (release with
+// ccgen_parm_free).
+inline UCParmBlk *block(const std::vector<Entry> &list) {
+    UCParmBlk *b = nullptr;
+    for (const Entry &e : list)
+        ccgen_parm_add_data(&b, e.set, e.parm, e.size, e.value.data());
+    return b;
+}
+
+// Bytes as "06 00 70 ...", the stand-in's form of a recorded block.
+inline std::string hex(const std::vector<unsigned char> &b) {
+    std::string out;
+    char t[4];
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        std::snprintf(t, sizeof t, "%s%02X", i ? " " : "", b[i]);
+        out += t;
+    }
+    return out;
 }
 
 }  // namespace ucistest

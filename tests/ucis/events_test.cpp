@@ -8,27 +8,6 @@ using namespace ucistest;
 
 namespace {
 
-struct Entry {
-    int set, parm, size;
-    std::vector<unsigned char> value;
-    bool operator==(const Entry &) const = default;
-};
-
-std::vector<Entry> entries(const UCParmBlk *blk) {
-    std::vector<Entry> out;
-    for (const UCParmData *e = ccgen_parm_first(blk); e; e = ccgen_parm_next(blk, e))
-        out.push_back({e->set_ID, e->parm_ID, e->value_size,
-                       std::vector<unsigned char>(e->value_buf, e->value_buf + e->value_size)});
-    return out;
-}
-
-std::vector<unsigned char> le(unsigned v, int n) {
-    std::vector<unsigned char> b;
-    for (int i = 0; i < n; ++i)
-        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-    return b;
-}
-
 UCParmBlk *ext_block(const CcgenEvent &e) {
     void *p = nullptr;
     std::memcpy(&p, e.data + UC_EVTDATA_EXTP, sizeof p);

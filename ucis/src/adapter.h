@@ -38,6 +38,10 @@ struct UcisAttr {
     int ts_count = 0;
     uint16_t mode = 0;
     int usr_attr = 0;
+    // The completion and failure events of the synchronous request that
+    // waits while mode is 0 (sync_mark.h); 0 when it named none.
+    unsigned awaited_done = 0;
+    unsigned awaited_failed = 0;
 };
 
 // Records live in the adapter; the line device's ISDN user attribute holds

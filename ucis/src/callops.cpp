@@ -14,9 +14,12 @@
 #include "incoming.h"
 #include "isdnlib.h"
 #include "parmblk.h"
+#include "parmwalk.h"
+#include "sync_mark.h"
 #include "ucis_entries.h"
 
 using ucis::Label;
+using ucis::SyncMark;
 using ucis::trace;
 
 namespace {
@@ -26,10 +29,7 @@ constexpr std::size_t kMaxDigits = 127;
 constexpr std::size_t kAniBufSize = 48;
 
 int bad_arg(const char *func, int dev, unsigned crn, const char *why) {
-    trace(Label::Error, dev, crn, func, "%s", why);
-    isdntk_set_lasterr(dev, E_ISBADPAR);
-    cc_seterror(E_ISBADPAR);
-    return -1;
+    return ucis::refuse_arg({dev, crn, func}, "%s", why);
 }
 
 void deliver_call_event(int dev, unsigned crn, unsigned uc, bool with_data) {
@@ -74,24 +74,6 @@ AniBuffers &ani_buffers() {
     return b;
 }
 
-// Marks a line device as waiting synchronously while a request runs.
-class SyncMark {
-public:
-    explicit SyncMark(ucis::UcisAttr *a) : a_(a) {
-        if (a_)
-            a_->mode = 0;
-    }
-    ~SyncMark() {
-        if (a_)
-            a_->mode = 0x8000;
-    }
-    SyncMark(const SyncMark &) = delete;
-    SyncMark &operator=(const SyncMark &) = delete;
-
-private:
-    ucis::UcisAttr *a_;
-};
-
 }  // namespace
 
 namespace ucis {
@@ -107,7 +89,11 @@ extern "C" {
 int ucis_ReleaseCall(int dev, int crn) {
     unsigned c = static_cast<unsigned>(crn);
     trace(Label::Entry, dev, c, __func__, "%s", "");
-    int r = cc_ReleaseCall(c);
+    int r;
+    {
+        SyncMark mark(ucis::attr_of(dev), ucis::kReleaseAwaited);
+        r = cc_ReleaseCall(c);
+    }
     ucis::release_call_buffers(c);
     if (r != 0) {
         trace(Label::Error, dev, c, __func__, "cc_ReleaseCall failed");

@@ -10,6 +10,7 @@
 #include "evtable.h"
 #include "incoming.h"
 #include "kql.h"
+#include "sync_mark.h"
 #include "termreg.h"
 #include "ucis_entries.h"
 
@@ -51,6 +52,15 @@ void post_unchanged(int linedev, unsigned evt, int len, void *datap) {
     _kq_putevt(linedev, static_cast<long>(evt), len, datap, 0);
 }
 
+// Hands a completion to the synchronous request waiting for it in the
+// event runtime; 0.
+int to_waiting_request(int linedev, unsigned evt, int len, void *datap, Delivery &d) {
+    trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "0x%X,EV_ASYNC", evt);
+    post_unchanged(linedev, evt, len, datap);
+    std::free(d.copy);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -77,6 +87,9 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
             trace(Label::Info, linedev, 0, "ucis_ProcessUCEvent", "CallSetChanStateAlarm(CCEV_SETCHANSTATE)");
             ucis::CallSetChanStateAlarm(linedev, dlen, datap, err);
         }
+        // The alarms are posted also when a synchronous request waits for it.
+        if (ucis::take_awaited(ucis::attr_of(linedev), evt))
+            return to_waiting_request(linedev, evt, dlen, datap, d);
         break;
     case 0x864:
         if (m.new_model) {
@@ -117,19 +130,16 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
     case 0x853:
     case 0x854:
     case 0x855:
-    case 0x856: {
+    case 0x856:
         trace(Label::Info, linedev, 0, "ucis_ProcessUCEvent", "Checking mode for evt=0x%X ", evt);
-        ucis::UcisAttr *a = ucis::attr_of(linedev);
-        if (a && a->mode == 0) {
-            a->mode = 0x8000;
-            trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "0x%X,EV_ASYNC", evt);
-            post_unchanged(linedev, evt, dlen, datap);
-            std::free(d.copy);
-            return 0;
-        }
+        if (ucis::take_waiting(ucis::attr_of(linedev)))
+            return to_waiting_request(linedev, evt, dlen, datap, d);
         break;
-    }
-    default: break;
+    default:
+        // The completion a synchronous request of the line device waits for.
+        if (ucis::take_awaited(ucis::attr_of(linedev), evt))
+            return to_waiting_request(linedev, evt, dlen, datap, d);
+        break;
     }
 
     if (!(evt & 0x800)) {

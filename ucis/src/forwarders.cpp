@@ -5,6 +5,7 @@
 #include "adapter.h"
 #include "incoming.h"
 #include "isdnlib.h"
+#include "sync_mark.h"
 #include "ucis_entries.h"
 
 using ucis::Label;
@@ -35,6 +36,18 @@ template <typename F> int forward(const char *func, const char *isdn_name, int d
 
 #define FWD(isdn, dev, crn, expr) forward(__func__, #isdn, dev, static_cast<unsigned>(crn), [&] { return isdn expr; })
 
+// forward, for a request that in mode 0 waits for one of the awaited
+// events: the line device is marked while it runs (sync_mark.h).
+template <typename F>
+int forward_waiting(ucis::Awaited w, unsigned mode, const char *func, const char *isdn_name, int dev, unsigned crn,
+                    F call) {
+    ucis::SyncMark mark(mode == 0 ? ucis::attr_of(dev) : nullptr, w);
+    return forward(func, isdn_name, dev, crn, call);
+}
+
+#define FWD_WAITING(awaited, mode, isdn, dev, crn, expr)                                                               \
+    forward_waiting(awaited, mode, __func__, #isdn, dev, static_cast<unsigned>(crn), [&] { return isdn expr; })
+
 int refuse_null(const char *func, int dev, const char *what) {
     trace(Label::Error, dev, 0, func, "%s == NULL", what);
     cc_seterror(E_ISBADPAR);
@@ -46,16 +59,16 @@ int refuse_null(const char *func, int dev, const char *what) {
 extern "C" {
 
 int ucis_AcceptCall(int dev, int crn, int rings, unsigned mode) {
-    return FWD(cc_AcceptCall, dev, crn, (crn, rings, mode));
+    return FWD_WAITING(ucis::kAcceptAwaited, mode, cc_AcceptCall, dev, crn, (crn, rings, mode));
 }
 int ucis_AnswerCall(int dev, int crn, int rings, unsigned mode) {
-    return FWD(cc_AnswerCall, dev, crn, (crn, rings, mode));
+    return FWD_WAITING(ucis::kAnswerAwaited, mode, cc_AnswerCall, dev, crn, (crn, rings, mode));
 }
 int ucis_CallProgress(int dev, int crn, int indicator) { return FWD(cc_CallProgress, dev, crn, (crn, indicator)); }
 int ucis_DropCall(int dev, int crn, int cause, unsigned mode) {
     ucis::CloseIncomingCall_Crn(static_cast<unsigned>(crn));
     ucis::release_call_buffers(static_cast<unsigned>(crn));
-    return FWD(cc_DropCall, dev, crn, (crn, cause, mode));
+    return FWD_WAITING(ucis::kDropCallAwaited, mode, cc_DropCall, dev, crn, (crn, cause, mode));
 }
 int ucis_GetANI(int dev, int crn, char *buf) { return FWD(cc_GetANI, dev, crn, (crn, buf)); }
 int ucis_GetBilling(int dev, int crn, char *buf) { return FWD(cc_GetBilling, dev, crn, (crn, buf)); }
@@ -64,7 +77,9 @@ int ucis_GetParm(int dev, unsigned parm, unsigned *valuep) { return FWD(cc_GetPa
 int ucis_ReqANI(int dev, int crn, char *buf, int type, unsigned mode) {
     return FWD(cc_ReqANI, dev, crn, (crn, buf, type, mode));
 }
-int ucis_Restart(int dev, unsigned mode) { return FWD(cc_Restart, dev, 0, (dev, mode)); }
+int ucis_Restart(int dev, unsigned mode) {
+    return FWD_WAITING(ucis::kRestartAwaited, mode, cc_Restart, dev, 0, (dev, mode));
+}
 int ucis_SetBilling(int dev, int crn, int type, CC_RATE *rate, unsigned mode) {
     return FWD(cc_SetBilling, dev, 0, (crn, type, rate, mode));
 }
@@ -85,10 +100,14 @@ int ucis_GetFrame(int dev, void *rec) {
         return refuse_null(__func__, dev, "rcvframptr");
     return FWD(cc_GetFrame, dev, 0, (dev, block_of<L2_BLK>(rec)));
 }
-int ucis_HoldCall(int dev, int crn, unsigned mode) { return FWD(cc_HoldCall, dev, 0, (crn, mode)); }
+int ucis_HoldCall(int dev, int crn, unsigned mode) {
+    return FWD_WAITING(ucis::kHoldAwaited, mode, cc_HoldCall, dev, 0, (crn, mode));
+}
 int ucis_HoldAck(int dev, int crn) { return FWD(cc_HoldAck, dev, 0, (crn)); }
 int ucis_HoldRej(int dev, int crn, int cause) { return FWD(cc_HoldRej, dev, 0, (crn, cause)); }
-int ucis_RetrieveCall(int dev, int crn, unsigned mode) { return FWD(cc_RetrieveCall, dev, 0, (crn, mode)); }
+int ucis_RetrieveCall(int dev, int crn, unsigned mode) {
+    return FWD_WAITING(ucis::kRetrieveAwaited, mode, cc_RetrieveCall, dev, 0, (crn, mode));
+}
 int ucis_RetrieveAck(int dev, int crn) { return FWD(cc_RetrieveAck, dev, 0, (crn)); }
 int ucis_RetrieveRej(int dev, int crn, int cause) { return FWD(cc_RetrieveRej, dev, 0, (crn, cause)); }
 int ucis_SndFrame(int dev, void *rec) {
@@ -103,7 +122,7 @@ int ucis_GetSigInfo(int dev, void *valuep, int id, void *evtdatap) {
 int ucis_GetInfoElem(int dev, void *rec) { return FWD(cc_GetInfoElem, dev, 0, (dev, block_of<IE_BLK>(rec))); }
 int ucis_ReleaseCallEx(int dev, int crn, unsigned mode) {
     ucis::release_call_buffers(static_cast<unsigned>(crn));
-    return FWD(cc_ReleaseCallEx, dev, crn, (crn, mode));
+    return FWD_WAITING(ucis::kReleaseAwaited, mode, cc_ReleaseCallEx, dev, crn, (crn, mode));
 }
 
 int ucis_GetLinedevState(int dev, int type, unsigned *statep) {
@@ -124,6 +143,7 @@ int ucis_SetChanState(int dev, int state, unsigned mode) {
         return -1;
     }
     a->chan_state = state;
+    ucis::SyncMark mark(mode == 0 ? a : nullptr, ucis::kChanStateAwaited);
     return cc_SetChanState(dev, static_cast<unsigned>(state), mode);
 }
 

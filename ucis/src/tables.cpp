@@ -4,14 +4,6 @@
 #include "adapter.h"
 #include "ucis_entries.h"
 
-extern "C" {
-// Call operations not yet served by this build: refused with -1.
-int ucis_NotOffered(void) {
-    cc_seterror(E_ISBADPAR);
-    return -1;
-}
-}
-
 namespace ucis {
 namespace {
 
@@ -23,8 +15,6 @@ struct Slot {
 };
 
 }  // namespace
-
-#define NOT_OFFERED fn(ucis_NotOffered)
 
 UC_FUNC is_cclib_functbl[UCIS_CCLIB_SLOTS + 1];
 UC_FUNC isdnfunc[UCIS_ISDN_SLOTS + 1];
@@ -51,11 +41,6 @@ const Slot kCclibSlots[] = {{1, fn(ucis_CCLibErrorValue)},
                             {30, fn(ucis_SetConfigData)},
                             {31, fn(ucis_QueryConfigData)}};
 
-// Words of the call and extension operations; those this build serves are
-// filled from kForwarders below, the rest are refused.
-const int kCallWords[] = {1,  2,  4,  5,  8,  9,  10, 12, 13, 15, 20, 23, 24, 25, 26, 27, 28, 31, 32, 33, 35,
-                          37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 62, 63, 64, 65, 66, 68, 70};
-
 const Slot kForwarders[] = {{1, fn(ucis_AcceptCall)},     {2, fn(ucis_AnswerCall)},       {5, fn(ucis_CallProgress)},
                             {8, fn(ucis_DropCall)},       {9, fn(ucis_GetANI)},           {10, fn(ucis_GetBilling)},
                             {12, fn(ucis_GetDNIS)},       {13, fn(ucis_GetLinedevState)}, {15, fn(ucis_GetParm)},
@@ -70,7 +55,8 @@ const Slot kForwarders[] = {{1, fn(ucis_AcceptCall)},     {2, fn(ucis_AnswerCall
 
 const Slot kTranslating[] = {{4, fn(ucis_CallAck)},      {23, fn(ucis_ReleaseCall)},  {31, fn(ucis_SetEvtMsk)},
                              {62, fn(ucis_ReqMoreInfo)}, {63, fn(ucis_SendMoreInfo)}, {65, fn(ucis_SetUserInfo)},
-                             {66, fn(ucis_GetUserInfo)}, {70, fn(ucis_RespService)}};
+                             {66, fn(ucis_GetUserInfo)}, {70, fn(ucis_RespService)},  {20, fn(ucis_MakeCall)},
+                             {64, fn(ucis_Extension)}};
 
 const Slot kLineSlots[] = {{6, fn(ucis_Close)},
                            {14, fn(ucis_GetNetworkH)},
@@ -84,9 +70,6 @@ struct Filler {
         for (const Slot &s : kCclibSlots)
             is_cclib_functbl[s.word] = s.f;
         isdnfunc[0] = reinterpret_cast<UC_FUNC>(static_cast<intptr_t>(UC_FUNCTBL_VERSION));
-        for (int w : kCallWords)
-            if (!isdnfunc[w])
-                isdnfunc[w] = NOT_OFFERED;
         for (const Slot &s : kLineSlots)
             isdnfunc[s.word] = s.f;
         for (const Slot &s : kForwarders)

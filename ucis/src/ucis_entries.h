@@ -79,6 +79,8 @@ int ucis_RespService(int dev, int crn, UCParmBlk *blk, unsigned mode);
 int ucis_SetEvtMsk(int dev, unsigned mask, int action);
 int ucis_SetUserInfo(int dev, int crn, UCParmBlk *blk);
 int ucis_GetUserInfo(int dev, int crn, UCParmBlk **blkp);
+int ucis_MakeCall(int dev, int *crnp, char *number, void *mcp, int timeout, unsigned mode);
+int ucis_Extension(int dev, int crn, int ext_id, UCParmBlk *parmp, UCParmBlk **retp, int mode);
 
 // The event hook.
 int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int err);

@@ -53,6 +53,10 @@ int ccgen_event_count(void);
 /* Copy of event i into *out; 0, or -1 out of range. */
 int ccgen_event(int i, CcgenEvent *out);
 void ccgen_events_clear(void);
+/* Waits up to timeout_ms until at least count events were kept (events
+ * arrive on the thread that posts them, such as the event runtime's); the
+ * number kept when it returns. */
+int ccgen_wait_events(int count, long timeout_ms);
 /* Called during each delivery, after the copy is kept (NULL: none). */
 typedef void (*ccgen_event_fn)(const UCEvtInfo *info, void *arg);
 void ccgen_on_event(ccgen_event_fn fn, void *arg);

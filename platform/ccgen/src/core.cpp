@@ -3,6 +3,8 @@
 // start of the adapter, and the copies of events and alarm records.
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -16,6 +18,7 @@
 namespace {
 
 std::mutex g_lock;
+std::condition_variable g_event_cv;  // an event was kept
 void *g_handle = nullptr;
 std::string g_dlerror;
 CCLibRecord g_record;
@@ -73,6 +76,7 @@ int deliver_event(UCEvtInfo *info) {
         std::lock_guard<std::mutex> g(g_lock);
         g_events.push_back(e);
     }
+    g_event_cv.notify_all();
     long r = qn5_call("deliver_event", 0, "%d,0x%X,%d,0x%X,%d", info->linedev, static_cast<unsigned>(info->crn),
                       info->libid, static_cast<unsigned>(info->uc_evt), info->datasize);
     if (g_event_fn)
@@ -249,6 +253,13 @@ int ccgen_event(int i, CcgenEvent *out) {
         return -1;
     *out = g_events[static_cast<std::size_t>(i)];
     return 0;
+}
+
+int ccgen_wait_events(int count, long timeout_ms) {
+    std::unique_lock<std::mutex> g(g_lock);
+    g_event_cv.wait_for(g, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms),
+                        [count] { return static_cast<int>(g_events.size()) >= count; });
+    return static_cast<int>(g_events.size());
 }
 
 void ccgen_events_clear(void) {

@@ -6,6 +6,7 @@
 // attribute is kept per open line device, the last error per thread, the
 // incoming-call word per call reference, and cc_WorkingUnderUC keeps the
 // hook that tkirec_fire calls as the call control's event posting does.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -204,7 +205,9 @@ QN5_EXPORT int cc_SetBilling(CRN crn, int type, CC_RATE *rate, unsigned mode) {
     return call("cc_SetBilling", 0, crn, type, P(rate), mode);
 }
 QN5_EXPORT int cc_SetCallingNum(int dev, char *number) { return call("cc_SetCallingNum", 0, dev, number); }
-QN5_EXPORT int cc_SetInfoElem(int dev, IE_BLK *ie) { return call("cc_SetInfoElem", 0, dev, P(ie)); }
+QN5_EXPORT int cc_SetInfoElem(int dev, IE_BLK *ie) {
+    return call("cc_SetInfoElem", 0, dev, (ie ? hex(ie, 2 + (ie->length & 0xFFFF)) : std::string("NULL")).c_str());
+}
 QN5_EXPORT int cc_SndMsg(CRN crn, int type, IE_BLK *ie) {
     return call("cc_SndMsg", 0, crn, type, (ie ? hex(ie, 2 + (ie->length & 0xFFFF)) : std::string("NULL")).c_str());
 }
@@ -234,28 +237,89 @@ QN5_EXPORT int cc_StopTrace(int dev) { return call("cc_StopTrace", 0, dev); }
 QN5_EXPORT int cc_WaitCall(int dev, CRN *crnp, void *wait, int timeout, unsigned mode) {
     return call("cc_WaitCall", 0, dev, P(crnp), P(wait), timeout, mode);
 }
-QN5_EXPORT int cc_GetFrame(int dev, L2_BLK *l2) { return call("cc_GetFrame", 0, dev, P(l2)); }
+// Answers the frame a test set under "frame" (an L2_BLK).
+QN5_EXPORT int cc_GetFrame(int dev, L2_BLK *l2) {
+    if (auto *f = static_cast<const L2_BLK *>(qn5_result_ptr("frame", nullptr)); f && l2)
+        *l2 = *f;
+    return call("cc_GetFrame", 0, dev, P(l2));
+}
 QN5_EXPORT int cc_HoldCall(CRN crn, unsigned mode) { return call("cc_HoldCall", 0, crn, mode); }
 QN5_EXPORT int cc_HoldAck(CRN crn) { return call("cc_HoldAck", 0, crn); }
 QN5_EXPORT int cc_HoldRej(CRN crn, int cause) { return call("cc_HoldRej", 0, crn, cause); }
 QN5_EXPORT int cc_RetrieveCall(CRN crn, unsigned mode) { return call("cc_RetrieveCall", 0, crn, mode); }
 QN5_EXPORT int cc_RetrieveAck(CRN crn) { return call("cc_RetrieveAck", 0, crn); }
 QN5_EXPORT int cc_RetrieveRej(CRN crn, int cause) { return call("cc_RetrieveRej", 0, crn, cause); }
-QN5_EXPORT int cc_SndFrame(int dev, L2_BLK *l2) { return call("cc_SndFrame", 0, dev, P(l2)); }
-QN5_EXPORT int cc_GetNetCRV(CRN crn, unsigned *crv) { return call("cc_GetNetCRV", 0, crn, P(crv)); }
+QN5_EXPORT int cc_SndFrame(int dev, L2_BLK *l2) {
+    return call("cc_SndFrame", 0, dev, (l2 ? hex(l2, 4 + l2->length) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_GetNetCRV(CRN crn, unsigned *crv) {
+    if (crv)
+        *crv = static_cast<unsigned>(qn5_result("net_crv", 0));
+    return call("cc_GetNetCRV", 0, crn, P(crv));
+}
 QN5_EXPORT int cc_GetSigInfo(void *v, int id, void *evt) { return call("cc_GetSigInfo", 0, P(v), id, P(evt)); }
 QN5_EXPORT int cc_GetInfoElem(int dev, IE_BLK *ie) { return call("cc_GetInfoElem", 0, dev, P(ie)); }
 QN5_EXPORT int cc_ReleaseCallEx(CRN crn, unsigned mode) { return call("cc_ReleaseCallEx", 0, crn, mode); }
-QN5_EXPORT int cc_GetDChanState(int dev, unsigned *st) { return call("cc_GetDChanState", 0, dev, P(st)); }
+QN5_EXPORT int cc_GetDChanState(int dev, unsigned *st) {
+    if (st)
+        *st = static_cast<unsigned>(qn5_result("dchan_state", 0));
+    return call("cc_GetDChanState", 0, dev, P(st));
+}
 QN5_EXPORT int cc_SetChanState(int dev, unsigned st, unsigned mode) {
     return call("cc_SetChanState", 0, dev, st, mode);
 }
 QN5_EXPORT int cc_SetMinDigits(int dev, int n) { return call("cc_SetMinDigits", 0, dev, n); }
 QN5_EXPORT int cc_SetParm(int dev, unsigned parm, int value) { return call("cc_SetParm", 0, dev, parm, value); }
 
+// Calls of outgoing calls, tones, data links and messages without call
+// reference: the blocks are recorded as their bytes.
+QN5_EXPORT int cc_MakeCall(int dev, CRN *crnp, char *number, MAKECALL_BLK *mc, int timeout, unsigned mode) {
+    std::string blk = "NULL";
+    if (mc)
+        blk = hex(mc, offsetof(MAKECALL_BLK, usrinfo_bufp)) + ((mc->usrinfo_bufp || mc->nsfc_bufp) ? " +ptr" : "");
+    int r = call("cc_MakeCall", 0, dev, number, blk.c_str(), timeout, mode);
+    if (r == 0 && crnp)
+        *crnp = static_cast<CRN>(qn5_result("makecall_crn", 0x41));
+    return r;
+}
+QN5_EXPORT int cc_PlayTone(int dev, TONE_PARM *tone, void *rfu, unsigned mode) {
+    int r = call("cc_PlayTone", 0, dev, (tone ? hex(tone, TONE_PARM_SZ) : std::string("NULL")).c_str(),
+                 (rfu ? hex(rfu, 16) : std::string("NULL")).c_str(), mode);
+    // A synchronous play waits for its completion: "during_cc_PlayTone" names
+    // an event the call control posts while it waits.
+    if (long evt = qn5_result("during_cc_PlayTone", 0); evt && g_hook) {
+        unsigned char data[21] = {};
+        g_hook(dev, static_cast<unsigned>(evt), sizeof data, data, 0);
+    }
+    return r;
+}
+QN5_EXPORT int cc_StopTone(int dev, unsigned mode) { return call("cc_StopTone", 0, dev, mode); }
+QN5_EXPORT int cc_ToneRedefine(int dev, unsigned char sig, TONE_PARM *tone, unsigned mode) {
+    return call("cc_ToneRedefine", 0, dev, sig, (tone ? hex(tone, TONE_PARM_SZ) : std::string("NULL")).c_str(), mode);
+}
+QN5_EXPORT int cc_GetDLinkState(int dev, DLINK *link, unsigned *statep) {
+    if (statep)
+        *statep = static_cast<unsigned>(qn5_result("dlink_state", 0));
+    return call("cc_GetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_SetDLinkState(int dev, DLINK *link, unsigned *statep) {
+    return call("cc_SetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str(),
+                statep ? *statep : 0u);
+}
+// Answers the message a test set under "noncall_msg" (a NONCRN_BLK).
+QN5_EXPORT int cc_GetNonCallMsg(int dev, NONCRN_BLK *msg) {
+    if (auto *m = static_cast<const NONCRN_BLK *>(qn5_result_ptr("noncall_msg", nullptr)); m && msg)
+        *msg = *m;
+    return call("cc_GetNonCallMsg", 0, dev);
+}
+QN5_EXPORT int cc_SndNonCallMsg(int dev, int crn_type, int type, NONCRN_BLK *msg) {
+    std::string b = msg ? hex(msg, offsetof(NONCRN_BLK, data) + static_cast<unsigned short>(msg->length)) : "NULL";
+    return call("cc_SndNonCallMsg", 0, dev, crn_type, type, b.c_str());
+}
+
 // Run-time configuration: blocks are recorded as their bytes; a get answers
-// the value a test chose ("parm_<id>", "parmex_<id>" as text, "dlink_state",
-// "dlink_tei", "dlink_cfgstate", "dlink_protocol").
+// the value a test chose ("parm_<id>", "parmex_<id>" as text, "dlink_tei",
+// "dlink_cfgstate", "dlink_protocol").
 QN5_EXPORT int cc_GetParm(int dev, unsigned parm, unsigned *v) {
     char key[24];
     std::snprintf(key, sizeof key, "parm_%u", parm);
@@ -278,16 +342,8 @@ QN5_EXPORT int cc_GetParmEx(int dev, unsigned parm, PARM_INFO *info) {
     }
     return call("cc_GetParmEx", 0, dev, parm);
 }
-QN5_EXPORT int cc_SetDLinkState(int dev, DLINK *link, unsigned *state) {
-    return call("cc_SetDLinkState", 0, dev, link ? link->sapi : -1, link ? link->ces : -1, state ? *state : 0u);
-}
-QN5_EXPORT int cc_GetDLinkState(int dev, DLINK *link, unsigned *state) {
-    if (state)
-        *state = static_cast<unsigned>(qn5_result("dlink_state", 0));
-    return call("cc_GetDLinkState", 0, dev, link ? link->sapi : -1, link ? link->ces : -1);
-}
 QN5_EXPORT int cc_SetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
-    return call("cc_SetDLinkCfg", 0, dev, link ? link->sapi : -1, link ? link->ces : -1,
+    return call("cc_SetDLinkCfg", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str(),
                 (cfg ? hex(cfg, sizeof *cfg) : std::string("NULL")).c_str());
 }
 QN5_EXPORT int cc_GetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
@@ -296,7 +352,7 @@ QN5_EXPORT int cc_GetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
         cfg->state = static_cast<int>(qn5_result("dlink_cfgstate", 0));
         cfg->protocol = static_cast<int>(qn5_result("dlink_protocol", 0));
     }
-    return call("cc_GetDLinkCfg", 0, dev, link ? link->sapi : -1, link ? link->ces : -1);
+    return call("cc_GetDLinkCfg", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str());
 }
 QN5_EXPORT int cc_SetDChanCfg(int dev, DCHAN_CFG *cfg) {
     return call("cc_SetDChanCfg", 0, dev, (cfg ? hex(cfg, DCHAN_CFG_SZ) : std::string("NULL")).c_str());

@@ -303,6 +303,15 @@ QN5_EXPORT int cc_StopTone(int dev, unsigned mode) { return call("cc_StopTone", 
 QN5_EXPORT int cc_ToneRedefine(int dev, unsigned char sig, TONE_PARM *tone, unsigned mode) {
     return call("cc_ToneRedefine", 0, dev, sig, (tone ? hex(tone, TONE_PARM_SZ) : std::string("NULL")).c_str(), mode);
 }
+QN5_EXPORT int cc_GetDLinkState(int dev, DLINK *link, unsigned *statep) {
+    if (statep)
+        *statep = static_cast<unsigned>(qn5_result("dlink_state", 0));
+    return call("cc_GetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_SetDLinkState(int dev, DLINK *link, unsigned *statep) {
+    return call("cc_SetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str(),
+                statep ? *statep : 0u);
+}
 // Answers the message a test set under "noncall_msg" (a NONCRN_BLK).
 QN5_EXPORT int cc_GetNonCallMsg(int dev, NONCRN_BLK *msg) {
     if (auto *m = static_cast<const NONCRN_BLK *>(qn5_result_ptr("noncall_msg", nullptr)); m && msg)

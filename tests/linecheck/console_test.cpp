@@ -101,4 +101,13 @@ TEST_F(LinecheckConsole, AnUnknownChoiceIsReported) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// The bus mode "s" routes the voice channels to the lines over the bus; the
+// route functions refuse ISDN lines, so the start ends at the first one.
+TEST_F(LinecheckConsole, BusModeWithVoiceEndsAtTheFirstLineItCannotRoute) {
+    TmuxSession &t = run({"1", "1", "t", "s", "v"});
+    EXPECT_EQ(t.wait_exit(), 1);
+    // (The emulator's rows drop their trailing blanks.)
+    EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Error routing for ts = 0"); }));
+}
+
 }  // namespace

@@ -13,12 +13,8 @@ const char *const kRequestTypes[] = {"  1.  CPN (SID) preferred", "  2.  BN (ANI
 }  // namespace
 
 void ani_menu() {
-    lc_clear_screen();
-    mvwaddstr(w, 0, 0, "MAIN MENU/Calling Party Number Menu");
-    lc_draw_rows(7, 24, kRequestTypes);
-    mvwaddstr(w, 13, 24, "Please enter choice: ");
-    wrefresh(w);
-    menu_number4 = get_key();
+    menu_number4 =
+        lc_ask_number({"MAIN MENU/Calling Party Number Menu", 7, 24, kRequestTypes, 13, 24, "Please enter choice: "});
 }
 
 void ani_switch() {

@@ -95,12 +95,8 @@ void show_dchan() {
 }  // namespace
 
 void display_information_menu() {
-    lc_clear_screen();
-    mvwaddstr(w, 0, 0, "MAIN MENU/Display Information Menu");
-    lc_draw_rows(10, 20, kItems);
-    mvwaddstr(w, 17, 20, "    Please enter choice: ");
-    wrefresh(w);
-    menu_number5 = get_key();
+    menu_number5 =
+        lc_ask_number({"MAIN MENU/Display Information Menu", 10, 20, kItems, 17, 20, "    Please enter choice: "});
 }
 
 void display_information_switch() {

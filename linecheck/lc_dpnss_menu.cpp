@@ -47,11 +47,7 @@ bool load_service(LineState &s, const DpnssService &svc) {
 void set_dpnss_menu() {
     mvwaddstr(w, 0, 0, "MAIN MENU/DPNSS Menu.");
     lc_draw_rows(5, 2, kItems);
-    mvwaddstr(w, 13, 2, "    ESC exit\n");
-    lc_blank(16, 2, 37);
-    waddstr(w, "       Please enter choice: ");
-    wrefresh(w);
-    menu_number2 = get_key();
+    menu_number2 = lc_ask_service_choice();
 }
 
 void set_dpnss_menu_switch() {

@@ -82,11 +82,7 @@ void set_hold_retrieve_menu() {
     lc_clear_above_status();
     mvwaddstr(w, 0, 0, "MAIN MENU/Hold Retrieve Call Menu.");
     lc_draw_rows(6, 2, kItems);
-    mvwaddstr(w, 13, 2, "    ESC exit\n");
-    lc_blank(16, 2, 37);
-    waddstr(w, "       Please enter choice: ");
-    wrefresh(w);
-    menu_number2 = get_key();
+    menu_number2 = lc_ask_service_choice();
 }
 
 void set_hold_retrieve_menu_switch() {

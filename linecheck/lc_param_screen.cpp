@@ -27,6 +27,14 @@ void lc_clear_above_status() {
     wmove(w, 0, 0);
 }
 
+int lc_ask_service_choice() {
+    mvwaddstr(w, 13, 2, "    ESC exit\n");
+    lc_blank(16, 2, 37);
+    waddstr(w, "       Please enter choice: ");
+    wrefresh(w);
+    return get_key();
+}
+
 MAKECALL_BLK &lc_current_block() {
     LineState &s = lc_state();
     return s.mkcall[s.chan - 1];

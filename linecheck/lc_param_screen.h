@@ -20,6 +20,9 @@ struct NumberScreen {
 void lc_draw_rows(int row, int col, std::span<const char *const> items);
 // Clears the screen, draws s, refreshes and reads a number (get_key).
 int lc_ask_number(const NumberScreen &s);
+// The foot of the hold/retrieve and DPNSS menus: "ESC exit" at (13, 2), the
+// prompt at (16, 2) after 37 blanks; refreshes and reads a number.
+int lc_ask_service_choice();
 // Clears the screen above the status rows (20 to 24), so that the message
 // of the last choice stays in view while the menu is drawn again.
 void lc_clear_above_status();

@@ -10,22 +10,14 @@
 
 #include <cstring>
 
+#include "kvbytes.h"
+
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 bool is_separator(char c) { return is_space(c) || c == ','; }
 bool ends_elements(char c) { return c == '\0' || c == '\n' || c == '\r' || c == ';' || c == '#'; }
 bool ends_element(char c) { return is_separator(c) || ends_elements(c); }
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 const char *skip_separators(const char *p) {
     while (is_separator(*p))
@@ -46,7 +38,7 @@ unsigned atoh(const char *text) {
     while (*p == '0' || *p == 'x' || *p == 'X')
         ++p;
     unsigned v = 0;  // wraps on very long numbers, as unsigned arithmetic does
-    for (int d; (d = hex_digit(*p)) >= 0; ++p)
+    for (int d; (d = kvrn::hex_digit(static_cast<unsigned char>(*p))) >= 0; ++p)
         v = v * 16 + static_cast<unsigned>(d);
     return v;
 }

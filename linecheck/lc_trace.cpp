@@ -31,6 +31,13 @@ int trace_error(const char *text) {
     return 1;
 }
 
+// "Error in CALL, rc = RC" through trace_error.
+int call_failed(const char *call, int rc) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Error in %s, rc = %X", call, static_cast<unsigned>(rc));
+    return trace_error(text);
+}
+
 int start_trace() {
     mvwaddstr(w, 15, 4, "Please enter the full path name and filename:\n");
     mvwaddstr(w, 16, 4, "Ex: /usr/opsuser/trace.log");
@@ -38,22 +45,16 @@ int start_trace() {
     wrefresh(w);
     getustr(trace_name, kTraceNameMax + 1);
     const int rc = cc_StartTrace(lc_state().tkidev, trace_name);
-    if (rc != 0) {
-        char text[40];
-        std::snprintf(text, sizeof text, "Error in StartTrace, rc = %X", static_cast<unsigned>(rc));
-        return trace_error(text);
-    }
+    if (rc != 0)
+        return call_failed("StartTrace", rc);
     StartTraceFlag = 1;
     return 0;
 }
 
 int stop_trace() {
     const int rc = cc_StopTrace(lc_state().tkidev);
-    if (rc != 0) {
-        char text[40];
-        std::snprintf(text, sizeof text, "Error in StopTrace, rc = %X", static_cast<unsigned>(rc));
-        return trace_error(text);
-    }
+    if (rc != 0)
+        return call_failed("StopTrace", rc);
     StartTraceFlag = 0;
     return 0;
 }

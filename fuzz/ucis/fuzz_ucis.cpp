@@ -1,10 +1,11 @@
 // Fuzzes the adapter libucis inside the stand-in core over the recording
 // libtki: each input is a list of steps, each an event through the hook the
 // adapter installed (any type, length, data and device, the core accepting,
-// refusing with 67 or failing the delivery) or a configuration request (any
-// target, device and parameter block, items in any number, ISDN calls
-// answering success or failure). The core releases the extension data of
-// every event it accepts, as a core must.
+// refusing with 67 or failing the delivery), a configuration request (any
+// target, device and parameter block, items in any number) or an extension
+// (any id, mode and parameter block), the ISDN calls answering success or
+// failure. The core releases the extension data of every event it accepts
+// and every answer block an extension hands back, as a core must.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -123,27 +124,42 @@ void event_step(Input &in) {
     std::free(copy);
 }
 
+// The ISDN call control refusing every call, or answering each; the value
+// reads answer v.
+void isdn_answers(bool refuse, long v) {
+    const char *calls[] = {"cc_SetParm",       "cc_GetParm",       "cc_SetParmEx",     "cc_GetParmEx",
+                           "cc_SetDLinkState", "cc_GetDLinkState", "cc_SetDLinkCfg",   "cc_GetDLinkCfg",
+                           "cc_SetDChanCfg",   "cc_SetEvtMsk",     "cc_GetEvtMsk",     "cc_PlayTone",
+                           "cc_StopTone",      "cc_ToneRedefine",  "cc_SndFrame",      "cc_GetFrame",
+                           "cc_GetNetCRV",     "cc_SndNonCallMsg", "cc_GetNonCallMsg", "cc_SndMsg",
+                           "cc_CallProgress",  "cc_GetDChanState", "cc_GetBChanState"};
+    auto set_result = stand().tki_fn<void (*)(const char *, long)>("qn5_set_result");
+    for (const char *c : calls)
+        set_result(c, refuse ? -1 : 0);
+    for (const char *c : {"parm_1027", "dlink_state", "dchan_state", "bchan_state", "net_crv", "evtmsk"})
+        set_result(c, v);
+}
+
+// A parameter block of the input's bytes, whatever they hold (freed with
+// std::free).
+UCParmBlk *block(Input &in) {
+    std::vector<uint8_t> body = in.bytes(in.u16() % 512);
+    auto *blk = static_cast<UCParmBlk *>(std::malloc(UC_PARMBLK_HEADER + body.size()));
+    blk->parmdatasize = static_cast<unsigned short>(body.size());
+    if (!body.empty())
+        std::memcpy(blk->parmdatabuf, body.data(), body.size());
+    return blk;
+}
+
 void config_step(Input &in, bool set) {
     unsigned t = in.u8();
     int target = t % 3 == 0 ? UCTGT_CCLIB_NETIF : t % 3 == 1 ? UCTGT_CCLIB_CHAN : static_cast<int>(t);
     int dev = device(in);
     unsigned flags = in.u8();
     int fourth = flags & 0x80 ? static_cast<int>(flags) : 0;
-    // The ISDN call control refusing every call, or answering each.
-    long answer = flags & 0x40 ? -1 : 0;
-    const char *calls[] = {"cc_SetParm",       "cc_GetParm",       "cc_SetParmEx",   "cc_GetParmEx",
-                           "cc_SetDLinkState", "cc_GetDLinkState", "cc_SetDLinkCfg", "cc_GetDLinkCfg",
-                           "cc_SetDChanCfg",   "cc_SetEvtMsk",     "cc_GetEvtMsk"};
-    auto set_result = stand().tki_fn<void (*)(const char *, long)>("qn5_set_result");
-    for (const char *c : calls)
-        set_result(c, answer);
-    set_result("parm_1027", static_cast<long>(flags & 0x3F));
+    isdn_answers(flags & 0x40, static_cast<long>(flags & 0x3F));
     int count = static_cast<int>(in.u8() % 24);
-    std::vector<uint8_t> body = in.bytes(in.u16() % 512);
-    auto *blk = static_cast<UCParmBlk *>(std::malloc(UC_PARMBLK_HEADER + body.size()));
-    blk->parmdatasize = static_cast<unsigned short>(body.size());
-    if (!body.empty())
-        std::memcpy(blk->parmdatabuf, body.data(), body.size());
+    UCParmBlk *blk = block(in);
     std::vector<UCCfgResult> items(static_cast<size_t>(count));
     UCCfgResultList list{0, count, items.empty() ? nullptr : items.data()};
     UCCfgResultList *lp = flags & 0x20 && !(flags & 0x10) ? nullptr : &list;
@@ -153,6 +169,21 @@ void config_step(Input &in, bool set) {
     else
         reinterpret_cast<int (*)(int, int, UCParmBlk *, UCCfgResultList *, void *, void *)>(cclib()[29])(
             target, dev, blk, lp, nullptr, nullptr);
+    std::free(blk);
+}
+
+void extension_step(Input &in) {
+    int dev = device(in);
+    int crn = static_cast<int>(in.u16());
+    int id = static_cast<int>(in.u8());
+    unsigned flags = in.u8();
+    isdn_answers(flags & 0x40, static_cast<long>(flags & 0x3F));
+    int mode = flags & 0x80 ? 0x8000 : 0;
+    UCParmBlk *blk = flags & 0x20 ? nullptr : block(in);
+    UCParmBlk *ret = nullptr;
+    reinterpret_cast<int (*)(int, int, int, UCParmBlk *, UCParmBlk **, int)>(ccgen_isdnfunc()[64])(
+        dev, crn, id, blk, flags & 0x10 ? nullptr : &ret, mode);
+    ccgen_parm_free(ret);
     std::free(blk);
 }
 
@@ -179,10 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     stand();
     Input in{data, size};
     for (int step = 0; step < 32 && !in.empty(); ++step) {
-        switch (in.u8() % 3) {
+        switch (in.u8() % 4) {
         case 0: event_step(in); break;
         case 1: config_step(in, true); break;
-        default: config_step(in, false); break;
+        case 2: config_step(in, false); break;
+        default: extension_step(in); break;
         }
     }
     tidy();

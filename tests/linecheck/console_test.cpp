@@ -17,7 +17,9 @@ TEST_F(LinecheckConsole, RefusedCommandLinesPrintTheUsageAndBindNothing) {
         SCOPED_TRACE(::testing::PrintToString(args));
         TmuxSession &t = run(args);
         EXPECT_EQ(t.wait_exit(), 0);
-        const Screen s = t.screen();
+        // The pane's last output can reach the emulator after the exit.
+        Screen s;
+        t.wait_for([](const Screen &x) { return has_row(x, "USAGE:  linecheck"); }, &s);
         EXPECT_TRUE(has_row(s, "Kelvarin ISDN Diagnostic Utility"));
         EXPECT_TRUE(has_row(s, "USAGE:  linecheck <board> <channel> <boardtype> <type>"));
     }
@@ -52,7 +54,7 @@ TEST_F(LinecheckConsole, EscapeAndTyped27EndTheProgramAndCloseTheLines) {
             t.keys("Escape");
         }
         EXPECT_EQ(t.wait_exit(), 0);
-        EXPECT_TRUE(has_row(t.screen(), "Closing all devices, quitting."));
+        EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Closing all devices, quitting."); }));
         EXPECT_EQ(unbinds() - before, 23);
     }
 }
@@ -65,8 +67,8 @@ TEST_F(LinecheckConsole, SigtermDuringAPromptRestoresTheTerminalAndUnbinds) {
         t.wait_for([](const Screen &s) { return s.size() > 19 && s[19].find("choice: 12") != std::string::npos; }));
     ASSERT_EQ(::kill(static_cast<pid_t>(t.pane_pid()), SIGTERM), 0);
     EXPECT_EQ(t.wait_exit(), 0);
-    const Screen s = t.screen();
-    EXPECT_TRUE(has_row(s, "Closing all devices, quitting."));
+    Screen s;
+    EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Closing all devices, quitting."); }, &s));
     EXPECT_FALSE(has_row(s, "MAIN MEMU")) << "curses left the screen as it was";
     EXPECT_EQ(unbinds(), 23);
 }
@@ -97,6 +99,15 @@ TEST_F(LinecheckConsole, AnUnknownChoiceIsReported) {
     }));
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// The bus mode "s" routes the voice channels to the lines over the bus; the
+// route functions refuse ISDN lines, so the start ends at the first one.
+TEST_F(LinecheckConsole, BusModeWithVoiceEndsAtTheFirstLineItCannotRoute) {
+    TmuxSession &t = run({"1", "1", "t", "s", "v"});
+    EXPECT_EQ(t.wait_exit(), 1);
+    // (The emulator's rows drop their trailing blanks.)
+    EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Error routing for ts = 0"); }));
 }
 
 }  // namespace

@@ -33,6 +33,18 @@ protected:
         tmux_->type(n);
         tmux_->keys("Enter");
     }
+    // DPNSS menu choice with the script file; true once the main menu is back.
+    bool load_dpnss(const std::string &choice, const std::string &script) {
+        choose("15");
+        if (!wait_row(0, "MAIN MENU/DPNSS Menu."))
+            return false;
+        choose(choice);
+        if (!tmux_->wait_for([](const Screen &x) { return TmuxSession::at(x, 18, 30).rfind("File name:", 0) == 0; }))
+            return false;
+        choose(script);
+        tmux_->keys("Escape");
+        return main_menu(nullptr);
+    }
     // The far end calls line 5, which linecheck answers.
     void incoming_call() {
         FarEndClient &fe = farend();
@@ -116,14 +128,7 @@ TEST_F(LinecheckFarEnd, AnInboundVirtualCallsBlockGoesOutOnceWithTheNextAnswer) 
     std::ofstream(script) << "3 0x01 0x02 0x03\n";
     run({"1", "1", "t", "p"});
     ASSERT_TRUE(main_menu(nullptr));
-    choose("15");
-    ASSERT_TRUE(wait_row(0, "MAIN MENU/DPNSS Menu."));
-    choose("5");
-    ASSERT_TRUE(
-        tmux_->wait_for([](const Screen &x) { return TmuxSession::at(x, 18, 30).rfind("File name:", 0) == 0; }));
-    choose(script);
-    tmux_->keys("Escape");
-    ASSERT_TRUE(main_menu(nullptr));
+    ASSERT_TRUE(load_dpnss("5", script));
 
     incoming_call();
     ASSERT_TRUE(wait_row(20, "TX(B1C5): cc_SndMsg_NSI O.K."));
@@ -161,14 +166,7 @@ TEST_F(LinecheckFarEnd, TheTransferTestRelaysTransitBlocksWithin260Bytes) {
     std::ofstream(script) << "2 0x01 0x02\n2 0x03 0x04\n";  // the transfer file holds two blocks
     run({"1", "1", "t", "p"});
     ASSERT_TRUE(main_menu(nullptr));
-    choose("15");
-    ASSERT_TRUE(wait_row(0, "MAIN MENU/DPNSS Menu."));
-    choose("69");
-    ASSERT_TRUE(
-        tmux_->wait_for([](const Screen &x) { return TmuxSession::at(x, 18, 30).rfind("File name:", 0) == 0; }));
-    choose(script);
-    tmux_->keys("Escape");
-    ASSERT_TRUE(main_menu(nullptr));
+    ASSERT_TRUE(load_dpnss("69", script));
 
     incoming_call();
     ASSERT_TRUE(wait_row(21, "RX(B1C5): received CONNECT ACK message from NETWORK"));

@@ -352,7 +352,7 @@ TEST(UcisConfig, DataLinkRequestsMakeOneIsdnCall) {
             q.add(UCIS_SET_DLINKCFG, UCIS_PARM_DLINKCFG_PROTOCOL, 4, 2);
             EXPECT_EQ(q.set(UCTGT_CCLIB_NETIF, kDev), 0);
             EXPECT_EQ(q.statuses(), (std::vector<int>{1, 1, 1}));
-            EXPECT_EQ(t.of("cc_SetDLinkState"), (std::vector<std::string>{"cc_SetDLinkState(5, 16, 1, 255)"}));
+            EXPECT_EQ(t.of("cc_SetDLinkState"), (std::vector<std::string>{"cc_SetDLinkState(5, \"10 01\", 255)"}));
             EXPECT_EQ(t.calls("cc_SetDLinkCfg"), 0);
         }
         t.clear();
@@ -363,7 +363,7 @@ TEST(UcisConfig, DataLinkRequestsMakeOneIsdnCall) {
             q.add(UCIS_SET_DLINKCFG, UCIS_PARM_DLINKCFG_PROTOCOL, 4, 2);
             EXPECT_EQ(q.set(UCTGT_CCLIB_NETIF, kDev), 0);
             EXPECT_EQ(t.of("cc_SetDLinkCfg"),
-                      (std::vector<std::string>{"cc_SetDLinkCfg(5, 0, 0, \"41 03 00 00 00 02 00 00 00\")"}));
+                      (std::vector<std::string>{"cc_SetDLinkCfg(5, \"00 00\", \"41 03 00 00 00 02 00 00 00\")"}));
             EXPECT_EQ(t.calls("cc_SetDLinkState"), 0);
         }
         // Reads: the state of the address given, or the configuration of
@@ -377,7 +377,7 @@ TEST(UcisConfig, DataLinkRequestsMakeOneIsdnCall) {
             CfgRequest q;
             q.add(UCIS_SET_DLINK, UCIS_PARM_DLINK_SAPI, 1, 16).add(UCIS_SET_DLINK, UCIS_PARM_DLINK_STATE, 4, 0);
             EXPECT_EQ(q.get(UCTGT_CCLIB_NETIF, kDev), 0);
-            EXPECT_EQ(t.of("cc_GetDLinkState"), (std::vector<std::string>{"cc_GetDLinkState(5, 16, 0)"}));
+            EXPECT_EQ(t.of("cc_GetDLinkState"), (std::vector<std::string>{"cc_GetDLinkState(5, \"10 00\")"}));
             EXPECT_EQ(q.value(1), 4u);
         }
         {
@@ -386,7 +386,7 @@ TEST(UcisConfig, DataLinkRequestsMakeOneIsdnCall) {
                 .add(UCIS_SET_DLINKCFG, UCIS_PARM_DLINKCFG_TEI, 1, 0);
             q.add(UCIS_SET_DLINKCFG, UCIS_PARM_DLINKCFG_STATE, 4, 0);
             EXPECT_EQ(q.get(UCTGT_CCLIB_NETIF, kDev), 0);
-            EXPECT_EQ(t.of("cc_GetDLinkCfg"), (std::vector<std::string>{"cc_GetDLinkCfg(5, 0, 0)"}));
+            EXPECT_EQ(t.of("cc_GetDLinkCfg"), (std::vector<std::string>{"cc_GetDLinkCfg(5, \"00 00\")"}));
             EXPECT_EQ(q.value(0), 1u);
             EXPECT_EQ(q.value(1), 0x42u);
             EXPECT_EQ(q.value(2), 6u);

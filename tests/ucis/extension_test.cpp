@@ -55,7 +55,7 @@ TEST(UcisExtension, SendingExtensionsBuildTheirIsdnBlocks) {
             {UCIS_EXID_SETDLINKSTATE,
              {{UCIS_SET_DLINK, 1, 1, le(3, 1)}, {UCIS_SET_DLINK, 3, 4, le(1, 4)}, {UCIS_SET_DLINK, 3, 4, le(2, 4)}},
              "cc_SetDLinkState",
-             "cc_SetDLinkState(1001, 0, 3, 2)"},  // SAPI not given: 0; the state given twice: the last
+             "cc_SetDLinkState(1001, \"00 03\", 2)"},  // SAPI not given: 0; the state given twice: the last
             {UCIS_EXID_SNDFRAME,
              {{UCIS_SET_DLINK, 2, 1, le(1, 1)},
               {UCIS_SET_DLINK, 1, 1, le(2, 1)},
@@ -86,7 +86,7 @@ TEST(UcisExtension, SendingExtensionsBuildTheirIsdnBlocks) {
              "cc_ToneRedefine",
              "cc_ToneRedefine(1001, 3, \"00 00 00 00 F6 FF 34 12 07 00 0A 00 14 00 00 00 00 00\", 32768)"},
             // A data-link-state read without entries asks for SAPI 0, CES 0.
-            {UCIS_EXID_GETDLINKSTATE, {}, "cc_GetDLinkState", "cc_GetDLinkState(1001, 0, 0)"},
+            {UCIS_EXID_GETDLINKSTATE, {}, "cc_GetDLinkState", "cc_GetDLinkState(1001, \"00 00\")"},
         };
         for (auto &c : cases) {
             t.clear();

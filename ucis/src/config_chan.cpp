@@ -6,7 +6,7 @@
 #include "adapter.h"
 #include "cclib.h"
 #include "config.h"
-#include "config_values.h"
+#include "config_entry.h"
 #include "isdnlib.h"
 #include "kvbytes.h"
 

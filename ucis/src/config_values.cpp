@@ -1,6 +1,6 @@
 // The value-conversion tables: pairs {ISDN value, generic value} per value
 // type, searched in table order, and the event-mask bit pairs.
-#include "config_values.h"
+#include "config_entry.h"
 
 #include <cstddef>
 

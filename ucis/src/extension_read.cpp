@@ -30,7 +30,7 @@ public:
             return 0;
         }
         if (blk_)
-            core_call<int>(UCCORE_FREE_EXTDATA, -1, blk_);
+            core_call<int>(UCCORE_FREE_EXTDATA, -1, static_cast<void *>(blk_));
         return r == 0 && !ok_ ? -1 : r;
     }
 

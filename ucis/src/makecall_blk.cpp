@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "adapter.h"
-#include "config_values.h"
+#include "config_entry.h"
 #include "makecall.h"
 #include "parmblk.h"
 #include "parmwalk.h"

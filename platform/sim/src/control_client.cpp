@@ -5,6 +5,7 @@
 #include "kvos.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +42,17 @@ std::string control(const std::string &command, int timeout_ms) {
         return std::string("error: putmsg: ") + std::strerror(e);
     }
     std::string answer = "error: no answer";
+    // A signal (a child ending, say) interrupts the wait; it goes on for the
+    // time that is left.
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) == 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int ready;
+    while ((ready = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        timeout_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+    if (ready == 1) {
         char buf[512];
         strbuf ctl{-1, 0, nullptr};
         strbuf ans{static_cast<int>(sizeof(buf)), 0, buf};

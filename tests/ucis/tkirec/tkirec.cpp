@@ -322,6 +322,15 @@ QN5_EXPORT int cc_StopTone(int dev, unsigned mode) { return call("cc_StopTone", 
 QN5_EXPORT int cc_ToneRedefine(int dev, unsigned char sig, TONE_PARM *tone, unsigned mode) {
     return call("cc_ToneRedefine", 0, dev, sig, (tone ? hex(tone, TONE_PARM_SZ) : std::string("NULL")).c_str(), mode);
 }
+QN5_EXPORT int cc_GetDLinkState(int dev, DLINK *link, unsigned *statep) {
+    if (statep)
+        *statep = static_cast<unsigned>(qn5_result("dlink_state", 0));
+    return call("cc_GetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str());
+}
+QN5_EXPORT int cc_SetDLinkState(int dev, DLINK *link, unsigned *statep) {
+    return call("cc_SetDLinkState", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str(),
+                statep ? *statep : 0u);
+}
 // Answers the message a test set under "noncall_msg" (a NONCRN_BLK).
 QN5_EXPORT int cc_GetNonCallMsg(int dev, NONCRN_BLK *msg) {
     if (auto *m = static_cast<const NONCRN_BLK *>(qn5_result_ptr("noncall_msg", nullptr)); m && msg)
@@ -334,8 +343,8 @@ QN5_EXPORT int cc_SndNonCallMsg(int dev, int crn_type, int type, NONCRN_BLK *msg
 }
 
 // Run-time configuration: blocks are recorded as their bytes; a get answers
-// the value a test chose ("parm_<id>", "parmex_<id>" as text, "dlink_state",
-// "dlink_tei", "dlink_cfgstate", "dlink_protocol").
+// the value a test chose ("parm_<id>", "parmex_<id>" as text, "dlink_tei",
+// "dlink_cfgstate", "dlink_protocol").
 QN5_EXPORT int cc_GetParm(int dev, unsigned parm, unsigned *v) {
     char key[24];
     std::snprintf(key, sizeof key, "parm_%u", parm);
@@ -358,16 +367,8 @@ QN5_EXPORT int cc_GetParmEx(int dev, unsigned parm, PARM_INFO *info) {
     }
     return call("cc_GetParmEx", 0, dev, parm);
 }
-QN5_EXPORT int cc_SetDLinkState(int dev, DLINK *link, unsigned *state) {
-    return call("cc_SetDLinkState", 0, dev, link ? link->sapi : -1, link ? link->ces : -1, state ? *state : 0u);
-}
-QN5_EXPORT int cc_GetDLinkState(int dev, DLINK *link, unsigned *state) {
-    if (state)
-        *state = static_cast<unsigned>(qn5_result("dlink_state", 0));
-    return call("cc_GetDLinkState", 0, dev, link ? link->sapi : -1, link ? link->ces : -1);
-}
 QN5_EXPORT int cc_SetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
-    return call("cc_SetDLinkCfg", 0, dev, link ? link->sapi : -1, link ? link->ces : -1,
+    return call("cc_SetDLinkCfg", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str(),
                 (cfg ? hex(cfg, sizeof *cfg) : std::string("NULL")).c_str());
 }
 QN5_EXPORT int cc_GetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
@@ -376,7 +377,7 @@ QN5_EXPORT int cc_GetDLinkCfg(int dev, DLINK *link, DLINK_CFG *cfg) {
         cfg->state = static_cast<int>(qn5_result("dlink_cfgstate", 0));
         cfg->protocol = static_cast<int>(qn5_result("dlink_protocol", 0));
     }
-    return call("cc_GetDLinkCfg", 0, dev, link ? link->sapi : -1, link ? link->ces : -1);
+    return call("cc_GetDLinkCfg", 0, dev, (link ? hex(link, sizeof *link) : std::string("NULL")).c_str());
 }
 QN5_EXPORT int cc_SetDChanCfg(int dev, DCHAN_CFG *cfg) {
     return call("cc_SetDChanCfg", 0, dev, (cfg ? hex(cfg, DCHAN_CFG_SZ) : std::string("NULL")).c_str());

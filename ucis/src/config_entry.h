@@ -1,6 +1,7 @@
-// Conversions between the core's generic values and the ISDN call
-// control's values, by value type, and the event-mask translation; used by
-// the run-time configuration and the make-call block.
+// What the run-time configuration offers the rest of the adapter: the
+// conversions between the core's generic values and the ISDN call
+// control's values, by value type (the make-call block reads them), and the
+// event-mask translation.
 #pragma once
 
 namespace ucis {

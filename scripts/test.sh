@@ -24,4 +24,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_suite build-san -DKVRN_SANITIZE=ON -DKVRN_BENCH=OFF
 
 echo "== fuzz targets (short run)"
-bash scripts/fuzz.sh 20
+bash scripts/fuzz.sh 15

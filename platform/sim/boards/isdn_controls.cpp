@@ -17,7 +17,7 @@
 //                         streams that hold the line)
 //   isdnboard BOARD       "ok ifc=N reads=N dchan=N" (reads: the interface
 //                         id queries answered)
-//   isdnsetup LINE accept|silent|refuse CAUSE
+//   isdnsetup LINE accept|silent   or   isdnsetup LINE refuse CAUSE
 //                         what the network does with the set-ups LINE
 //                         sends from now on: offers them on the looped
 //                         line (the default), never answers them, or
@@ -128,7 +128,7 @@ std::string setup_mode(Driver &drv, const Args &a) {
     long cause = 0;
     bool refuse = a.size() == 3 && a[1] == "refuse" && number(a[2], 1, 127, cause);
     if (!is_line(d) || !(refuse || (a.size() == 2 && (a[1] == "accept" || a[1] == "silent"))))
-        return "error: usage isdnsetup LINE accept|silent|refuse CAUSE (an ISDN line, a cause 1..127)";
+        return "error: usage isdnsetup LINE accept|silent, or isdnsetup LINE refuse CAUSE (an ISDN line, a cause 1..127)";
     LineIsdn &l = line_state(*d);
     l.setup = refuse ? SetupMode::Refuse : a[1] == "silent" ? SetupMode::Silent : SetupMode::Accept;
     l.refuse_cause = static_cast<uint8_t>(cause);

@@ -1,3 +1,6 @@
+// One decoding run: reads the protocol word that opens the trace, writes the
+// listing's protocol header and then decodes record after record until the
+// source ends or a record is malformed.
 #include "decode.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// The listing being written: hexadecimal and decimal number forms in the
+// widths the listing's columns use, appended to one growing text.
 #include "listing.h"
 
 namespace framelens {

@@ -1,3 +1,6 @@
+// Where the decoder's numbers come from: a byte reader over the trace file's
+// descriptor, and the number reader on top of it that takes either the
+// binary words or their hexadecimal text form (-d).
 #include <kvbytes.h>
 #include "source.h"
 

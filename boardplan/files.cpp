@@ -1,7 +1,10 @@
 // The files the writer touches: the numbered backup, the configuration file
 // (written beside it under a temporary name and renamed over it, so a
 // failure leaves the old file as it was), the interrupt files and the
-// vector list. Every path under /usr/kelvarin goes through kvrn_path.
+// vector list. Every path under /usr/kelvarin goes through kvrn_path. The
+// fixed-name files of the shared configuration folder are written without
+// following a link planted at their names (kvfixedfile.h); a backup is
+// always a new file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 
 #include "bp_dialogue.h"
 #include "bp_writer.h"
+#include "kvfixedfile.h"
 #include "kvos.h"
 
 std::string ConfigFile, ConfigBack;
@@ -96,7 +100,7 @@ void add_locator_vector() {
     const std::string add = VeclistAddition(text);
     if (add.empty())
         return;
-    FILE *out = std::fopen(path.c_str(), "ab");
+    FILE *out = kvrn::fopen_fixed(path.c_str(), kvrn::FixedMode::Append);
     const bool ok = out && write_all(out, add);
     if ((out && std::fclose(out) != 0) || !ok) {
         std::printf("Error! unable to execute echo command! aborting.\n");
@@ -114,19 +118,36 @@ void SetConfigPaths() {
 }
 
 void backup_cfg() {
-    struct stat st;
-    for (int n = 1; n < 99 && ::stat(ConfigBack.c_str(), &st) == 0;) {
-        ++n;
+    // The first number no file (nor link) holds, created new; with every
+    // other taken, .99 is replaced: the name is removed first (unlink takes
+    // a link itself away, never what it points to).
+    int fd = -1;
+    for (int n = 1; n <= 99; ++n) {
         ConfigBack[ConfigBack.size() - 2] = static_cast<char>('0' + n / 10);
         ConfigBack[ConfigBack.size() - 1] = static_cast<char>('0' + n % 10);
+        if (n == 99)
+            ::unlink(ConfigBack.c_str());
+        fd = kvrn::open_fixed(ConfigBack.c_str(), kvrn::FixedMode::Create);
+        if (fd >= 0 || errno != EEXIST)
+            break;
     }
+    const int open_err = errno;
     std::printf("  Creating backup %s\n", ConfigBack.c_str());
     // Copied here and checked: the configuration is not touched unless the
     // backup holds the whole old file.
     std::string text;
-    bool ok = read_file(ConfigFile, text);
-    if (ok) {
-        FILE *f = std::fopen(ConfigBack.c_str(), "wb");
+    bool ok = fd >= 0;
+    errno = open_err;
+    if (ok && !read_file(ConfigFile, text)) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(ConfigBack.c_str());  // the empty file just created
+        errno = err;
+        ok = false;
+    } else if (ok) {
+        FILE *f = ::fdopen(fd, "wb");
+        if (!f)
+            ::close(fd);
         ok = f && write_all(f, text);
         if (f && std::fclose(f) != 0)
             ok = false;
@@ -141,7 +162,7 @@ int MakeIrqFile(const char *path, uint32_t value) {
     char buf[1024];
     if (!kvrn_path(path, buf, sizeof buf))
         return 1;
-    FILE *f = std::fopen(buf, "w");
+    FILE *f = kvrn::fopen_fixed(buf, kvrn::FixedMode::Replace);
     if (!f)
         return 1;
     std::fprintf(f, "%d\n", static_cast<int>(value));

@@ -1,11 +1,13 @@
 // The program: command line, files, banner and console texts around one run.
 // The binary form is decoded straight from the file, one value per byte, so no
-// intermediate file is written.
+// intermediate file is written. A destination that is the source file itself
+// (the same name, or a link to it) is refused before anything is truncated.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "decode.h"
@@ -94,17 +96,61 @@ void write_all(void *ctx, const char *p, size_t n) {
     }
 }
 
-int open_destination(const std::string &name) {
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// The device and inode of the source, when it exists.
+struct FileId {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool is(const struct stat &st) const { return known && st.st_dev == dev && st.st_ino == ino; }
+};
+
+FileId id_of(const std::string &name) {
+    struct stat st;
+    FileId id;
+    if (::stat(name.c_str(), &st) == 0)
+        id = FileId{true, st.st_dev, st.st_ino};
+    return id;
+}
+
+bool is_source(const std::string &destination, const FileId &source) {
+    struct stat st;
+    return ::stat(destination.c_str(), &st) == 0 && source.is(st);
+}
+
+int same_file_error(const Options &o) {
+    std::printf("ERROR:Destination %s is the source file %s.\n", o.destination.c_str(), o.source.c_str());
+    return 1;
+}
+
+constexpr int kIsSource = -2;
+
+// Opened for writing and emptied; kIsSource, untouched, when it is the source
+// file (the check on the open file itself: nothing is truncated in between).
+int open_destination(const std::string &name, const FileId &source) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || source.is(st) || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        const bool same = source.is(st);
+        ::close(fd);
+        return same ? kIsSource : -1;
+    }
+    return fd;
 }
 
 int run(int argc, char **argv) {
     Options o;
     if (int status = parse(argc, argv, o); status >= 0)
         return status;
+    const FileId source = id_of(o.source);
+    if (is_source(o.destination, source))
+        return same_file_error(o);
 
     if (!o.destination_given) {
-        int fd = open_destination(o.destination);
+        int fd = open_destination(o.destination, source);
+        if (fd == kIsSource)
+            return same_file_error(o);
         if (fd < 0) {
             std::printf("Failed opening file %s\n", o.destination.c_str());
             return 1;
@@ -135,7 +181,11 @@ int run(int argc, char **argv) {
         std::printf("Failed opening file %s\n", o.source.c_str());
         return 1;
     }
-    const int out = open_destination(o.destination);
+    const int out = open_destination(o.destination, source);
+    if (out == kIsSource) {
+        ::close(in);
+        return same_file_error(o);
+    }
     if (out < 0) {
         std::printf("ERROR:Fail to open %s file.\n", o.destination.c_str());
         std::fputs("Info:The destination file may exist on your system and ready only\n", stdout);

@@ -1,6 +1,7 @@
 // The files a confirmed run touches: the merge with an old file, the
 // numbered backups, the vector list, the interrupt files of install mode
-// and a failing write that must leave the old file as it was.
+// (none written through a link planted at its name) and a failing write
+// that must leave the old file as it was.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -58,6 +59,69 @@ TEST_F(Boardplan, BackupNumbers) {
     EXPECT_EQ(read_text(cfg("kelvarin.99")), kOld);
     EXPECT_EQ(read_text(cfg("kelvarin.98")), "older\n");
     EXPECT_EQ(firmpush_boards(), 1);
+}
+
+// Links planted at backup names are never written through: a dangling
+// .01 is a taken number, a .99 link is replaced by the backup itself.
+TEST_F(Boardplan, BackupsDoNotFollowPlantedLinks) {
+    struct Case {
+        const char *what;
+        int older;  // kelvarin.01 .. this number exist as files
+        const char *link;  // planted link name
+        const char *backup;  // where the backup goes
+    } cases[] = {
+        {"dangling first number", 0, "kelvarin.01", "kelvarin.02"},
+        {"link at the last number", 98, "kelvarin.99", "kelvarin.99"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root.path("usr/kelvarin/cfg"));
+        std::filesystem::create_directories(root.path("usr/kelvarin/cfg"));
+        write_text(cfg(), kOld);
+        for (int n = 1; n <= c.older; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "kelvarin.%02d", n);
+            write_text(cfg(name), "older\n");
+        }
+        const std::string victim = root.path("victim");
+        std::filesystem::remove(victim);
+        if (c.older)
+            write_text(victim, "keep\n");
+        std::filesystem::create_symlink(victim, cfg(c.link));
+        PtyResult r = run({"-cd"}, kOneDBoard);
+        ASSERT_FALSE(r.timed_out) << r.missing << "\n" << r.screen;
+        EXPECT_EQ(r.status, 0) << r.screen;
+        EXPECT_NE(r.screen.find("Creating backup " + cfg(c.backup)), npos) << r.screen;
+        EXPECT_FALSE(std::filesystem::is_symlink(cfg(c.backup)));
+        EXPECT_EQ(read_text(cfg(c.backup)), kOld);
+        if (c.older) {
+            EXPECT_EQ(read_text(victim), "keep\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(victim)) << "written through the link";
+        }
+    }
+}
+
+// The vector list and the interrupt files are fixed names of the shared
+// folder: a link planted there is refused, its target left alone.
+TEST_F(Boardplan, FixedFilesAreNotWrittenThroughLinks) {
+    const std::string victim = root.path("victim");
+    write_text(victim, "sram 9 DEFAULT\n");
+    std::filesystem::create_symlink(victim, cfg(".veclist"));
+    const std::vector<Answer> pci = {{"0"}, {"1"}, {""}, {"0"}, {"y", "(y/n)? "}};
+    PtyResult r = run({"-cd", "N"}, pci);
+    ASSERT_FALSE(r.timed_out) << r.missing << "\n" << r.screen;
+    EXPECT_EQ(r.status, 1) << r.screen;
+    EXPECT_NE(r.screen.find("Error! unable to execute echo command! aborting."), npos) << r.screen;
+    EXPECT_EQ(read_text(victim), "sram 9 DEFAULT\n");
+
+    std::filesystem::remove(cfg(".veclist"));
+    std::filesystem::create_directories(root.path("usr/kelvarin/config"));
+    std::filesystem::create_symlink(victim, root.path("usr/kelvarin/config/.tkiirq"));
+    r = run({"I", "-cn"}, {{"1"}, {""}, {""}, {"r"}, {"0"}, {"0"}, {"0"}, {"0"}, {"y", "(y/n)? "}}, false);
+    ASSERT_FALSE(r.timed_out) << r.missing << "\n" << r.screen;
+    EXPECT_EQ(read_text(victim), "sram 9 DEFAULT\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(root.path("usr/kelvarin/config/.tkiirq")));
 }
 
 TEST_F(Boardplan, NoBackupWithN) {

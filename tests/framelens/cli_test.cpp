@@ -1,5 +1,6 @@
-// The program itself: command line, usage and option errors, file names,
-// console texts and exit statuses. Runs the real binary in a temporary folder.
+// The program itself: command line, usage and option errors, file names
+// (a destination that is the source refused), console texts and exit
+// statuses. Runs the real binary in a temporary folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -193,6 +194,27 @@ TEST_F(Program, UnwritableDestinations) {
     r = run({"ro2.log"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, "Failed opening file ro2.log.res\n");
+}
+
+TEST_F(Program, DestinationThatIsTheSourceIsRefused) {
+    const std::string trace = slurp(dir_ / "t.log");
+    fs::create_symlink("t.log", dir_ / "soft");
+    fs::create_hard_link(dir_ / "t.log", dir_ / "hard");
+    fs::create_symlink("t.log", dir_ / "t.log.res");  // the default destination
+    struct Case {
+        std::vector<std::string> args;
+        const char *destination;
+    } cases[] = {
+        {{"t.log", "t.log"}, "t.log"}, {{"t.log", "./t.log", "-d"}, "./t.log"}, {{"t.log", "soft"}, "soft"},
+        {{"t.log", "hard"}, "hard"},   {{"t.log"}, "t.log.res"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.destination);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, std::string("ERROR:Destination ") + c.destination + " is the source file t.log.\n");
+        EXPECT_EQ(slurp(dir_ / "t.log"), trace) << "the trace is left whole";
+    }
 }
 
 TEST_F(Program, SourceThatCannotSeek) {

@@ -1,7 +1,8 @@
 // busroute run as a program on a fresh root against kvsim: its command
 // line, a trunk span and voice boards with their slots read back under
-// TRACE, the echo-cancel reference slots and .sctsbase, refused
-// assignments in the error log, the range checks and .voxcfg lines.
+// TRACE, the echo-cancel reference slots and .sctsbase (never written
+// through a link planted at its name), refused assignments in the error
+// log, the range checks and .voxcfg lines.
 #include "tool_fixture.h"
 
 namespace {
@@ -145,6 +146,17 @@ TEST_F(Busroute, SctsbaseErrorsStopTheRun) {
         EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
         EXPECT_EQ(slurp(cfg(".sctsbase")), c.file) << "the file is left as it was";
     }
+}
+
+TEST_F(Busroute, SctsbaseLinkIsNotWrittenThrough) {
+    voxcfg(kEchoVoice);
+    const std::string victim = cfg("victim");
+    spit(victim, "4");
+    std::filesystem::create_symlink(victim, cfg(".sctsbase"));
+    ToolRun r = busroute({"-v", "-b", "10", "-c", "4"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to open file " + cfg(".sctsbase") + " for update\n"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(victim), "4");
 }
 
 TEST_F(Busroute, RefusedAssignmentIsLoggedAndDoesNotUseUpItsSlot) {

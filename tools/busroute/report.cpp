@@ -1,5 +1,6 @@
 // busroute's reports: the trace switch, a device or file that cannot be
-// opened, and the error log every device error is appended to.
+// opened, and the error log every device error is appended to (never
+// through a link planted at its name).
 #include "busroute.h"
 
 #include <cctype>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "kvfixedfile.h"
 
 namespace busroute {
 
@@ -30,7 +33,7 @@ void open_failed(const char *name) {
 }
 
 void logerr(Run &run, const char *format, ...) {
-    FILE *f = std::fopen(run.errlog, "a");
+    FILE *f = kvrn::fopen_fixed(run.errlog, kvrn::FixedMode::Append);
     if (!f) {
         open_failed(run.errlog);
         throw Exit{1};

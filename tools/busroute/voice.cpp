@@ -1,6 +1,7 @@
 // Voice channels: one transmit slot each and, for channels whose board has
 // the echo canceller, a reference slot right after it; the count of those
-// extra slots is kept in .sctsbase. Also the trace listing of the feature
+// extra slots is kept in .sctsbase (never written through a link planted at
+// its name). Also the trace listing of the feature
 // words of a board whose name begins with "csp".
 #include "channels.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "kql.h"
+#include "kvfixedfile.h"
 #include "tki.h"
 #include "vcxx.h"
 #include "vcxx_bus.h"
@@ -50,7 +52,7 @@ int read_sctsbase(const char *path) {
 
 void add_sctsbase(Run &run, int extra) {
     const int value = read_sctsbase(run.sctsbase) + extra;
-    FILE *f = std::fopen(run.sctsbase, "w");
+    FILE *f = kvrn::fopen_fixed(run.sctsbase, kvrn::FixedMode::Replace);
     if (!f) {
         std::fprintf(stderr, "Unable to open file %s for update\n", run.sctsbase);
         throw Exit{1};

@@ -49,6 +49,7 @@ int vc_sethook(int dev, int state, unsigned short mode) {
     if (prev != CS_IDLE)
         return g.fail(EVC_BUSY);
     auto give_back = [&] {
+        vcx::op_end(dev);
         _vc_setidlestate(dev, CS_IDLE);
         return g.fail();
     };
@@ -66,6 +67,7 @@ int vc_sethook(int dev, int state, unsigned short mode) {
     long errevt = vc_error_type(cmd);
     bool async = (mode & EV_ASYNC) != 0;
     EV_EBLK eb{};
+    vcx::op_begin(dev, errevt, VCEV_SETHOOK);
     if (_vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 0, VCEV_SETHOOK, errevt, sync_tmout, &eb, 0,
                       async ? EV_ASYNC : 0) == -1)
         return give_back();

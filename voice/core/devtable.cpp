@@ -89,6 +89,7 @@ VC_EXTATTR *attr_of(VC_DEVSTRUCT *devp) { return devp ? devp->dv_extattr : nullp
 int stream_fd() { return vc_gblctl.vc_strfd; }
 
 void post(int ddd, long evt, long len, const void *data, long err) {
+    op_seen(ddd, evt);
     _kq_putevt(ddd, evt, len, const_cast<void *>(data), err);
 }
 

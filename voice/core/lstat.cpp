@@ -71,6 +71,7 @@ int vc_wink(int dev, unsigned short mode) {
     long errevt = vc_error_type(cmd);
     int syncflag = (mode & EV_ASYNC) ? EV_ASYNC : 0;
     EV_EBLK eb;
+    vcx::op_begin(dev, errevt, VCEV_WINK);
     int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 0, VCEV_WINK, errevt, sync_tmout, &eb,
                           0, syncflag);
     if (r == 0 && syncflag == 0) {
@@ -79,6 +80,7 @@ int vc_wink(int dev, unsigned short mode) {
             r = -1;
     }
     if (r != 0) {
+        vcx::op_end(dev);
         _vc_setidlestate(dev, CS_IDLE);
         return g.fail();
     }

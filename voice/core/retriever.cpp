@@ -53,8 +53,17 @@ void restore_idle_side(VC_DEVSTRUCT *devp, unsigned ident) {
     }
 }
 
-void generic_error(int streamdev, const unsigned char *ctl) {
+// empty: the read gave no message (nothing in either part), as a stream
+// the driver hung up reads. The operations of the stream's devices then
+// never get their answers: they end here, each with its error event.
+void generic_error(int streamdev, const unsigned char *ctl, bool empty) {
+    if (empty && vcx::stream_hung_up())
+        vcx::end_running_ops();
     vcx::post(streamdev, vc_error_type(ctl), 0, nullptr, EVC_SYSTEM);
+}
+
+bool no_parts(const struct strbuf *ctl, const struct strbuf *data) {
+    return (!ctl || ctl->len <= 0) && (!data || data->len <= 0);
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
             post(ddd, vc_error_type(m.ctl), 0, nullptr, vc_conv_err(static_cast<int>(m.fwerr())));
             _vc_setidlestate(ddd, CS_IDLE);
         } else {
-            generic_error(streamdev, m.ctl);
+            generic_error(streamdev, m.ctl, false);
         }
         table_unlock_shared();
         return;
@@ -97,7 +106,7 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
             c.maxlen = VC_CMDBUF_SZ;
             fn(&c, data);
         } else {
-            generic_error(streamdev, m.ctl);
+            generic_error(streamdev, m.ctl, no_parts(ctl, data));
         }
     }
     table_unlock_shared();
@@ -128,7 +137,7 @@ EV_EBLK *_vc_evtretriever(int id) {
         // it is reported as unreadable, like a failed read.
         if (rr == drvmsg::ReadResult::Dropped)
             tr_error(0, "oversized message from the driver dropped");
-        generic_error(id, ctlbuf.data());
+        generic_error(id, ctlbuf.data(), rr == drvmsg::ReadResult::Failed);
         return nullptr;
     }
     _vc_dispatch(id, &c, &d);

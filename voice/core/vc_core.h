@@ -69,6 +69,18 @@ bool parm_store(unsigned handle, const void *src, std::size_t len);
 bool parm_store_at(unsigned handle, std::size_t off, const void *src, std::size_t len);
 void parm_reset(unsigned handle);
 
+// Long operations in progress (running.cpp). op_begin marks the operation a
+// device starts, before its command goes out: errevt and the done events
+// (-1 for none) end it. op_end unmarks it on its failure exit; post() unmarks
+// it through op_seen as the first ending event goes out. When the driver has
+// hung up the stream (stream_hung_up), end_running_ops ends every marked
+// operation with its error event, code EVC_SYSTEM.
+void op_begin(int ddd, long errevt, long done1, long done2 = -1, long done3 = -1);
+void op_end(int ddd);
+void op_seen(int ddd, long evt);
+bool stream_hung_up();
+void end_running_ops();
+
 // Post an event on a descriptor.
 void post(int ddd, long evt, long len, const void *data, long err);
 void post_error(int ddd, const Msg &m, long err, long len = 0, const void *data = nullptr);

@@ -107,6 +107,7 @@ int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned sho
         return g.fail(EVC_BUSY);
     int pair = -1;
     auto give_back = [&](int code) {
+        vcx::op_end(dev);
         _vc_setidlestate(dev, CS_IDLE);
         if (pair != -1)
             _kq_delatomicmatchpair(pair);
@@ -126,6 +127,7 @@ int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned sho
     unsigned char *data = reinterpret_cast<unsigned char *>(dialstrp);
     EV_EBLK eb{};
     if (!callp) {
+        vcx::op_begin(dev, errevt, VCEV_DIAL);
         int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, len, dev, 0, VCEV_DIAL, errevt, -1, &eb, 0,
                               async ? EV_ASYNC : 0);
         if (r == -1)
@@ -162,6 +164,7 @@ int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned sho
     vcx::put_u16le(cmd, KVD_CMD + 1, 1);
     if (!async)
         pair = _kq_addatomicmatchpair(dev, VCEV_CALLP, errevt);
+    vcx::op_begin(dev, errevt, VCEV_CALLP);
     if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, data, len) == -1)
         return give_back(0);
     if (async)

@@ -54,6 +54,7 @@ int collect(vcx::EntryGuard &g, int dev, DV_TPT *tptp, void *buf, unsigned type,
     auto give_back = [&] {
         if (!async)
             attr->digbufp = nullptr;
+        vcx::op_end(dev);
         _vc_setidlestate(dev, CS_IDLE);
         return g.fail();
     };
@@ -71,6 +72,7 @@ int collect(vcx::EntryGuard &g, int dev, DV_TPT *tptp, void *buf, unsigned type,
     attr->digbuftype = type;
     long errevt = vc_error_type(cmd);
     EV_EBLK eb{};
+    vcx::op_begin(dev, errevt, VCEV_GETDIG);
     int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 0, VCEV_GETDIG, errevt, -1, &eb, 0,
                           async ? EV_ASYNC : 0);
     if (r == -1)

@@ -59,6 +59,7 @@ int Start::fail(int code) {
     }
     if (claimed)
         _vc_setidlestate(dev_, CS_IDLE);
+    op_end(dev_);
     withdraw();
     return -1;
 }

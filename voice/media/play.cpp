@@ -128,6 +128,11 @@ int __vc_playiottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
     // The retriever may move dv_iott once the command is out.
     unsigned short first_type = devp->dv_iott.io_type;
     int first_fd = devp->dv_iott.io_fhandle;
+    // A play then record ends with its record half.
+    if (txrx)
+        op_begin(devd, errevt, VCEV_RECORD, VCEV_FSKRX);
+    else
+        op_begin(devd, errevt, VCEV_PLAY, VCEV_PLAYTERM, VCEV_FSKTX);
     if (vc_send2drvr(stream_fd(), cmd, KV_DRVCMD_SZ, reinterpret_cast<unsigned char *>(buffer), n) == -1)
         return s.fail(EVC_SYSTEM);
     if ((first_type & IO_DIRECT) && vcuio_direct.uPlayBufferFree && buffer != reinterpret_cast<char *>(libbuf))

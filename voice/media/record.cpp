@@ -96,6 +96,7 @@ int __vc_mreciottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
             return s.fail(EVC_SYSTEM);
     }
     set_rcv_state(devp, VC_RECEIVING);
+    op_begin(devd, errevt, VCEV_RECORD, VCEV_FSKRX, VCEV_RECPAIR);
     if (vc_send2drvr(stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1)
         return s.fail(EVC_SYSTEM);
     vc_set_lasterr(devd, 0);

@@ -49,6 +49,7 @@ int vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2
     auto give_back = [&](int code) {
         if (!async)
             attr->digbufp = nullptr;
+        vcx::op_end(chdev);
         _vc_setidlestate(chdev, CS_IDLE);
         return code ? g.fail(code) : g.fail();
     };
@@ -76,6 +77,7 @@ int vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2
     long errevt = vc_error_type(cmd);
     int datasz = n1 + n2;
     EV_EBLK eb{};
+    vcx::op_begin(chdev, errevt, VCEV_R2);
     if (_vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, datasz > 0 ? buf : nullptr, datasz, chdev, 0, VCEV_R2,
                       errevt, -1, &eb, 0, async ? EV_ASYNC : 0) == -1)
         return give_back(0);

@@ -60,6 +60,7 @@ int play(vcx::EntryGuard &g, int dev, unsigned h, VC_DEVSTRUCT *devp, DV_TPT *tp
     if (VC_EXTATTR *attr = vcx::attr_of(devp))
         attr->errorcode = 0;
     auto give_back = [&](int code) {
+        vcx::op_end(dev);
         _vc_setidlestate(dev, CS_IDLE);
         return code ? g.fail(code) : g.fail();
     };
@@ -82,6 +83,7 @@ int play(vcx::EntryGuard &g, int dev, unsigned h, VC_DEVSTRUCT *devp, DV_TPT *tp
     bool async = mode & EV_ASYNC;
     long errevt = vc_error_type(cmd);
     // No time-out: a tone plays until its duration or a termination ends it.
+    vcx::op_begin(dev, errevt, VCEV_TONEGEN);
     int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, p.data, p.datasz, dev, 0, VCEV_TONEGEN, errevt, -1, &eb,
                           0, async ? EV_ASYNC : 0);
     if (r == -1) {

@@ -1,8 +1,11 @@
 // Every write to a driver stream: one putmsg under the library's put lock,
-// tried again after a pause while the stream refuses it. putmsg is the node
-// layer's: the C library exports stubs of the same name that fail with
-// ENOSYS, and the node layer versions its symbols, so this reference binds
-// to its definition whatever the load order.
+// tried again after a pause while the stream refuses it, but not once the
+// driver has hung up (ENXIO). putmsg is the node layer's: the C library
+// exports stubs of the same name that fail with ENOSYS, and the node layer
+// versions its symbols, so this reference binds to its definition whatever
+// the load order.
+#include <cerrno>
+
 #include "kvdrvmsg.h"
 
 namespace kvrn::drvmsg {
@@ -29,6 +32,9 @@ PutResult put(const Context &ctx, const unsigned char *ctl, int ctlsz, const uns
         if (r.rc != -1)
             break;
         ++r.errors;
+        // A stream the driver hung up refuses every put from now on.
+        if (errno == ENXIO)
+            break;
         if (i + 1 < ctx.retry.tries)
             kvrn_sleep_ms(ctx.retry.pause_ms);
     }

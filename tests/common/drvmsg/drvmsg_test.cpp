@@ -115,17 +115,20 @@ TEST_F(DrvmsgStream, OverlongNameIsRefusedWithoutAnIoctl) {
 TEST_F(DrvmsgStream, PutRetriesAsThePolicySays) {
     struct Case {
         int refusals;
+        int err;
         int rc;
         int errors;
         size_t delivered;
     };
-    const Case cases[] = {{0, 0, 0, 1}, {2, 0, 2, 1}, {3, -1, 3, 0}, {5, -1, 3, 0}};
+    // A hung-up stream (ENXIO) is not tried again.
+    const Case cases[] = {{0, EAGAIN, 0, 0, 1}, {2, EAGAIN, 0, 2, 1}, {3, EAGAIN, -1, 3, 0},
+                          {5, EAGAIN, -1, 3, 0}, {2, ENXIO, -1, 1, 0}};
     unsigned char cmd[KV_DRVCMD_BUFSZ];
     drvmsg::put_header(cmd, MT_DRVCMD, MC_OPENCNT, 5, 0, 0);
     size_t seen = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.refusals);
-        kv_fail_putmsg(c.refusals, EAGAIN);
+        kv_fail_putmsg(c.refusals, c.err);
         drvmsg::PutResult r = drvmsg::put(ctx, cmd, KV_DRVCMD_SZ, nullptr, 0);
         kv_fail_putmsg(0, 0);
         EXPECT_EQ(r.rc, c.rc);

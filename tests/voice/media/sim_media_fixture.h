@@ -1,6 +1,7 @@
 // kvsim with a voice catalogue written for each test: two channels that keep
 // what they play in a file, one unpaced and one paced, and two more for
-// plays on several channels. Control commands read their answer back.
+// plays on several channels. Control commands read their answer back; the
+// driver can be killed under a running operation (kill_driver).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ class SimMedia : public ::testing::Test {
 protected:
     std::string dir;
     std::string extra;  // more catalogue attributes for vcxxB1C1
+    std::string sim_env;  // put before kvsim's command: its own environment ("KVRN_TIMESCALE=100 ")
     std::vector<int> devs;
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
@@ -58,7 +61,7 @@ protected:
             << "device vcxxB1C3 7 vcch infosize=968 board=vcxxB1 channel=3 product=144 pacing=off\n"
             << "device vcxxB1C4 8 vcch infosize=968 board=vcxxB1 channel=4 product=144 pacing=off\n";
         cat.close();
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --catalogue " + path("media.cat");
+        std::string cmd = sim_env + KVSIM_BIN + " --devroot " + dir + " --catalogue " + path("media.cat");
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         setenv("KVRN_DEVROOT", dir.c_str(), 1);
     }
@@ -71,6 +74,14 @@ protected:
     }
     std::string control(const std::string &c) {
         return run_command(std::string(KVSIM_BIN) + " --devroot " + dir + " --control \"" + c + "\"");
+    }
+    // Kills the running kvsim at once (SIGKILL): its streams hang up.
+    void kill_driver() {
+        std::ifstream in(path("kvsim.pid"));
+        long pid = 0;
+        ASSERT_TRUE(in >> pid) << "no pid in " << path("kvsim.pid");
+        ASSERT_GT(pid, 1);
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     }
     // The value of one count in the answer of "media CHANNEL".
     long count(const char *channel, const std::string &key) {

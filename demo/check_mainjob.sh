@@ -32,6 +32,19 @@ expect=(
   'kvrn_demo: all closed; voice devices still open in this process: 0'
   'kvrn_demo: voice step done \(0 failures\)'
   '[0-9]+ Kelvarin Boards Successfully Installed'
+  'CT1/24 +\(CCM 340\) Download.*\.\. runtime Firmware Version 2\.10 Production$'
+  'VX4/24 +\(CorvelCard 300\) Download.*\.\. runtime Firmware Version 2\.10 Production$'
+  'QVN1/24 +\(PCI [0-9A-F]+\) Download.*\.\. runtime Firmware Version 2\.10 Production$'
+  'VX12/24 +\(QLX 7\) Download.*\.\. runtime Firmware Version 2\.10 Production$'
+  '    slotplan 64 busroute -v$'
+  'kvrn_demo:   Family instance [0-9]+: CORVEL4SPAN$'
+  'kvrn_demo:     Board instance [0-9]+: CT1/24, board id 340, serial number KVM00340, loaded \(2\)$'
+  'kvrn_demo:     Board instance [0-9]+: VX4/24, board id 300, serial number KVC00300, loaded \(2\)$'
+  'kvrn_demo:     Board instance [0-9]+: QVN1/24, board id [0-9A-F]+, serial number KVP00002, loaded \(2\)$'
+  'kvrn_demo:     Board instance [0-9]+: VX12/24, board id 7, serial number KVQ00007, loaded \(2\)$'
+  'kvrn_demo:       firmware runtime version 2\.10; 24 Channels of Voice \+ 24 T-1 Interfaces$'
+  'kvrn_demo:       memory 0xFE000000, port 0x[0-9A-F]+, interrupt 11, PCI slot 4; devices v1,v8,l0,l0$'
+  'kvrn_demo: store step done$'
   'kvrn_demo: vc_open\(vcxxB1\) and its 4 channels: opened'
   'kvrn_demo: voxcfg step done \(0 failures\)'
   'kvrn_demo:   vcxxB1C1 transmits on slot 0, vcxxB1C2 on slot 2; each listens to the other'
@@ -80,6 +93,40 @@ expect=(
 for e in "${expect[@]}"; do
   if ! grep -Eq -- "^$e" <<<"$out"; then
     echo "check: no line matching: $e" >&2
+    fail=1
+  fi
+done
+# What an operator must not see: the time-slot program not found, the
+# store not created, a board that does not say which firmware it runs.
+refuse=(
+  'Error executing execv'
+  'WARNING: Coffer storage for Cardminder was not created'
+  'Firmware Version 0\.00'
+  'firmware .* version 0\.00'
+)
+for e in "${refuse[@]}"; do
+  if grep -Eq -- "$e" <<<"$out"; then
+    echo "check: a line matching: $e" >&2
+    fail=1
+  fi
+done
+# Every board the download reports, and every board of the store, runs the
+# downloaded firmware's version.
+reported=$(grep -Ec 'Download.*\.\. runtime Firmware Version 2\.10 Production$' <<<"$out")
+stored=$(grep -Ec '^kvrn_demo:       firmware runtime version 2\.10; ' <<<"$out")
+if [ "$reported" -ne 4 ] || [ "$stored" -ne 4 ]; then
+  echo "check: $reported boards reported and $stored stored with version 2.10, 4 expected" >&2
+  fail=1
+fi
+# The job's store is removed at its end: none of the keys it named is left.
+keys=$(sed -n 's|^kvrn_demo: store at .* removed, keys \(.*\)$|\1|p' <<<"$out")
+if [ -z "$keys" ]; then
+  echo "check: the store's removal not shown" >&2
+  fail=1
+fi
+for key in $keys; do
+  if ipcs -m -s 2>/dev/null | grep -qiw -- "$key"; then
+    echo "check: the store's key $key is still in use" >&2
     fail=1
   fi
 done

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main job on simulated boards: a temporary KVRN_ROOT and KVRN_DEVROOT,
-# kvsim with the sample catalogue, the demo application (a raw bind and
-# round trip, then voice boards and channels through the voice library, two
-# channels joined on the bus), then
-# kvsim is stopped and everything removed, also when a step fails.
+# kvsim with the sample catalogue, the driver tools, firmpush on the
+# simulated boards (the records it publishes in a shared store of the job's
+# own read back), the demo application (a raw bind and round trip, then
+# voice boards and channels through the voice library, two channels joined
+# on the bus, trunk, ISDN and call-control steps), then kvsim is stopped,
+# the store and everything else removed, also when a step fails.
 #   scripts/mainjob.sh BUILD_DIR
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -11,7 +13,9 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 kvsim=$build/platform/sim/kvsim
 demo=$build/demo/kvrn_demo
-for f in "$kvsim" "$demo" "$build/boardplan/boardplan" "$build/tools/drvwake/drvwake" "$build/demo/kvrn_ucis_demo"; do
+slotplan=$build/platform/slotplan/slotplan
+for f in "$kvsim" "$demo" "$build/boardplan/boardplan" "$build/tools/drvwake/drvwake" "$build/demo/kvrn_ucis_demo" \
+         "$slotplan"; do
   [ -x "$f" ] || { echo "mainjob: $f is not built" >&2; exit 1; }
 done
 
@@ -21,7 +25,9 @@ export KVRN_DEVROOT=$work/dev
 mkdir -p "$KVRN_ROOT/usr/kelvarin/cfg" "$KVRN_ROOT/usr/kelvarin/data" \
          "$KVRN_ROOT/usr/kelvarin/log" "$KVRN_ROOT/usr/kelvarin/bin" "$KVRN_DEVROOT"
 
+store=""
 cleanup() {
+  if [ -n "$store" ]; then KVRNCFGPATH=$store "$demo" --store-remove || true; fi
   if [ -f "$KVRN_DEVROOT/kvsim.pid" ]; then
     # The pid first: a stopping driver removes its pid file.
     pid=$(cat "$KVRN_DEVROOT/kvsim.pid" 2>/dev/null || true)
@@ -81,7 +87,20 @@ else
 fi
 
 echo "== firmpush: find the boards of the simulated port and memory driver"
-mkdir -p "$work/found/usr/kelvarin/cfg" "$work/found/usr/kelvarin/data" "$work/found/usr/kelvarin/log"
+mkdir -p "$work/found/usr/kelvarin/cfg" "$work/found/usr/kelvarin/data" "$work/found/usr/kelvarin/log" \
+         "$work/found/usr/kelvarin/bin"
+# The time-slot program firmpush runs after the download: the stand-in,
+# which notes each run in the stand-ins' journal.
+install -m 755 "$slotplan" "$work/found/usr/kelvarin/bin/slotplan"
+export KVRN_QN5_JOURNAL=$work/found/standins.journal
+# The shared store firmpush publishes the boards in: the configuration
+# folder's location, or a spare folder when another store (of a test running
+# beside the job) holds the keys that location names.
+for candidate in "$work/found/usr/kelvarin/cfg" "$work"/store{1..9}; do
+  mkdir -p "$candidate"
+  if KVRNCFGPATH=$candidate "$demo" --store-claim; then store=$candidate; break; fi
+done
+[ -n "$store" ] || { echo "mainjob: no store location with free keys"; status=1; }
 cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
 [Firmpush - All Boards]
   BusType              = TDBUS
@@ -93,18 +112,28 @@ cat > "$work/found/usr/kelvarin/cfg/kelvarin.cfg" <<'CFG'
 CFG
 echo 11 > "$work/found/usr/kelvarin/cfg/.qlxirq"  # the locator boards' interrupt
 # Firmware to download: the boot file (a 69-byte header naming a 256-byte
-# image), the boot-loader extension (version 1.40) and one runtime file
-# for all boards (-F), each a header record and bytes after it.
+# image), the boot-loader extension (a boot-loader file, type 3, version
+# 1.40) and one runtime file for all boards (-F; type 0, version 2.10, which
+# each board reports once it has taken the file), each a header record
+# (length, type, format 1.00, "arin", version words, build) and bytes after it.
 fw=$work/found/usr/kelvarin/data
 mkdir -p "$fw"
-fwl_header='\x0f\x00\x00\x00\x01arin\x00\x00\x40\x01\x01\x00'
 { printf '\x45\x00\x03\x00\x01arin\x00\x00\x50\x01\x01\x00'; head -c 48 /dev/zero
   printf '\x00\x00\x00\x01\x00\x01'; head -c 256 /dev/zero | tr '\0' '\132'; } > "$fw/kindler.bin"
-{ printf "$fwl_header"; head -c 3000 /dev/zero | tr '\0' '\125'; } > "$fw/kindler.fwl"
-{ printf "$fwl_header"; head -c 20000 /dev/zero | tr '\0' '\252'; } > "$fw/runtime.fwl"
-KVRN_ROOT=$work/found "$build/uses/firmpush/src/firmpush" -F runtime.fwl || status=1
+{ printf '\x0f\x00\x03\x00\x01arin\x00\x00\x40\x01\x01\x00'; head -c 3000 /dev/zero | tr '\0' '\125'; } \
+  > "$fw/kindler.fwl"
+{ printf '\x0f\x00\x00\x00\x01arin\x00\x00\x10\x02\x00\x00'; head -c 20000 /dev/zero | tr '\0' '\252'; } \
+  > "$fw/runtime.fwl"
+KVRN_ROOT=$work/found KVRNCFGPATH=$store "$build/uses/firmpush/src/firmpush" -F runtime.fwl || status=1
 echo
 [ -s "$KVRN_DEVROOT/gpio.journal" ] || { echo "mainjob: no request in the port driver's journal"; status=1; }
+echo "  time-slot program runs:"
+sed -n 's/^slotplan /    slotplan /p' "$KVRN_QN5_JOURNAL" 2>/dev/null
+grep -q '^slotplan ' "$KVRN_QN5_JOURNAL" 2>/dev/null || { echo "mainjob: slotplan did not run"; status=1; }
+unset KVRN_QN5_JOURNAL
+
+echo "== demo: the store records firmpush published, read back through libcoffer"
+KVRNCFGPATH=$store "$demo" --store || status=1
 
 echo "== demo: the voice boards and channels firmpush named in .voxcfg"
 "$demo" --voxcfg "$work/found/usr/kelvarin/cfg/.voxcfg" || status=1

@@ -18,6 +18,9 @@
 // kvrn_demo --isdncall CALLING CALLED FILE: places a call from one ISDN line
 // to the line looped to it, answers, drops and releases it under a trace of
 // the calling line written to FILE.
+// kvrn_demo --store: shows the records firmpush published in the shared
+// store of $KVRNCFGPATH; --store-claim answers 0 when that location's keys
+// are free for a store of its own, --store-remove removes that store.
 #include <cstring>
 
 #include "demo.h"
@@ -26,6 +29,7 @@
 #include "isdn_call_demo.h"
 #include "isdn_demo.h"
 #include "media_demo.h"
+#include "store_demo.h"
 #include "tones_demo.h"
 #include "trunk_demo.h"
 #include "voxcfg_demo.h"
@@ -58,5 +62,11 @@ int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--isdncall") == 0)
         return kvrn_isdn_call_demo_run(argc > 2 ? argv[2] : "tkiB1T1", argc > 3 ? argv[3] : "tkiB2T1",
                                        argc > 4 ? argv[4] : "/tmp/isdncall.trace", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--store") == 0)
+        return kvrn_store_demo_run(stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--store-claim") == 0)
+        return kvrn_store_claim(stdout);
+    if (argc > 1 && std::strcmp(argv[1], "--store-remove") == 0)
+        return kvrn_store_remove(stdout);
     return kvrn_demo_run(argc, argv, stdout);
 }

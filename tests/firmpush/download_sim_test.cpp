@@ -1,10 +1,12 @@
 // The download passes against kvsim: two boards loading one file together
 // get the same pieces in turn, with their word sums under -Oc; a piece the
 // driver corrupts is refused with 36 and named under -Dd; a refusal 19
-// loads the board again in pass 6; the extension file's version rule; and
-// the hex records of a trunk CCM board.
+// loads the board again in pass 6; the extension file's version rule; the
+// runtime file's version each board reports; and the hex records of a trunk
+// CCM board.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "fp_flow.h"
@@ -188,6 +190,46 @@ TEST_F(SimDownload, ExtensionVersions) {
             EXPECT_TRUE(a.pieces.empty());
             EXPECT_NE(board(2)->error_code, 0);
             EXPECT_NE(board(3)->error_code, 0);
+        }
+    }
+}
+
+// A board reports the version and build of the runtime firmware file it
+// took, whatever its catalogue gives before a download; the boot-loader
+// extension (a boot-loader file, or one of the runtime kind loaded before
+// the runtime file) does not stay as its version.
+TEST_F(SimDownload, BoardsReportTheVersionOfTheRuntimeFileTheyTook) {
+    struct Case {
+        const char *catalogue;  // attributes added to both boards
+        uint8_t extension_type;
+        uint32_t version;
+        uint16_t build;
+    };
+    const Case cases[] = {
+        {"", 3, 0x02100000, 0},
+        {" fwver=0x01230000 expver=5", 3, 0x32100304, 0x42},
+        {"", 0, 0x02100000, 7},
+    };
+    for (const Case &c : cases) {
+        restart();
+        fwlfiles::Bytes ext = fwlfiles::header(0x100, 0x01400000, 1, c.extension_type);
+        ext.resize(3000, 0x55);
+        fwlfiles::write(data("kindler.fwl"), ext);
+        fwlfiles::Bytes runtime = fwlfiles::header(0x111, c.version, c.build);
+        fwlfiles::append(runtime, fwlfiles::host_config({}));
+        runtime.resize(20000, 0xAA);
+        fwlfiles::write(data("runtime.fwl"), runtime);
+        std::string catalogue = two_boards();
+        for (size_t at = catalogue.find('\n'); at != std::string::npos; at = catalogue.find('\n', at + 1)) {
+            catalogue.insert(at, c.catalogue);
+            at += std::strlen(c.catalogue);
+        }
+        ASSERT_EQ(run(catalogue), 0) << output_;
+        for (uint16_t id : {2, 3}) {
+            ASSERT_NE(board(id), nullptr) << c.catalogue;
+            EXPECT_EQ(board(id)->error_code, 0) << output_;
+            EXPECT_EQ(board(id)->firmware_version, c.version) << std::hex << c.version << " board " << id;
+            EXPECT_EQ(board(id)->build, c.build) << std::hex << c.version << " board " << id;
         }
     }
 }

@@ -2,11 +2,14 @@
 // piece (command 0: length, checksum flag, checksum; the data at the
 // download buffer K + 0x200) recorded with the sum of its words, checked
 // when the host flags it (refusal 36 with the boot loader's own sum), and
-// the scripted faults of a piece (a byte changed, a refusal 19); the CSP
-// channel count (command 4); and the hex records of trunk CCM boards.
+// the scripted faults of a piece (a byte changed, a refusal 19); the
+// version of the runtime firmware a piece opens, reported in the status
+// area; the CSP channel count (command 4); and the hex records of trunk CCM
+// boards.
 #include "gpio_sim.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace gpiosim {
 
@@ -15,6 +18,14 @@ constexpr uint16_t kDownload = 0, kCspQuery = 4, kAckNak = 0;
 constexpr uint16_t kRefuseChecksum = 36, kRefuseRedownload = 19;
 constexpr uint32_t kDownloadBuffer = 0x200, kCommandArea = 0x1F00;
 uint32_t piece_seq = 0;
+
+// The header record that opens a firmware file: its length (15 to 256),
+// record type, signature, version words and build.
+constexpr size_t kHeaderSize = 15, kHeaderMax = 256, kHeaderType = 2, kSignature = 5, kHeaderVersion = 9,
+                 kHeaderBuild = 13;
+constexpr uint8_t kRuntimeFile = 0;  // boot-loader files are of type 3
+// Status-area fields the boot loader fills from the header.
+constexpr uint32_t kStatusVersion = 6, kStatusBuild = 10;
 
 uint16_t word_sum(const Bytes &b, size_t n) {
     uint16_t sum = 0;
@@ -51,7 +62,25 @@ std::array<uint16_t, 8> Module::command_reply(uint16_t command) {
         p.answer = kRefuseChecksum;
     }
     pieces_.push_back(p);
+    if (p.answer == 0)
+        note_firmware_header(mem_.get(k_ + kDownloadBuffer, p.length < kHeaderSize ? 0 : kHeaderSize));
     return {kAckNak, p.answer, p.computed};
+}
+
+// A piece that opens a runtime firmware file gives the boot loader the
+// version it reports from then on: the header's version word and build go
+// into the status area, where the host reads them after the download.
+void Module::note_firmware_header(const Bytes &h) {
+    if (h.size() < kHeaderSize || h[kHeaderType] != kRuntimeFile || std::memcmp(&h[kSignature], "arin", 4) != 0)
+        return;
+    const uint16_t length = kvsim::get_u16le(h, 0);
+    if (length < kHeaderSize || length > kHeaderMax)
+        return;
+    const uint32_t status = k_ + area::kStatus;
+    for (uint32_t i = 0; i < 4; ++i)
+        mem_.put(status + kStatusVersion + i, h[kHeaderVersion + i]);
+    for (uint32_t i = 0; i < 2; ++i)
+        mem_.put(status + kStatusBuild + i, h[kHeaderBuild + i]);
 }
 
 void Module::hex_record(const Bytes &m) {

@@ -144,6 +144,9 @@ private:
     // The boot loader's answer to a command other than the start (download
     // pieces, the CSP count).
     std::array<uint16_t, 8> command_reply(uint16_t command);
+    // The status area takes the version of a runtime firmware file whose
+    // header opens a download piece (the piece's first bytes).
+    void note_firmware_header(const Bytes &head);
     uint32_t boot_ctl() const { return k_ + area::kControl; }
     uint32_t run_ctl() const { return area::kControl; }  // virtual board 0 is at offset 0
 

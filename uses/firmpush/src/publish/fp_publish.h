@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "fp_board.h"
+#include "fp_store_record.h"
 
 // ---- board-id file ----
 namespace bentry {
@@ -42,17 +43,7 @@ void EncodeBoardFile(uint8_t out[bentry::kFileSize]);
 // Takes the entries of a whole file; every serial number is terminated.
 void DecodeBoardFile(const uint8_t in[bentry::kFileSize]);
 
-// ---- store records ----
-namespace bci {
-inline constexpr unsigned kSize = 2128, kText = 80;
-inline constexpr unsigned kVersion = 0, kModel = 80, kType = 160, kFuncDescr = 164, kFWName = 244, kFWVers = 324,
-                          kSerNum = 404, kMemBaseAddr = 484, kIOBaseAddr = 488, kIrq = 492, kBoardID = 496,
-                          kPCISlotID = 500, kOperStatus = 504, kDeviceChangeDate = 508, kAdminStatus = 588,
-                          kPingToken = 1616, kPingTokenSize = 512;
-inline constexpr unsigned kMaxRecords = 100, kFamilyNameSize = 30;
-inline constexpr char kFamilyType[] = "Family", kBoardType[] = "Board", kFamilyName[] = "CORVEL4SPAN",
-                      kVersionText[] = "CM1.0_BCI_Struct";
-}  // namespace bci
+// ---- store records (layout in fp_store_record.h) ----
 
 // The record of slot (0 to 99), filled by CopyBoardReport2BoardConfigInfo.
 uint8_t *BoardConfigRecord(int slot);

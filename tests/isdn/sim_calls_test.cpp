@@ -42,17 +42,16 @@ std::string call_states(const std::string &line) {
     return out;
 }
 
+// Waits until cond holds, looking every 20 ms, for at most 30 s (a loaded
+// machine can take long; the assertion after the wait says what failed).
+template <class Cond> void eventually(Cond cond) {
+    for (int i = 0; i < 1500 && !cond(); ++i)
+        kvrn::test::next_event(20);
+}
+
 class IsdnCalls : public isdntest::IsdnSimOn {
 protected:
     IsdnCalls() : IsdnSimOn(SAMPLE_CATALOGUE) {}
-
-    // The events that are waiting now, in order.
-    static std::vector<Seen> waiting() {
-        std::vector<Seen> out;
-        while (std::optional<Seen> s = kvrn::test::next_event(200))
-            out.push_back(*s);
-        return out;
-    }
 
     // An asynchronous call from a to b, offered on b (waiting asynchronously):
     // the two CRNs.
@@ -96,9 +95,12 @@ TEST_F(IsdnCalls, OfferedAnsweredHeldRetrievedDroppedReleasedOnBothSides) {
     // both, after the network's proceeding.
     ASSERT_EQ(cc_AcceptCall(in, 0, 0), 0) << cc_geterror();
     ASSERT_EQ(cc_AnswerCall(in, 0, 0), 0) << cc_geterror();
+    // The caller's connection is the last of the three: wait for it, then
+    // look at everything the caller was given on the way.
+    std::optional<Seen> connected = event_of(a, CCEV_CONNECTED);
+    ASSERT_TRUE(connected);
     std::vector<Seen> all = passed;
-    for (const Seen &e : waiting())
-        all.push_back(e);
+    all.push_back(*connected);
     std::vector<long> seen;
     for (const Seen &e : all)
         if (e.dev == a) {
@@ -140,8 +142,7 @@ TEST_F(IsdnCalls, SynchronousCallAnsweredInAnotherProcess) {
     FILE *peer = popen(cmd.c_str(), "r");
     ASSERT_NE(peer, nullptr);
     // The peer's unblock waits for the call.
-    for (int i = 0; i < 100 && kvsim::control("isdncalls tkiB2T5") != "ok waiting=1 calls=-"; ++i)
-        kvrn::test::next_event(20);
+    eventually([] { return kvsim::control("isdncalls tkiB2T5") == "ok waiting=1 calls=-"; });
     ASSERT_EQ(kvsim::control("isdncalls tkiB2T5"), "ok waiting=1 calls=-");
     CRN out = 0;
     ASSERT_EQ(cc_MakeCall(a, &out, const_cast<char *>("4711"), nullptr, 10, 0), 0) << cc_geterror();
@@ -192,8 +193,7 @@ TEST_F(IsdnCalls, UnansweredSetUpTimesOutAndIsAborted) {
     EXPECT_EQ(cc_geterror(), 2);
     ASSERT_NE(out, 0u);
     // The abort cleared the call on the board; the release gives the CRN back.
-    for (int i = 0; i < 50 && call_states("tkiB1T8") != "0"; ++i)
-        kvrn::test::next_event(20);
+    eventually([] { return call_states("tkiB1T8") == "0"; });
     EXPECT_EQ(call_states("tkiB1T8"), "0");
     EXPECT_EQ(cc_ReleaseCall(out), 0) << cc_geterror();
 }

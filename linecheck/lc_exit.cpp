@@ -31,7 +31,7 @@ void lc_check_quit() {
         cleanupRoutine();
 }
 
-void cleanupRoutine() {
+void cleanupRoutine(int status) {
     LineState &s = lc_state();
     if (s.win_flag) {
         endwin();
@@ -48,5 +48,5 @@ void cleanupRoutine() {
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(0);
+    std::exit(status);
 }

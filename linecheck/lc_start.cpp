@@ -18,10 +18,11 @@
 
 namespace {
 
+// A refused command line ends with status 1, so a script sees the failure.
 [[noreturn]] void print_arg_err() {
     lc_print_usage(stdout);
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(1);
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ void lc_run(int argc, char **argv) {
     lc_install_signals();
     if (tkiOpen() != 0 || isdnOpen() != 0 || KQLInit() != 0) {
         std::printf("INITIALIZATION ERROR\n");
-        cleanupRoutine();
+        cleanupRoutine(1);
     }
     if (s.tki_flag == 0)
         voxOpen();

@@ -47,8 +47,10 @@ void dealloc(int dev, const In &m, EvtData &ed, CALL_STRUCT_T *cs) {
     int r = fill_iedata(m, ed, cs, CCEV_RELEASECALL);
     post_notready(dev, ed, r == CCEV_RELEASECALL ? 0 : r);
     new_release_callid(dev, static_cast<unsigned short>(m.callid()));
-    post(dev, CCEV_RELEASECALL, 0, ed);
+    // Released before the event is told: an application woken by it finds
+    // the CRN gone.
     is_release_crn(dev, ed.crn());
+    post(dev, CCEV_RELEASECALL, 0, ed);
 }
 
 }  // namespace

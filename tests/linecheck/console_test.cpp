@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
+#include "isolated.h"
 #include "lc_fixture.h"
 
 namespace {
@@ -16,7 +18,7 @@ TEST_F(LinecheckConsole, RefusedCommandLinesPrintTheUsageAndBindNothing) {
     for (const auto &args : lists) {
         SCOPED_TRACE(::testing::PrintToString(args));
         TmuxSession &t = run(args);
-        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_NE(t.wait_exit(), -1);  // the status is checked on pipes (FailedStartsEndWithStatusOne)
         // The pane's last output can reach the emulator after the exit.
         Screen s;
         t.wait_for([](const Screen &x) { return has_row(x, "USAGE:  linecheck"); }, &s);
@@ -24,6 +26,42 @@ TEST_F(LinecheckConsole, RefusedCommandLinesPrintTheUsageAndBindNothing) {
         EXPECT_TRUE(has_row(s, "USAGE:  linecheck <board> <channel> <boardtype> <type>"));
     }
     EXPECT_EQ(binds(), 0) << journal();
+}
+
+// A start that fails ends with status 1 and its texts: a refused command
+// line with the usage; devices that cannot be opened (no driver, a board
+// the driver does not have, a line past the board's lines) with
+// INITIALIZATION ERROR. Both before the screen starts, so the program runs
+// on plain pipes.
+TEST_F(LinecheckConsole, FailedStartsEndWithStatusOne) {
+    const std::string nodriver = dir_ + "/nodriver";
+    std::filesystem::create_directories(nodriver);
+    const std::string init_error = "INITIALIZATION ERROR\nClosing all devices, quitting.\n";
+    const std::string usage = "USAGE:  linecheck <board> <channel> <boardtype> <type>";
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string devroot;
+        std::string said, ending;
+    };
+    const Case cases[] = {
+        {"refused command line", {"1", "24", "t", "p"}, sim_->dir(), "Kelvarin ISDN Diagnostic Utility", usage},
+        {"too few arguments", {"1", "1", "t"}, sim_->dir(), "Kelvarin ISDN Diagnostic Utility", usage},
+        {"no driver", {"1", "1", "t", "p"}, nodriver, "Error opening device tkiB1\n", init_error},
+        {"no such board", {"9", "1", "t", "p"}, sim_->dir(), "Error opening device tkiB9\n", init_error},
+        {"no such line", {"1", "1", "e", "p"}, sim_->dir(), "\tError opening tkiB1T25\n", init_error},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {LINECHECK_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        kvrn::test::ChildResult r =
+            kvrn::test::run_with_env(argv, {"KVRN_DEVROOT=" + c.devroot, "KVRN_ROOT=" + root_, "KVRN_TIMESCALE=0.2"});
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 1) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.ending), std::string::npos) << r.output;
+    }
 }
 
 TEST_F(LinecheckConsole, MainMenuShowsTitleAlarmStripAndPrompt) {

@@ -163,10 +163,21 @@ TEST_F(Imgstamp, OptionsAndMissingDirectory) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("WARNING: The environment variable KVRNFWLPATH has not been set\n\nUSAGE:\n"),
               std::string::npos);
-    r = imgstamp({"-x"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, std::string(IMGSTAMP_BIN) + ": illegal option -- x\n");
-    EXPECT_NE(r.out.find("USAGE:\n"), std::string::npos);
+    // The help asked for ends with status 0; an illegal option, alone or
+    // after a good one, prints the same help and ends with status 1.
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string illegal = std::string(IMGSTAMP_BIN) + ": illegal option -- x\n";
+    for (const Case &c : {Case{{"-?"}, 0, ""}, Case{{"-x"}, 1, illegal}, Case{{"-vx", "a.fwl"}, 1, illegal}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        r = imgstamp(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_NE(r.out.find("USAGE:\n"), std::string::npos);
+    }
 }
 
 }  // namespace

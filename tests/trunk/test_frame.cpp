@@ -264,6 +264,27 @@ TEST_F(Frame, ErrorEventFailsTheWaitingCall) {
     EXPECT_EQ(ATDV_LASTERR(bd), ETK_TMOERR);  // the error event's code, set by the runtime
 }
 
+// The driver's refusal gives the device back before the waiting caller
+// wakes: its idle request is on the stream before anything the woken
+// caller sends next, in every one of many runs.
+TEST_F(Frame, RefusalGivesTheDeviceBackBeforeTheCallerWakes) {
+    drv.on_message(Mt().id(MC_OPENCNT),
+                   [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 2)}; });
+    size_t before = mark();
+    constexpr int kRuns = 300;
+    for (int i = 0; i < kRuns; ++i) {
+        unsigned count = 0;
+        ASSERT_EQ(_ntk_getopencnt(bd, &count), -1) << i;
+        ASSERT_EQ(ATDV_LASTERR(bd), ETK_TMOERR) << i;
+    }
+    auto h = history(before + 2 * kRuns);
+    ASSERT_EQ(h.size(), before + 2 * kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        ASSERT_EQ(h[before + 2 * i].ident(), MC_OPENCNT) << i;
+        ASSERT_EQ(h[before + 2 * i + 1].ident(), MC_IDLESTATE) << i;
+    }
+}
+
 TEST_F(Frame, FailedPutIsNotWaitedFor) {
     kv_fail_putmsg(1, EAGAIN);
     auto t0 = std::chrono::steady_clock::now();

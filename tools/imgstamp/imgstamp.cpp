@@ -59,7 +59,8 @@ int imgstamp_main(int argc, char **argv) {
             continue;
         }
         Logger("%s", kHelp);
-        return 0;
+        // The help asked for is no failure; an illegal option is.
+        return o.optopt == '?' ? 0 : 1;
     }
 
     const char *fwlpath = std::getenv("KVRNFWLPATH");

@@ -1,6 +1,6 @@
-// The small generic driver messages of the frame: event mask, idle state,
-// current state, open count, active-talker bits, user events and the ring
-// echo.
+// The small generic driver messages of the frame: event mask, idle state
+// (and the give-back after a failed operation), current state, open count,
+// active-talker bits, user events and the ring echo.
 #include <cerrno>
 #include <cstring>
 
@@ -152,3 +152,14 @@ int ntk_echo(int dev, unsigned char status) {
     return 0;
 }
 }
+
+namespace tki {
+
+void give_back(int dev, unsigned short idlestate) {
+    long failure = ntk_lasterr(dev);
+    _ntk_setidlestate(dev, idlestate);
+    if (failure != AT_FAILURE)
+        ntk_set_lasterr(dev, static_cast<int>(failure));
+}
+
+}  // namespace tki

@@ -89,6 +89,10 @@ struct Msg {
 // waitevt or the error event; 0 only when waitevt came.
 int request(int dev, Msg &m, int datasz, unsigned short waitevt, int timeout = -1);
 
+// Gives a device back to its idle state after its operation failed; the
+// device's last error stays the failure's, whatever the idle request meets.
+void give_back(int dev, unsigned short idlestate);
+
 // ---- trace lines under the module "libtki.so" ----
 void tr_enter(int dev, const char *fn);
 void tr_exit(int dev, const char *fn, long result);

@@ -61,8 +61,11 @@ EV_EBLK *_ntk_dispatch(int ddd, struct strbuf *ctl, struct strbuf *data) {
                 dev = -1;
         }
         if (dev >= 0) {
-            post_err(dev, ntk_conv_err(static_cast<int>(v.fwerr())));
+            // Idle before the refusal is told: a caller woken by the event
+            // may claim the device again at once, and an idle request sent
+            // after that claim would free it under the new operation.
             _ntk_setidlestate(dev, 1);
+            post_err(dev, ntk_conv_err(static_cast<int>(v.fwerr())));
         } else {
             post_err(ddd, ETK_SYSTEM);
         }

@@ -41,7 +41,7 @@ int ring(int dev, NTK_DEVSTRUCT *d, unsigned short len, unsigned short mode) {
     if (mode == EV_ASYNC) {
         if (ATTK_TSSGBIT(dev) == 1) {
             ntk_set_lasterr(dev, E_LQBADRNGSTA);
-            _ntk_setidlestate(dev, TK_IDLE);
+            give_back(dev, TK_IDLE);
             return -1;
         }
         ntk_set_lasterr(dev, ETK_SYSTEM);
@@ -49,7 +49,7 @@ int ring(int dev, NTK_DEVSTRUCT *d, unsigned short len, unsigned short mode) {
         c.evt = kRingDone;
         c.errevt = kRingFailed;
         if (send(dev, d, c) == -1) {
-            _ntk_setidlestate(dev, TK_IDLE);
+            give_back(dev, TK_IDLE);
             return -1;
         }
         return 0;
@@ -60,7 +60,7 @@ int ring(int dev, NTK_DEVSTRUCT *d, unsigned short len, unsigned short mode) {
     std::uint16_t bits = 0;
     if (send(dev, d, c, nullptr, &bits) == -1) {
         // A failed send, a time-out or a refusal leaves the station idle again.
-        _ntk_setidlestate(dev, TK_IDLE);
+        give_back(dev, TK_IDLE);
         return -1;
     }
     return bits;

@@ -49,8 +49,7 @@ int vc_sethook(int dev, int state, unsigned short mode) {
     if (prev != CS_IDLE)
         return g.fail(EVC_BUSY);
     auto give_back = [&] {
-        vcx::op_end(dev);
-        _vc_setidlestate(dev, CS_IDLE);
+        vcx::give_back(dev);
         return g.fail();
     };
     unsigned u = static_cast<unsigned>(h);

@@ -74,15 +74,20 @@ int vc_wink(int dev, unsigned short mode) {
     vcx::op_begin(dev, errevt, VCEV_WINK);
     int r = _vc_send_sync(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0, dev, 0, VCEV_WINK, errevt, sync_tmout, &eb,
                           0, syncflag);
+    int refusal = 0;
     if (r == 0 && syncflag == 0) {
         vcx::free_evdata(&eb);
-        if (eb.ev_event != VCEV_WINK)
+        if (eb.ev_event != VCEV_WINK) {
             r = -1;
+            refusal = static_cast<int>(kq_getevterr());
+        }
     }
     if (r != 0) {
-        vcx::op_end(dev);
-        _vc_setidlestate(dev, CS_IDLE);
-        return g.fail();
+        vcx::give_back(dev);
+        // A refused wink fails with the error of the event it woke on, set
+        // here on the caller's own thread after every request the failure
+        // sent.
+        return refusal ? g.fail(refusal) : g.fail();
     }
     vc_set_lasterr(dev, 0);
     return g.ret(0);

@@ -24,7 +24,12 @@ extern "C" void *_vc_mt_error(struct strbuf *ctl, struct strbuf *data) {
             vcx::set_send_state(devp, VC_SEND_IDLE);
             vcx::set_rcv_state(devp, VC_RCV_IDLE);
             [[fallthrough]];
-        default: code = EVC_SH_BADCMD; _vc_setidlestate(ddd, CS_IDLE);
+        default:
+            code = EVC_SH_BADCMD;
+            // Given back before the error is told, so that the caller it
+            // wakes finds the channel idle and its own next claim is the
+            // last word the driver hears.
+            _vc_setidlestate(ddd, CS_IDLE);
         }
     }
     vcx::post_error(ddd, m, code);

@@ -84,8 +84,12 @@ void _vc_dispatch(int streamdev, struct strbuf *ctl, struct strbuf *data) {
         if (e) {
             int ddd = e->vc_ddd;
             restore_idle_side(e->vc_devp, m.ident());
-            post(ddd, vc_error_type(m.ctl), 0, nullptr, vc_conv_err(static_cast<int>(m.fwerr())));
+            // The channel is given back before the refusal is told: a caller
+            // woken by the event may claim it again at once, and an idle
+            // request sent after that claim would free it under the new
+            // operation.
             _vc_setidlestate(ddd, CS_IDLE);
+            post(ddd, vc_error_type(m.ctl), 0, nullptr, vc_conv_err(static_cast<int>(m.fwerr())));
         } else {
             generic_error(streamdev, m.ctl, false);
         }

@@ -1,6 +1,7 @@
 // The driver keeps each device's state. _vc_state is the claim primitive (an
 // atomic test-and-set in the driver over all processes); _vc_setidlestate
-// gives a channel back; _vc_getopencnt reads the driver's open count.
+// gives a channel back (vcx::give_back after a failed operation, keeping its
+// last error); _vc_getopencnt reads the driver's open count.
 #include <cerrno>
 
 #include "vc_core.h"
@@ -83,3 +84,16 @@ int _vc_getopencnt(int dev, unsigned int *countp) {
     return r;
 }
 }
+
+namespace vcx {
+
+void give_back(int dev) {
+    op_end(dev);
+    VC_EXTATTR *a = static_cast<VC_EXTATTR *>(_kq_claim(dev, VC_KEY_EXTATTR));
+    unsigned int failure = a ? a->lasterr : 0;
+    _vc_setidlestate(dev, CS_IDLE);
+    if (a)
+        a->lasterr = failure;
+}
+
+}  // namespace vcx

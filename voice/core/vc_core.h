@@ -94,6 +94,11 @@ void set_rcv_state(VC_DEVSTRUCT *devp, unsigned state);
 // Last error of a device (no-op without a record).
 inline void lasterr(int dev, int code) { vc_set_lasterr(dev, code); }
 
+// Gives a channel back (the idle request) after its operation failed: the
+// operation is no longer running (op_end), and the device's last error stays
+// the failure's, whatever the request meets.
+void give_back(int dev);
+
 // Frees event data longer than 8 bytes that _vc_sync copied.
 using drvmsg::free_evdata;
 

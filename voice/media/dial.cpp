@@ -107,8 +107,7 @@ int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned sho
         return g.fail(EVC_BUSY);
     int pair = -1;
     auto give_back = [&](int code) {
-        vcx::op_end(dev);
-        _vc_setidlestate(dev, CS_IDLE);
+        vcx::give_back(dev);
         if (pair != -1)
             _kq_delatomicmatchpair(pair);
         return code ? g.fail(code) : g.fail();

@@ -54,8 +54,7 @@ int collect(vcx::EntryGuard &g, int dev, DV_TPT *tptp, void *buf, unsigned type,
     auto give_back = [&] {
         if (!async)
             attr->digbufp = nullptr;
-        vcx::op_end(dev);
-        _vc_setidlestate(dev, CS_IDLE);
+        vcx::give_back(dev);
         return g.fail();
     };
     if (vc_set_term(devp, tptp) == -1)

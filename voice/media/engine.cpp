@@ -58,7 +58,7 @@ int Start::fail(int code) {
             set_rcv_state(devp, VC_RCV_IDLE);
     }
     if (claimed)
-        _vc_setidlestate(dev_, CS_IDLE);
+        give_back(dev_);
     op_end(dev_);
     withdraw();
     return -1;

@@ -49,8 +49,7 @@ int vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2
     auto give_back = [&](int code) {
         if (!async)
             attr->digbufp = nullptr;
-        vcx::op_end(chdev);
-        _vc_setidlestate(chdev, CS_IDLE);
+        vcx::give_back(chdev);
         return code ? g.fail(code) : g.fail();
     };
     unsigned char *buf = vcx::udata(h);

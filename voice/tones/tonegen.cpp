@@ -60,8 +60,7 @@ int play(vcx::EntryGuard &g, int dev, unsigned h, VC_DEVSTRUCT *devp, DV_TPT *tp
     if (VC_EXTATTR *attr = vcx::attr_of(devp))
         attr->errorcode = 0;
     auto give_back = [&](int code) {
-        vcx::op_end(dev);
-        _vc_setidlestate(dev, CS_IDLE);
+        vcx::give_back(dev);
         return code ? g.fail(code) : g.fail();
     };
     if (vc_set_term(devp, tptp) == -1)

@@ -51,6 +51,25 @@ TEST_F(ClearDown, ReleaseGivesTheCallBackOnTheFirmwaresWord) {
     EXPECT_EQ(cc_CRN2LineDev(crn, &dev), -1);
 }
 
+// A waiter woken by the release's event finds the call gone at that very
+// moment, in every one of many runs: the decoder releases the CRN before
+// it posts.
+TEST_F(ClearDown, CrnIsGoneWhenTheReleaseEventWakesItsWaiter) {
+    echo(233, 232);
+    for (int i = 0; i < 300; ++i) {
+        CRN crn = placed();
+        ASSERT_EQ(cc_ReleaseCallEx(crn, EV_ASYNC), 0) << i;
+        long type = 0;
+        while (type != CCEV_RELEASECALL && kq_waitevt(20000) != -1)
+            type = kq_getevttype();
+        ASSERT_EQ(type, CCEV_RELEASECALL) << i;
+        int dev = 0;
+        ASSERT_EQ(cc_CRN2LineDev(crn, &dev), -1) << i;
+        ASSERT_EQ(cc_geterror(), E_ISBADCRN) << i;
+        ASSERT_EQ(is_get_crnp(ld, crn), nullptr) << i;
+    }
+}
+
 TEST_F(ClearDown, ReleaseWithoutConfirmationTimesOutAndKeepsTheCall) {
     CRN crn = placed();
     EXPECT_EQ(cc_ReleaseCall(crn), -1);

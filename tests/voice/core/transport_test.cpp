@@ -145,6 +145,55 @@ TEST_F(Transport, WinkRefusedByTheFirmwareGivesTheChannelBack) {
     EXPECT_EQ(h[before + 1].ident(), MC_IDLESTATE);
 }
 
+// A wink refused again and again, every answer by the fake's own thread:
+// each call fails with the refusal's error, whatever the idle requests of
+// the failure path (the decoder's and the call's own) meet, and each
+// refusal gives the channel back twice before the next claim goes out.
+// The driver's refusal (a firmware error code in the header) likewise.
+TEST_F(Transport, RepeatedWinkRefusalsEachKeepTheirLastError) {
+    struct Case {
+        const char *what;
+        bool firmware;  // KV_ERROR naming the wink, else the driver's error code
+        long lasterr;
+    };
+    answer_states(drv, CS_IDLE);
+    for (const Case &c :
+         {Case{"firmware error reply", true, EVC_SH_BADCMD}, Case{"driver refusal", false, EVC_FWERROR}}) {
+        SCOPED_TRACE(c.what);
+        int rule = drv.on_message(Mt().type(MT_FWCMD).id(MC_CHCMD).cmd(PC_WINK), [&c](const kvfake::Message &m) {
+            if (!c.firmware)
+                return std::vector<kvfake::Out>{kvfake::error_reply(m, 8)};
+            kvfake::Out o = kvfake::reply(m, 0, area(KV_ERROR, 0, PC_WINK));
+            kvsim::put_u16le(*o.ctl, 8, MT_ERRORREPLY);
+            return std::vector<kvfake::Out>{o};
+        });
+        size_t before = drv.history().size();
+        constexpr int kRuns = 300;
+        int wrong = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            int r = vc_wink(ch, 0);
+            long e = ATDV_LASTERR(ch);
+            if (r != -1 || e != c.lasterr) {
+                ADD_FAILURE() << "run " << i << ": result " << r << ", last error " << e;
+                if (++wrong > 5)
+                    break;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // Every run: state query, wink, then both idle requests before the
+        // next run's query.
+        auto h = history(before + 4 * kRuns);
+        ASSERT_EQ(h.size(), before + 4 * kRuns);
+        for (size_t i = before; i < h.size(); i += 4) {
+            ASSERT_EQ(h[i].ident(), MC_STATE) << i;
+            ASSERT_EQ(h[i + 1].kv_cmd(), PC_WINK) << i;
+            ASSERT_EQ(h[i + 2].ident(), MC_IDLESTATE) << i;
+            ASSERT_EQ(h[i + 3].ident(), MC_IDLESTATE) << i;
+        }
+        drv.remove_rule(rule);
+    }
+}
+
 // The state query (the claim, and the stop's polling while another
 // operation of the channel runs) awaits the board-level error event only: a
 // channel error event arriving meanwhile stays for that operation's waiter,

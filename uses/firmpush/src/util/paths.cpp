@@ -171,3 +171,26 @@ int CreateNewLogFile(const char *name) {
         Logger("\nOpening file \"%s\"", path);
     return OpenLogFile(path);
 }
+
+FILE *CreateOwnFile(const char *name) {
+    // Not blocking on a planted FIFO while the file is looked at.
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int e = 0;
+    if (::fstat(fd, &st) != 0)
+        e = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        e = EPERM;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0)
+        e = errno;
+    FILE *f = e == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        if (e == 0)
+            e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}

@@ -107,6 +107,26 @@ TEST(FirmpushCli, GlobalFirmwareFileIsLocatedWhenNamed) {
     }
 }
 
+// A log file name that does not fit is refused with the reason, and the
+// run goes on.
+TEST(FirmpushCli, LogFileThatCannotBeCreatedGivesTheReason) {
+    const struct {
+        std::string name;
+        const char *reason;
+    } cases[] = {
+        {std::string(5000, 'l'), "Error opening log file: File name too long"},
+        {"/" + std::string(5000, 'l'), "Error opening log file: File name too long"},
+        {"/nowhere/firmpush.log", "Error opening log file: No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        Program run;
+        ChildResult r = run({"-L" + c.name, "-?"});
+        EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+        EXPECT_TRUE(has(r, c.reason)) << r.output.substr(0, 300);
+        EXPECT_TRUE(has(r, "Usage")) << r.output.substr(0, 300);
+    }
+}
+
 TEST(FirmpushCli, ConfigurationOnlyRuns) {
     const struct {
         const char *file;

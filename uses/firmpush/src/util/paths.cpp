@@ -158,13 +158,22 @@ FILE *OpenConfigFile(const char *name, const char *mode) {
     return f;
 }
 
+// A path that cannot be built gives its reason in errno, as a failed open
+// does, for the caller's message.
 int CreateNewLogFile(const char *name) {
     char path[kDirSize + kFoundPathSize];
     if (name[0] != '/' && !std::strchr(name, ':')) {
-        if (!LogFilePath || !join(path, sizeof path, LogFilePath, name, kMaxLocatedPath))
+        if (!LogFilePath) {
+            errno = ENOENT;
             return -1;
+        }
+        if (!join(path, sizeof path, LogFilePath, name, kMaxLocatedPath)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
     } else if (!CopyBounded(path, sizeof path, name)) {
         Logger("\nERROR: path too long: %s\n", name);
+        errno = ENAMETOOLONG;
         return -1;
     }
     if (FileOpenDebug)

@@ -184,7 +184,7 @@ TEST_F(FindFileTest, AFixedNameFileIsMadeWithoutFollowingWhatIsPlantedThere) {
         Planted planted;
         int err;  // 0: made (a FIFO without a reader: ENXIO, never waited on)
     } cases[] = {
-        {kNothing, 0}, {kOwnFile, 0}, {kLinkToFile, ELOOP}, {kDanglingLink, ELOOP},
+        {kNothing, 0},  {kOwnFile, 0},     {kLinkToFile, ELOOP}, {kDanglingLink, ELOOP},
         {kFifo, ENXIO}, {kFolder, EISDIR}, {kSecondLink, EPERM},
     };
     for (const auto &c : cases) {

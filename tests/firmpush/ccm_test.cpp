@@ -3,6 +3,10 @@
 // into the board record, and each failure's error code and detail words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
 #include "ccm_fake.h"
 #include "fp_fixture.h"
 #include "fp_mailbox.h"
@@ -367,6 +371,40 @@ TEST_F(CcmTest, DriverFailureOfTheMessageDataIsTheDriverError) {
     });
     CCM_WriteOneByte(board_, 0x00200010, 0x77);
     EXPECT_EQ(errors(), (Errors{23, 0, kGpioCcmFull, 16, 0}));
+}
+
+// A port read the driver refuses is the driver error at once, in every
+// wait of the channel: a byte the board shows waiting but that cannot be
+// read is never taken for one, so no reply loop reads it again and again.
+TEST_F(CcmTest, RefusedPortReadIsTheDriverError) {
+    const auto reply = [](BoardRecord *b) {
+        uint8_t buf[ccm::kReplyRoom];
+        EXPECT_EQ(read_ccm_msg(b, buf), 0);
+    };
+    const struct {
+        const char *what;
+        unsigned refused;  // port offset
+        std::function<void(BoardRecord *)> call;
+    } cases[] = {
+        {"reply, waiting byte", ccm::kTaken, reply},
+        {"reply, status", ccm::kStatus, reply},
+        {"acknowledge, waiting byte", ccm::kTaken, [](BoardRecord *b) { EXPECT_EQ(read_ccm(b, ccm::kKindAck), 255); }},
+        {"write, status", ccm::kStatus, [](BoardRecord *b) { EXPECT_EQ(write_ccm(b, ccm::kControl, 0), -1); }},
+    };
+    for (const auto &c : cases) {
+        board_->error_code = 0;
+        std::fill(std::begin(board_->error_block), std::end(board_->error_block), 0);
+        ccm_.send_raw(ccm::kKindControl, 0x00);  // a start of message waits
+        ccm_.send_raw(ccm::kKindAck, 0x00);
+        const uint32_t port = board_->port + c.refused;
+        fake_.set_override([port](const GpioCall &call) -> std::optional<kvsim::IoctlAnswer> {
+            if (call.cmd == kGpioReadPort && call.address() == port)
+                return kvsim::IoctlAnswer{EIO, 0, {}};
+            return std::nullopt;
+        });
+        logged([&] { c.call(board_); });
+        EXPECT_EQ(errors(), (Errors{23, 0, kGpioSystemError, EIO, 0})) << c.what;
+    }
 }
 
 // The download engine's memory access goes over the CCM channel for a

@@ -78,6 +78,55 @@ TEST(FirmpushCli, OptionRuns) {
     }
 }
 
+// -F locates its file as a firmware file when it is read: a file that is
+// not there ends the run at once with status 1, before a later help option
+// and before the configuration file; one that is there is taken with the
+// ".fwl" a bare name is given.
+TEST(FirmpushCli, GlobalFirmwareFileIsLocatedWhenNamed) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *text;
+        const char *absent;
+    } cases[] = {
+        {{"-F", "nosuch", "-?"}, 1, "Cannot find Firmware Load file: nosuch.fwl\n", "Usage"},
+        {{"-F", "nosuch"}, 1, "Cannot find Firmware Load file: nosuch.fwl\n", "to configure"},
+        {{"-Fnosuch.bin", "-CO"}, 1, "Cannot find Firmware Load file: nosuch.bin\n", "to configure"},
+        {{"-F", "/nowhere/runtime.fwl"}, 1, "Cannot find Firmware Load file: /nowhere/runtime.fwl\n", "to configure"},
+        {{"-F", "runtime", "-?"}, 0, "Usage", "Cannot find"},
+        {{"-F", "runtime.fwl", "-CO"}, 0, "to configure", "Cannot find"},
+    };
+    for (const auto &c : cases) {
+        Program run;
+        run.config("[Firmpush - All Boards]\nBusType = TDBUS\n");
+        run.file("usr/kelvarin/data/runtime.fwl", "firmware");
+        ChildResult r = run(c.args);
+        EXPECT_EQ(r.exit_code, c.status) << c.args[1] << "\n" << r.output;
+        EXPECT_TRUE(has(r, c.text)) << c.args[1] << "\n" << r.output;
+        EXPECT_FALSE(has(r, c.absent)) << c.args[1] << "\n" << r.output;
+    }
+}
+
+// A log file name that does not fit is refused with the reason, and the
+// run goes on.
+TEST(FirmpushCli, LogFileThatCannotBeCreatedGivesTheReason) {
+    const struct {
+        std::string name;
+        const char *reason;
+    } cases[] = {
+        {std::string(5000, 'l'), "Error opening log file: File name too long"},
+        {"/" + std::string(5000, 'l'), "Error opening log file: File name too long"},
+        {"/nowhere/firmpush.log", "Error opening log file: No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        Program run;
+        ChildResult r = run({"-L" + c.name, "-?"});
+        EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+        EXPECT_TRUE(has(r, c.reason)) << r.output.substr(0, 300);
+        EXPECT_TRUE(has(r, "Usage")) << r.output.substr(0, 300);
+    }
+}
+
 TEST(FirmpushCli, ConfigurationOnlyRuns) {
     const struct {
         const char *file;

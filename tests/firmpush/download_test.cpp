@@ -270,6 +270,25 @@ TEST_F(DspDumpTest, HostInterfaceTestEndsAtEndOfInput) {
     EXPECT_NE(read_file(root_.path("DSPHIT.LOG")).find("Running CVR test 0x10 times..."), std::string::npos);
 }
 
+// The dump and the host-interface log have fixed names in the current
+// folder: a link planted there is not followed, the program ends as when
+// the file cannot be made, and the link's target is left as it was.
+TEST_F(DspDumpTest, PlantedLinkIsNotFollowed) {
+    const struct {
+        const char *name;
+        std::vector<uint16_t> words;
+    } cases[] = {{"DSPHIT.LOG", {0xFF, 23}}, {"DSPX3.DMP", {0xFF, 18, 1}}};
+    for (const auto &c : cases) {
+        const std::string target = root_.path("elsewhere");
+        write_file(target, "kept");
+        std::filesystem::remove(root_.path(c.name));
+        std::filesystem::create_symlink(target, root_.path(c.name));
+        EXPECT_EXIT(status(c.words), testing::ExitedWithCode(1), "") << c.name;
+        EXPECT_EQ(read_file(target), "kept") << c.name;
+        std::filesystem::remove(root_.path(c.name));
+    }
+}
+
 // The time-slot program runs once per class, in order, each waited for; a
 // program that cannot be started ends its child only.
 TEST_F(DownloadTest, SlotplanRunsPerClass) {

@@ -4,6 +4,7 @@
 // each time-out's error code and detail words.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 
 #include "fp_fixture.h"
@@ -165,6 +166,37 @@ TEST_F(MailboxTest, AcknowledgeAndItsForerunners) {
                 ++releases;
         EXPECT_EQ(releases, c.releases);
     }
+}
+
+// A release of a reply that the driver refuses fails the board (31, a
+// write, at its address): the boot loader's message would otherwise stay
+// posted and be read again for ever, the firmware's reply taken again by
+// the next wait.
+TEST_F(MailboxTest, RefusedReleaseEndsTheExchange) {
+    fake_.set_override([](const GpioCall &c) -> std::optional<kvsim::IoctlAnswer> {
+        if (c.cmd == kGpioWriteMemory && c.address() == kC + 17)
+            return kvsim::IoctlAnswer{EIO, 0, {}};
+        return std::nullopt;
+    });
+    const Words refused{1, (kC + 17) & 0xFFFF, (kC + 17) >> 16, 0, 0, 0, 0};
+    script_replies({hex("FF00 2000 4142 4344 4546 4748 0000 0000")});
+    WaitAckNak(board_);
+    EXPECT_EQ(board_->error_code, 31);
+    EXPECT_EQ(errors(), refused);
+
+    fresh();
+    ASSERT_EQ(StartTick(), 0);
+    board_ = MakeMailboxBoard(kDevFourChannel);
+    fake_.clear();
+    fake_.poke(kC, {1});
+    fake_.poke(kC + 17, {0xFF});
+    uint8_t m[fwmsg::kSize] = {};
+    EXPECT_EQ(GetMsgFromFirmware(board_, m), 0);  // the reply itself was read
+    EXPECT_EQ(board_->error_code, 31);
+    EXPECT_EQ(errors(), refused);
+    const size_t requests = fake_.calls().size();
+    EXPECT_EQ(GetMsgFromFirmware(board_, m), 1);
+    EXPECT_EQ(fake_.calls().size(), requests);
 }
 
 TEST_F(MailboxTest, FirmwareMessageIsWrittenAndNoReplyIsAnError) {

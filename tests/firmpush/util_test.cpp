@@ -1,7 +1,13 @@
 // Number parsing, board ids, table misses, version lines, the keyword
-// closeness score, the logger's start-up buffer and the file search.
+// closeness score, the logger's start-up buffer, the file search and the
+// fixed-name files made without following a planted link.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fp_fixture.h"
@@ -165,6 +171,54 @@ TEST_F(FindFileTest, TheLogFileGetsTheStartUpTextAndWhatFollows) {
     testing::internal::GetCapturedStdout();
     const std::string log = read_file(root_.path("usr/kelvarin/log/run.log"));
     EXPECT_NE(log.find("before 1\nafter\n"), std::string::npos) << log;
+}
+
+// A file of a fixed name in a folder others can write: made new or emptied
+// when it is a regular file of ours; a link planted in its place (to a file
+// or to nothing), a FIFO or a folder is refused and what it points at is
+// left as it was.
+TEST_F(FindFileTest, AFixedNameFileIsMadeWithoutFollowingWhatIsPlantedThere) {
+    const std::string target = root_.path("target"), name = root_.path("FIXED.LOG");
+    enum Planted { kNothing, kOwnFile, kLinkToFile, kDanglingLink, kFifo, kFolder, kSecondLink };
+    const struct {
+        Planted planted;
+        int err;  // 0: made (a FIFO without a reader: ENXIO, never waited on)
+    } cases[] = {
+        {kNothing, 0},  {kOwnFile, 0},     {kLinkToFile, ELOOP}, {kDanglingLink, ELOOP},
+        {kFifo, ENXIO}, {kFolder, EISDIR}, {kSecondLink, EPERM},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove_all(name);
+        std::filesystem::remove(target);
+        if (c.planted != kDanglingLink)
+            write_file(target, "kept");
+        switch (c.planted) {
+        case kNothing: break;
+        case kOwnFile: write_file(name, "old text"); break;
+        case kLinkToFile:
+        case kDanglingLink: std::filesystem::create_symlink(target, name); break;
+        case kFifo: ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); break;
+        case kFolder: std::filesystem::create_directory(name); break;
+        case kSecondLink: std::filesystem::create_hard_link(target, name); break;
+        }
+        errno = 0;
+        FILE *f = CreateOwnFile(name.c_str());
+        if (c.err == 0) {
+            ASSERT_NE(f, nullptr) << c.planted << ": " << std::strerror(errno);
+            std::fputs("new", f);
+            std::fclose(f);
+            EXPECT_EQ(read_file(name), "new") << c.planted;
+        } else {
+            EXPECT_EQ(f, nullptr) << c.planted;
+            if (f)
+                std::fclose(f);
+            EXPECT_EQ(errno, c.err) << c.planted;
+        }
+        if (c.planted == kDanglingLink)
+            EXPECT_FALSE(std::filesystem::exists(target));
+        else
+            EXPECT_EQ(read_file(target), "kept") << c.planted;
+    }
 }
 
 TEST_F(FindFileTest, QuietModeKeepsTheScreenEmpty) {

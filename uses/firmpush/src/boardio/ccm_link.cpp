@@ -18,20 +18,38 @@ constexpr uint8_t kComTestRequest = 0x20, kComTestReply = 0x00;
 // The reply buffer; a reply is kept from its third byte on.
 uint8_t ReadMsg[2 + ccm::kReplyRoom];
 
-int status_of(const BoardRecord *board) { return inp(board->port + ccm::kStatus); }
+// The driver's failure of a request: the board fails with the driver
+// error, the library's and the system's error in the details.
+int driver_failed(BoardRecord *board) {
+    const auto result = static_cast<uint32_t>(errno);
+    FailBoard(board, ccm::kErrDriver, 0, gpio_errno, static_cast<int>(result & 0xFFFF), static_cast<int>(result >> 16));
+    return -1;
+}
+
+// A port read the driver refuses fails the board at once: a byte that
+// cannot be read is never taken from the board, which would then show it
+// waiting for ever.
+int read_port(BoardRecord *board, unsigned offset) {
+    const int value = inp(board->port + offset);
+    return value >= 0 ? value : driver_failed(board);
+}
+
+int status_of(BoardRecord *board) { return read_port(board, ccm::kStatus); }
 
 bool byte_waiting(int status) { return status >= 0 && (status & ccm::kByteWaiting) != 0; }
 
-uint8_t waiting_byte(const BoardRecord *board) { return static_cast<uint8_t>(inp(board->port + CCMAckPortOffset)); }
+// The waiting byte, or -1 when it could not be read.
+int waiting_byte(BoardRecord *board) { return read_port(board, CCMAckPortOffset); }
 
-// Waits up to the time-out for a byte; its status, or -1 after the time-out.
-int wait_for_byte(const BoardRecord *board, bool pause) {
+// Waits up to the time-out for a byte; its status, or -1 after the time-out
+// or a status that could not be read.
+int wait_for_byte(BoardRecord *board, bool pause) {
     SetTimerCount(kCcmTimeoutSecs);
     for (;;) {
         const int status = status_of(board);
         if (byte_waiting(status))
             return status;
-        if (TimerExpired())
+        if (status < 0 || TimerExpired())
             return -1;
         if (pause)
             short_delay(PollingLoopDelay);
@@ -42,11 +60,7 @@ void answer_com_test(const BoardRecord *board) { outp(board->port + ccm::kComman
 
 // The data of a message through the driver; a failure is the driver error.
 int send_data(BoardRecord *board, const uint8_t *data, unsigned length) {
-    if (gpio_writeccmdata(board->port, data, length) == 0)
-        return 0;
-    const auto result = static_cast<uint32_t>(errno);
-    FailBoard(board, ccm::kErrDriver, 0, gpio_errno, static_cast<int>(result & 0xFFFF), static_cast<int>(result >> 16));
-    return -1;
+    return gpio_writeccmdata(board->port, data, length) == 0 ? 0 : driver_failed(board);
 }
 }  // namespace
 
@@ -59,11 +73,15 @@ int write_ccm(BoardRecord *board, unsigned offset, uint8_t value) {
     if (board->error_code != 0)
         return -1;
     int status = status_of(board);
-    if (status < 0 || (status & ccm::kInputFull)) {
+    if (status < 0)
+        return -1;
+    if (status & ccm::kInputFull) {
         SetTimerCount(kCcmTimeoutSecs);
         for (;;) {
             status = status_of(board);
-            if (status >= 0 && !(status & ccm::kInputFull))
+            if (status < 0)
+                return -1;
+            if (!(status & ccm::kInputFull))
                 break;
             if (TimerExpired()) {
                 FailBoard(board, ccm::kErrTimeout, ccm::kAfterWrite);
@@ -86,7 +104,10 @@ uint8_t read_ccm(BoardRecord *board, unsigned expected_kind) {
         return 255;
     }
     const unsigned kind = static_cast<unsigned>(status) & ccm::kKindMask;
-    const uint8_t byte = waiting_byte(board);
+    const int read = waiting_byte(board);
+    if (read < 0)
+        return 255;
+    const auto byte = static_cast<uint8_t>(read);
     if (kind == expected_kind)
         return byte;
     if (kind == ccm::kKindComTest && byte == kComTestRequest) {
@@ -141,7 +162,10 @@ uint16_t read_ccm_msg(BoardRecord *board, uint8_t *buffer) {
             return 0;
         }
         const unsigned kind = static_cast<unsigned>(status) & ccm::kKindMask;
-        const uint8_t byte = waiting_byte(board);
+        const int read = waiting_byte(board);
+        if (read < 0)
+            return 0;
+        const auto byte = static_cast<uint8_t>(read);
         if (kind == ccm::kKindData) {
             if (started && count < ccm::kReplyRoom)
                 buffer[count++] = byte;

@@ -30,11 +30,16 @@ inline constexpr unsigned kReplyClass = 8, kReplyByte = 9, kReplyWord10 = 10, kR
 inline constexpr unsigned kHeaderSize = 8, kDataSize = 48, kSize = 112;
 }  // namespace fwmsg
 
-// Memory access by access kind (shared memory or the CCM channel).
+// Memory access by access kind (shared memory or the CCM channel). An
+// access that fails leaves the board failed; the reads then give 0 (the
+// words or bytes read) and ReadBoardByte -1.
 void memmov(BoardRecord *board, uint32_t address, const uint8_t *data, uint32_t count);
 int memmovb(BoardRecord *board, uint32_t address, uint8_t value);
 unsigned memread(BoardRecord *board, uint16_t *buffer, uint32_t address, unsigned words);
 unsigned memread_str(BoardRecord *board, uint8_t *buffer, uint32_t address, unsigned count);
+// One byte into *value: 0, or -1 when it could not be read (*value 0xFF
+// on a shared-memory board).
+int ReadBoardByte(BoardRecord *board, uint32_t address, uint8_t *value);
 uint8_t memreadb(BoardRecord *board, uint32_t address);
 void DisableOverlappingSRAM(BoardRecord *board);
 

@@ -68,16 +68,21 @@ int GetMsgFromFirmware(BoardRecord *board, uint8_t *message) {
         DebugTimerCountdown("param reply wait");
     DisableOverlappingSRAM(board);
     const uint32_t c = board->control_area;
+    // A flag that cannot be read or cleared is no reply: the wait ends
+    // there, the board failed by that access.
     bool replied = false;
     for (;;) {
-        if (memreadb(board, c + ctl::kPosted) != 0) {
-            const uint8_t flag = memreadb(board, c + ctl::kReplyFlag);
+        uint8_t posted, flag = 0;
+        if (ReadBoardByte(board, c + ctl::kPosted, &posted) != 0 ||
+            (posted != 0 && ReadBoardByte(board, c + ctl::kReplyFlag, &flag) != 0))
+            break;
+        if (posted != 0) {
             if (flag == ctl::kFirmwareFlag) {
                 replied = true;
                 break;
             }
-            if (flag != 0)
-                memmovb(board, c + ctl::kReplyFlag, 0);
+            if (flag != 0 && memmovb(board, c + ctl::kReplyFlag, 0) != 0)
+                break;
         }
         if (TimerExpired())
             break;
@@ -90,8 +95,11 @@ int GetMsgFromFirmware(BoardRecord *board, uint8_t *message) {
         return 1;
     }
     board->error_code = 0;
-    memread_str(board, message + fwmsg::kReplyClass, vb0(board) + fwmsg::kReplyHeader, fwmsg::kHeaderSize);
-    memread_str(board, message + fwmsg::kReplyDataAt, vb0(board) + fwmsg::kReplyData, fwmsg::kDataSize);
+    if (memread_str(board, message + fwmsg::kReplyClass, vb0(board) + fwmsg::kReplyHeader, fwmsg::kHeaderSize) !=
+            fwmsg::kHeaderSize ||
+        memread_str(board, message + fwmsg::kReplyDataAt, vb0(board) + fwmsg::kReplyData, fwmsg::kDataSize) !=
+            fwmsg::kDataSize)
+        return 1;
     memreadb(board, c + ctl::kClearIrq);
     memmovb(board, c + ctl::kReplyFlag, 0);
     memreadb(board, c + ctl::kReplyFlag);

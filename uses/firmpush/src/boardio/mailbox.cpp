@@ -66,14 +66,17 @@ int WaitForBoardToBeReady(BoardRecord *board, int kind) {
         DebugTimerCountdown(w.label);
     DisableOverlappingSRAM(board);
     const uint32_t location = (w.where == kAtControl ? board->control_area : board->boot_area) + w.offset;
-    uint8_t value = memreadb(board, location);
-    while (value != w.ready && !TimerExpired()) {
+    // A byte that cannot be read ends the wait at once: the board has
+    // failed and no later poll would read it either.
+    uint8_t value;
+    bool read = ReadBoardByte(board, location, &value) == 0;
+    while (read && value != w.ready && !TimerExpired()) {
         short_delay(PollingLoopDelay);
-        value = memreadb(board, location);
+        read = ReadBoardByte(board, location, &value) == 0;
     }
     if (shown)
         DebugTimerCountdown(nullptr);
-    if (value == w.ready)
+    if (read && value == w.ready)
         return 0;
     if (shown)
         Logger("\nTimed out waiting for location %lx to be set to %x; current val is %x\n",
@@ -106,8 +109,7 @@ int SendCommandToKindler(BoardRecord *board, uint16_t command) {
 int ReadMsgFromKindler(BoardRecord *board, uint16_t *reply, int kind) {
     if (WaitForBoardToBeReady(board, kind) != 0)
         return 0;
-    memread(board, reply, board->boot_area + kindler::kReply, 8);
-    return 1;
+    return memread(board, reply, board->boot_area + kindler::kReply, 8) == 8 ? 1 : 0;
 }
 
 void AckMsgFromKindler(BoardRecord *board) {

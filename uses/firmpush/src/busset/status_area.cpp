@@ -22,7 +22,10 @@ void ReadKindlerStatusArea(BoardRecord *b) {
     if (b->boot_area == 0 || !(b->flags & (0x200 | 0x40)))
         return;
     DisableOverlappingSRAM(b);
-    memread_str(b, b->status_copy, b->boot_area + kindlerarea::kStatus, statusarea::kSize);
+    // An area that cannot be read has failed the board: nothing of the
+    // copy is taken, least of all a buffer size the download would use.
+    if (memread_str(b, b->status_copy, b->boot_area + kindlerarea::kStatus, statusarea::kSize) != statusarea::kSize)
+        return;
     if (DebugEnabled(DBIT(13)))
         DisplayStatusArea(b);
     const uint8_t *st = b->status_copy;

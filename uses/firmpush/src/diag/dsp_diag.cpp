@@ -2,7 +2,8 @@
 // messages: a DSP memory dump written as triples into "DSP<letter><id>.DMP",
 // and the host-interface test, whose test id and delays are read from
 // standard input and written into the boot-loader area, with its log
-// "DSPHIT.LOG".
+// "DSPHIT.LOG". Both names are fixed and in the current folder: the files
+// are made without following a link planted there.
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,7 +103,7 @@ int ProcessDspDumpMsgs(BoardRecord *b, const uint16_t *m) {
         Logger("\nBoard %x: Dumping DSP %c to %s...\n", b->board_id, letter, name);
         if (dump_file)
             std::fclose(dump_file);
-        dump_file = std::fopen(name, "w");
+        dump_file = CreateOwnFile(name);
         if (!dump_file)
             cannot_create(name);
         triples = 0;
@@ -129,7 +130,7 @@ int ProcessDspDumpMsgs(BoardRecord *b, const uint16_t *m) {
 
 void gl_testdsphi(BoardRecord *b) {
     if (!hit_log) {
-        hit_log = std::fopen("DSPHIT.LOG", "w");
+        hit_log = CreateOwnFile("DSPHIT.LOG");
         if (!hit_log)
             cannot_create("DSPHIT.LOG");
     }

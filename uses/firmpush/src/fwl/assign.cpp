@@ -62,12 +62,18 @@ const char *default_firmware(const BoardRecord *b) {
 }
 }  // namespace
 
+// The file is located when it is named, as a firmware file (".fwl" added
+// to a name without an extension), so that on the command line a file that
+// is not there ends the run before any board is touched. The name is kept
+// either way: named by the configuration file's command line, whose result
+// nobody stops at, it still fails each board it was meant for.
 int SetGlobalDownloadFile(const char *name) {
     if (!CopyBounded(GlobalDownloadFile, sizeof GlobalDownloadFile, name)) {
         Logger("\nERROR: firmware file name too long: %s\n", name);
+        GlobalDownloadFile[0] = '\0';
         return 1;
     }
-    return 0;
+    return FindFile(3, nullptr, nullptr, GlobalDownloadFile, 0, sizeof GlobalDownloadFile) == 0 ? 0 : 1;
 }
 
 const char *GetGlobalDownloadFile() { return GlobalDownloadFile; }

@@ -32,6 +32,8 @@ const TableEntry PassName[] = {
 // File block states.
 constexpr uint16_t kBlockRead = 0x1, kBlockLast = 0x2, kBlockFailed = 0x4, kBlockSent = 0x8, kBlockDone = 0x10;
 constexpr uint16_t kErrNoFile = 6, kErrNoBlock = 7, kErrRead = 30;
+// Error 7 with this subcode: the board's own download buffer is empty.
+constexpr uint16_t kErrNoBuffer = kErrNoBlock, kNoBoardBuffer = 1;
 
 bool finished(const FileBlock *f) { return f->state & (kBlockFailed | kBlockSent | kBlockDone); }
 
@@ -234,6 +236,13 @@ int DownloadFWLs(BoardList list) {
             }
             if (finished(f))
                 continue;
+            // A board whose download buffer holds nothing never takes a
+            // byte: it would hold the shared block, and every board that
+            // loads the same file, at the same place for ever.
+            if (b->piece_size == 0 && f->bytes_left > 0) {
+                handle_error(b, kErrNoBuffer, kNoBoardBuffer);
+                continue;
+            }
             const unsigned n = f->bytes_left < b->piece_size ? f->bytes_left : b->piece_size;
             const int took = b->send_fn ? b->send_fn(b, f->position, n) : -1;
             if (took >= 0)

@@ -106,12 +106,20 @@ int init_sram(BoardRecord *b) {
         return 0;
     b->control_area = b->memory_base + kControlOffset;
     SetTimerCount(30);
-    const uint8_t mark = memreadb(b, b->control_area + kInitFlag);
+    // A mark that cannot be read leaves the board failed by that read.
+    uint8_t mark;
+    if (ReadBoardByte(b, b->control_area + kInitFlag, &mark) != 0)
+        return 1;
     if (mark == 0xFF) {
         PauseWhileFirmwareStarts();
     } else if (mark == 0x55) {
-        while (memreadb(b, b->control_area + kInitFlag) != 0xAA && !TimerExpired())
+        for (;;) {
+            if (ReadBoardByte(b, b->control_area + kInitFlag, &mark) != 0)
+                return 1;
+            if (mark == 0xAA || TimerExpired())
+                break;
             short_delay(500);
+        }
     }
     ResetVirtualBoards(b);
     short_delay(FirmwareOverloadPreventionDelay);

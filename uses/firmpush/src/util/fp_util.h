@@ -104,4 +104,10 @@ int DetermineConfigFilePath();
 int FindFile(int kind, char *destination, char *directory, char *name, size_t dest_size = 0, size_t name_size = 0);
 FILE *OpenConfigFile(const char *name, const char *mode);
 int CreateNewLogFile(const char *name);
+// A file of a fixed name in a folder others may write (the current one),
+// opened for writing from its start: created, or an existing regular file
+// of ours with one link emptied. A symbolic link in its place is never
+// followed, and nothing else is taken: null with errno (ELOOP for a link,
+// EPERM for a file that is not ours to empty).
+FILE *CreateOwnFile(const char *name);
 void EnableFileOpenDebug();

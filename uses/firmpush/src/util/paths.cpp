@@ -158,16 +158,48 @@ FILE *OpenConfigFile(const char *name, const char *mode) {
     return f;
 }
 
+// A path that cannot be built gives its reason in errno, as a failed open
+// does, for the caller's message.
 int CreateNewLogFile(const char *name) {
     char path[kDirSize + kFoundPathSize];
     if (name[0] != '/' && !std::strchr(name, ':')) {
-        if (!LogFilePath || !join(path, sizeof path, LogFilePath, name, kMaxLocatedPath))
+        if (!LogFilePath) {
+            errno = ENOENT;
             return -1;
+        }
+        if (!join(path, sizeof path, LogFilePath, name, kMaxLocatedPath)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
     } else if (!CopyBounded(path, sizeof path, name)) {
         Logger("\nERROR: path too long: %s\n", name);
+        errno = ENAMETOOLONG;
         return -1;
     }
     if (FileOpenDebug)
         Logger("\nOpening file \"%s\"", path);
     return OpenLogFile(path);
+}
+
+FILE *CreateOwnFile(const char *name) {
+    // Not blocking on a planted FIFO while the file is looked at.
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int e = 0;
+    if (::fstat(fd, &st) != 0)
+        e = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        e = EPERM;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0)
+        e = errno;
+    FILE *f = e == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        if (e == 0)
+            e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
 }

@@ -10,6 +10,7 @@
 #define KVRN_CCBRI_H
 
 #include "kvbus.h"
+#include "kvmode.h"
 #include "kvrn_api.h"
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #define KVRN_CCLIB_H
 
 #include "ccbri.h"
+#include "kvmode.h"
 #include "kvrn_api.h"
 
 #ifdef __cplusplus

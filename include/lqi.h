@@ -7,6 +7,7 @@
 #ifndef KVRN_LQI_H
 #define KVRN_LQI_H
 
+#include "kvmode.h"
 #include "kvrn_api.h"
 #include "tki.h"
 

@@ -12,6 +12,7 @@
 
 #include "kql.h"
 #include "kvdrvcmd.h"
+#include "kvmode.h"
 #include "kvrn_api.h"
 #include "tki.h"
 
@@ -29,7 +30,6 @@ extern "C" {
 #define SND_EVTDATASZ 256 /* data bytes of a user event */
 #define GN_SENDEVTINFO_SZ 264
 #define EVFL_SENDALL 3
-#define EV_ASYNC 0x8000
 #define NTK_KEY_EXTATTR 1 /* deposit key of the attribute record */
 
 /* fw_msg_ident of the frame beyond kvdrvcmd.h */

@@ -25,6 +25,7 @@
 
 #include "kql.h"
 #include "kvdrvcmd.h"
+#include "kvmode.h"
 #include "kvrn_api.h"
 
 #ifdef __cplusplus
@@ -210,7 +211,6 @@ KVRN_API_BEGIN
 #define CS_WINK 12
 #define CS_GETEVENT 15
 
-#define EV_ASYNC 0x8000
 #define EV_STOPGETEVT 0x400
 
 /* User events delivered through the driver */

@@ -22,7 +22,7 @@ extern "C" {
 KVRN_API_BEGIN
 
 /* Coding codes of VC_XPB.wDataFormat */
-#define DATA_FORMAT_DIALOGIC_ADPCM 1
+#define DATA_FORMAT_ADPCM_4BIT 1
 #define DATA_FORMAT_ALAW 3
 #define DATA_FORMAT_RAW 5
 #define DATA_FORMAT_MULAW 7

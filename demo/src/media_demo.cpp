@@ -82,7 +82,7 @@ int kvrn_media_demo_run(const std::string &channel, const std::string &dir, std:
         return 1;
     }
     bool ok = done(out, dev, "vc_playwav(tone.wav, 8 kHz mu-law)", vc_playwav(dev, wav.data(), nullptr, 0));
-    VC_XPB adpcm{FILE_FORMAT_VOX, DATA_FORMAT_DIALOGIC_ADPCM, DRT_6KHZ, 4, 0};
+    VC_XPB adpcm{FILE_FORMAT_VOX, DATA_FORMAT_ADPCM_4BIT, DRT_6KHZ, 4, 0};
     ok = done(out, dev, "vc_playvox(prompt.vox, 6 kHz ADPCM)", vc_playvox(dev, vox.data(), nullptr, &adpcm, 0)) && ok;
     DV_TPT maxtime{IO_EOT, 6, 50, 0, 0, 0, nullptr};  // half a second in units of 10 ms
     VC_XPB mulaw{FILE_FORMAT_WAVE, DATA_FORMAT_MULAW, DRT_8KHZ, 8, 0};

@@ -26,9 +26,11 @@
 
 namespace {
 
-const ProductInfo kVoiceProduct{"VOX4", nullptr, nullptr, nullptr, nullptr, "D/4PCI", "DTI", nullptr, 0, 0};
-const ProductInfo kIdDisplayProduct{"VOX4",   nullptr, nullptr, nullptr,         nullptr,
-                                    "D/4PCI", "DTI",   nullptr, kPFlagIdDisplay, 0};
+// Four-channel PCI voice boards: the board-type and driver type names of
+// the product table's row for them.
+const ProductInfo kVoiceProduct{"PV4", nullptr, nullptr, nullptr, nullptr, "VOX", "VOXD", nullptr, 0, 0};
+const ProductInfo kIdDisplayProduct{"PV4", nullptr, nullptr, nullptr,         nullptr,
+                                    "VOX", "VOXD",  nullptr, kPFlagIdDisplay, 0};
 
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -297,7 +299,7 @@ TEST_F(PublishTest, BoardsAreNamedRegisteredAndListed) {
         EXPECT_STREQ(letter, "C");
         EXPECT_EQ(address, 0xFE020000u);
         EXPECT_EQ(length, 0x2000u);
-        EXPECT_STREQ(type, "D/4PCI");
+        EXPECT_STREQ(type, "VOX");
     }
     EXPECT_EQ(voice_lines, 1);
     // Both boards are blades of the host with their six attributes in order;
@@ -308,7 +310,7 @@ TEST_F(PublishTest, BoardsAreNamedRegisteredAndListed) {
     EXPECT_NE(adds[1].find(",501,vcxxB"), std::string::npos) << adds[1];
     const auto attrs = journal("dm_setAttributes");
     ASSERT_EQ(attrs.size(), 2u);
-    for (const char *part : {",6,FAMILY:5:564f583400,CTPLATFORM:7:434f5256454c00,SERIAL_NUMBER:5:4b56503100,",
+    for (const char *part : {",6,FAMILY:4:50563400,CTPLATFORM:7:434f5256454c00,SERIAL_NUMBER:5:4b56503100,",
                              "Board Id (QLX ID):4:01000000,SLOT_NUMBER:4:02000000,BUS_NUMBER:4:01000000 -> 0"})
         EXPECT_NE(attrs[0].find(part), std::string::npos) << attrs[0];
     EXPECT_EQ(journal("dnd_allocateDeviceName").size(), 1u);

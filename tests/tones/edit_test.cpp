@@ -228,15 +228,16 @@ TEST_F(Editing, FindTonesetComparesModelsWithoutCase) {
     TSF_FILEINFO fi;
     ASSERT_EQ(tsf_OpenFile(nullptr, &fi, 0), 0);
     add("Gone", pbx_dial());
-    add("Meridian 1", pbx_dial());
-    add("Definity", pbx_dial());
+    add("Kelvarin Exchange 1", pbx_dial());
+    add("Kvline Office", pbx_dial());
     ASSERT_EQ(tsf_DeleteToneset(0), 0);
     struct Case {
         const char *model;
         unsigned char found;
         int index;
     };
-    const Case cases[] = {{"meridian 1", 1, 1}, {"DEFINITY", 1, 2}, {"Gone", 0, -1}, {"Maker", 0, -1}, {"", 0, -1}};
+    const Case cases[] = {
+        {"kelvarin exchange 1", 1, 1}, {"KVLINE OFFICE", 1, 2}, {"Gone", 0, -1}, {"Maker", 0, -1}, {"", 0, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);
         unsigned char found = 9;

@@ -136,7 +136,7 @@ TEST_F(CfReaders, DeviceCountsOfAModuleFromItsFiles) {
     auto list = master("1 vox sram 1 7\n1 vox2 sram 0 0\n0 vox3 sram 0 0\n1 gone sram 0 0\n");
     ASSERT_TRUE(list);
     write(".voxcfg", "# boards\ntkiB1 24 0 T d0000 1000 0 SPAN\nvcxxB1 4\n");
-    write(".vox2cfg", "dtiB1 30\n");
+    write(".vox2cfg", "tkiB1 30\n");
     write(".vox3cfg", "not counted: its files are not in use\n");
     uint8_t entry[32] = {};
     std::memcpy(entry, "sram", 4);
@@ -147,13 +147,13 @@ TEST_F(CfReaders, DeviceCountsOfAModuleFromItsFiles) {
     EXPECT_EQ(kvrn::get_u32le(entry + 12), 25u + 5u + 31u);
 
     // A line over 127 characters is a bad line, not two lines.
-    const std::string long_line = "dtiB1 30 " + std::string(119, 'x') + "\n";
+    const std::string long_line = "tkiB1 30 " + std::string(119, 'x') + "\n";
     write(".vox2cfg", long_line);
     EXPECT_EQ(out([&] { EXPECT_EQ(cf_cntpmdevs(list.get(), entry, 1), 2); }),
               "cf_cntpmdevs: " + cfg(".vox2cfg") + ": bad line:\n\t" + long_line + "\n");
-    write(".vox2cfg", "dtiB1 thirty\n");
+    write(".vox2cfg", "tkiB1 thirty\n");
     EXPECT_EQ(out([&] { EXPECT_EQ(cf_cntpmdevs(list.get(), entry, 1), 2); }),
-              "cf_cntpmdevs: " + cfg(".vox2cfg") + ": bad line:\n\tdtiB1 thirty\n\n");
+              "cf_cntpmdevs: " + cfg(".vox2cfg") + ": bad line:\n\ttkiB1 thirty\n\n");
 }
 
 TEST_F(CfReaders, TheModuleTableOfEveryModuleRow) {

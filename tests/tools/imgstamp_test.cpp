@@ -49,11 +49,11 @@ TEST(ImgstampHeader, KindsAndVersions) {
         {"FWL vocabulary", bytes({{2, "\x01"}, {5, "arin"}, {9, "\x01"}}), "Kelvarin Vocabulary file", 1, 0, "0.00 \n"},
         {"older loader", bytes({{0, "arin"}, {4, std::string("\0\0\x05\x03", 4)}}), "CQLOAD FWL Format", 0x03050000, 0,
          ""},
-        {"daughterboard", bytes({{0, "arin"}, {5, "76"}, {11, "1020000"}}), "DTI Daughterboard Firmware", 0x1020000, 0,
+        {"daughterboard", bytes({{0, "arin"}, {5, "76"}, {11, "1020000"}}), "TKI Daughterboard Firmware", 0x1020000, 0,
          ""},
         // Hexadecimal text to the end of the header: scanned within it.
         {"daughterboard text to the end", bytes({{0, "arin"}, {5, "76"}, {11, "abcdef012"}}),
-         "DTI Daughterboard Firmware", static_cast<uint32_t>(0xabcdef012UL), 0, ""},
+         "TKI Daughterboard Firmware", static_cast<uint32_t>(0xabcdef012UL), 0, ""},
         {"zeros", std::string(20, '\0'), "", 0, 0, ""},
         {"short", "arin", "CQLOAD FWL Format", 0, 0, ""},
     };

@@ -30,9 +30,9 @@ class Conf : public Station {
 protected:
     void SetUp() override {
         Station::SetUp();
-        drv.bind_names({{"dtiB1", kBoard},
-                        {"dtiB1T1", kSlot1},
-                        {"dtiB1T2", kSlot2},
+        drv.bind_names({{"tkiB1", kBoard},
+                        {"tkiB1T1", kSlot1},
+                        {"tkiB1T2", kSlot2},
                         {"mxrB1", kMxr},
                         {"mxrBd1", kMxrCompanion},
                         {"mxrB1D2", kMxrDsp},

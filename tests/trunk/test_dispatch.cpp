@@ -21,7 +21,7 @@ TEST_F(Dispatch, NothingOpenedKnowsNoTag) {
 
 TEST_F(Dispatch, ClosedEntriesAreReusedAndTheOthersKeepTheirTags) {
     int a = open_board();
-    int b = open("dtiB1T1");
+    int b = open("tkiB1T1");
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     EXPECT_EQ(get_tag(a), TK_SPAN);
@@ -29,7 +29,7 @@ TEST_F(Dispatch, ClosedEntriesAreReusedAndTheOthersKeepTheirTags) {
     ASSERT_EQ(tk_close(a), 0);
     opened.erase(opened.begin());
     EXPECT_EQ(get_tag(a), 0);
-    int c = open("dtiB1T2");
+    int c = open("tkiB1T2");
     ASSERT_GT(c, 0);
     EXPECT_EQ(get_tag(b), TK_SPAN);
     EXPECT_EQ(get_tag(c), TK_SPAN);
@@ -44,7 +44,7 @@ TEST_F(Dispatch, ClosedEntriesAreReusedAndTheOthersKeepTheirTags) {
 
 TEST_F(Dispatch, FailedOpenRecordsNothing) {
     errno = 0;
-    EXPECT_EQ(open("dtiB7"), -1);
+    EXPECT_EQ(open("tkiB7"), -1);
     EXPECT_EQ(get_tag(-1), 0);
     EXPECT_EQ(get_tag(0), 0);
 }

@@ -45,7 +45,7 @@ TEST_F(Open, BoardOpenSendsTheSequenceWithTheTrunkHeader) {
     EXPECT_EQ(kvsim::get_u32le(io[0].bytes, 12), 60000000u);
     EXPECT_EQ(kvsim::get_u16le(io[0].bytes, 120), MC_BIND);
     EXPECT_EQ(kvsim::get_u32le(io[0].bytes, 152), 6u);
-    EXPECT_STREQ(reinterpret_cast<const char *>(&io[0].bytes[156]), "dtiB1");
+    EXPECT_STREQ(reinterpret_cast<const char *>(&io[0].bytes[156]), "tkiB1");
 
     // Each block: header words, reply list and data part.
     struct Row {
@@ -79,11 +79,11 @@ TEST_F(Open, BoardOpenSendsTheSequenceWithTheTrunkHeader) {
     EXPECT_EQ(ATDV_RAMADDR(bd), 0xD000);
     EXPECT_EQ(ATDV_LIBVER(bd), 0x4050000);
     EXPECT_EQ(ATDV_TYPE(bd), TK_NTKBD);
-    EXPECT_STREQ(ATDV_NAMEP(bd), "dtiB1");
+    EXPECT_STREQ(ATDV_NAMEP(bd), "tkiB1");
     char **names = nATTK_TSNAMES(bd);
     ASSERT_NE(names, nullptr);
-    EXPECT_STREQ(names[0], "dtiB1T1");
-    EXPECT_STREQ(names[1], "dtiB1T2");
+    EXPECT_STREQ(names[0], "tkiB1T1");
+    EXPECT_STREQ(names[1], "tkiB1T2");
     for (int i = 2; i < 32; ++i)
         EXPECT_EQ(names[i], nullptr);
 }
@@ -116,7 +116,7 @@ TEST_P(OpenRefusal, UnwindsEverything) {
         drv.on_message(
             Mt().id(r.ident),
             [](const kvfake::Message &m) { return std::vector<kvfake::Out>{kvfake::error_reply(m, 7)}; }, true);
-    const char *name = r.ident ? "dtiB1" : "dtiB5";
+    const char *name = r.ident ? "tkiB1" : "tkiB5";
     errno = 0;
     EXPECT_EQ(open(name), -1);
     bool unbound = false;
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, OpenRefusal,
 
 TEST_F(Open, RefusedBindGivesEnodev) {
     errno = 0;
-    EXPECT_EQ(open("dtiB5"), -1);
+    EXPECT_EQ(open("tkiB5"), -1);
     EXPECT_EQ(errno, ENODEV);
     EXPECT_EQ(get_tag(-1), 0);
 }
@@ -147,7 +147,7 @@ TEST_F(Open, NameOpenInTheProcessIsRefusedAndTheFirstKeepsWorking) {
     ASSERT_GT(bd, 0);
     size_t before = history(4).size();
     errno = 0;
-    EXPECT_EQ(open("dtiB1"), -1);
+    EXPECT_EQ(open("tkiB1"), -1);
     EXPECT_EQ(errno, EBUSY);
     auto hist = history(before + 1);
     ASSERT_EQ(hist.size(), before + 1);  // only the unbind balancing the second bind

@@ -117,7 +117,7 @@ TEST(TkiQn5Full, CallsReachTheirEntriesUnchanged) {
 
 TEST(TkiQn5Full, FailedOpenRecordsNothingAndTriesNoOtherFamily) {
     KVRN_REEXEC_WITH_ENV({kFull, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
-    ASSERT_EQ(tk_open(const_cast<char *>("dtiB1"), 0), -1);  // loads the library; no driver
+    ASSERT_EQ(tk_open(const_cast<char *>("tkiB1"), 0), -1);  // loads the library; no driver
     Loaded l("libtkiqn5.so");
     ASSERT_NE(l.j.set_result, nullptr);
     l.j.set_result("tk_open", -1);

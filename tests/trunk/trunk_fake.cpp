@@ -16,14 +16,14 @@ void put_name(Bytes &b, size_t off, const char *s) {
 Bytes info_block(uint32_t handle) {
     Bytes b(968, 0);
     if (handle == kBoard) {
-        put_name(b, 4, "dtiB1");
+        put_name(b, 4, "tkiB1");
         kvsim::put_u32le(b, 72, 0xD0000);
         kvsim::put_u16le(b, 88, 2);
         kvsim::put_u16le(b, 90, 5);
-        put_name(b, 124, "dtiB1T1");
-        put_name(b, 156, "dtiB1T2");
+        put_name(b, 124, "tkiB1T1");
+        put_name(b, 156, "tkiB1T2");
     } else {
-        put_name(b, 4, handle == kSlot1 ? "dtiB1T1" : "dtiB1T2");
+        put_name(b, 4, handle == kSlot1 ? "tkiB1T1" : "tkiB1T2");
         kvsim::put_u32le(b, 80, 0x200);
     }
     return b;
@@ -34,7 +34,7 @@ kvfake::Ctl reply_ctl(uint32_t handle, uint16_t ident, uint16_t proto) {
 }
 
 void TrunkFake::SetUp() {
-    drv.bind_names({{"dtiB1", kBoard}, {"dtiB1T1", kSlot1}, {"dtiB1T2", kSlot2}, {"dtiB9", 2048}});
+    drv.bind_names({{"tkiB1", kBoard}, {"tkiB1T1", kSlot1}, {"tkiB1T2", kSlot2}, {"tkiB9", 2048}});
     install_open_rules();
 }
 

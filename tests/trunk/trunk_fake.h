@@ -42,8 +42,8 @@ protected:
 
     void install_open_rules();
     int open(const char *name);
-    int open_board() { return open("dtiB1"); }
-    int open_slot() { return open("dtiB1T1"); }
+    int open_board() { return open("tkiB1"); }
+    int open_slot() { return open("tkiB1T1"); }
 
     // The fake's history once it holds at least n messages (or after 2 s).
     std::vector<kvfake::Message> history(size_t n);

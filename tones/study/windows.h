@@ -28,8 +28,13 @@ struct Shape {
 // Fills w[0..3] (first, second frequency, on, off) from the evaluation
 // arrays by the request's tolerance type and the seed's bounds.
 void widen(Window w[4], const LM_LEARN &req, const LM_DESC *seed, const Shape &shape);
-// Step 9 to 11: ordering of the frequencies, the continuous case and the
-// description's centre/deviation words with their least deviations.
+// Writes the seed's description from the windows: the second frequency's
+// window kept above the first (cleared for a single tone), a continuous tone
+// given its minimum on-time and no off-time, then each word's centre and
+// half-width, the frequency deviations at least 40 (a second frequency far
+// from the first dropped when the tone is mostly single), the on-time
+// deviation at least 4, and the off-time deviation too when there is an
+// off-time.
 void describe(Window w[4], const Shape &shape, LM_DESC *seed);
 
 }  // namespace lmx

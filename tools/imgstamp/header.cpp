@@ -25,7 +25,7 @@ constexpr size_t kKindlerSearch = 8192, kKindlerLow = 4, kKindlerHigh = 10;
 const char *const kFwlKinds[] = {"FIRMPUSH downloadable firmware", "Kelvarin Vocabulary file",
                                  "Partner Vocabulary file", "KINDLER file"};
 constexpr const char *kUnknownFwlKind = "Unknown FWL record file";
-constexpr const char *kDaughterKind = "DTI Daughterboard Firmware";
+constexpr const char *kDaughterKind = "TKI Daughterboard Firmware";
 
 bool mark_at(const uint8_t *h, size_t at) { return std::memcmp(h + at, "arin", 4) == 0; }
 

@@ -11,7 +11,10 @@ namespace {
 
 using namespace tki;
 
-// Steps 2 to 4 of every routing call; null on failure.
+// The checks every routing call makes before its command: the device is a
+// time slot, a one-slot call names exactly one slot, and the device has a
+// record (its last error reset to a system error for the command). The
+// record, or null with the last error set.
 NTK_DEVSTRUCT *route_op(int dev, const SC_TSINFO *ts, bool one_slot) {
     if (!is_timeslot(dev)) {
         ntk_set_lasterr(dev, ETK_INVTS);

@@ -67,7 +67,7 @@ int vc_play(int devd, VC_IOTT *iotp, DV_TPT *tptp, unsigned short mode) {
     if (!choose_rate(devd, m, kPlayRateParm, rate))
         return g.fail();
     VC_XPB x{FILE_FORMAT_VOX, 0, 0, 0, 0};
-    set_coding(x, DATA_FORMAT_DIALOGIC_ADPCM, 4);
+    set_coding(x, DATA_FORMAT_ADPCM_4BIT, 4);
     if (m & kAlaw) {
         set_coding(x, DATA_FORMAT_ALAW, 8);
         m &= ~(kAlaw | kMulaw);
@@ -109,7 +109,7 @@ int vc_rec(int devd, VC_IOTT *iotp, DV_TPT *tptp, unsigned short mode) {
         m &= ~kFff;
         break;
     default:
-        set_coding(x, DATA_FORMAT_DIALOGIC_ADPCM, 4);
+        set_coding(x, DATA_FORMAT_ADPCM_4BIT, 4);
         m &= ~(kFff | kMulaw | kAlaw);
         break;
     }

@@ -75,7 +75,7 @@ int vc_playvox(int devd, char *filep, DV_TPT *tptp, VC_XPB *xpbp, unsigned short
     vcx::EntryGuard g(devd, "vc_playvox");
     if (g.forward(QN5_vc_playvox, filep, tptp, xpbp, mode))
         return g.result();
-    VC_XPB x = xpb_or(xpbp, FILE_FORMAT_VOX, DATA_FORMAT_DIALOGIC_ADPCM, DRT_6KHZ, 4);
+    VC_XPB x = xpb_or(xpbp, FILE_FORMAT_VOX, DATA_FORMAT_ADPCM_4BIT, DRT_6KHZ, 4);
     return with_file(g, devd, filep, mode, false,
                      [&](VC_IOTT *io) { return vc_playiottdata(devd, io, tptp, &x, mode); });
 }
@@ -93,7 +93,7 @@ int vc_recvox(int devd, char *filep, DV_TPT *tptp, VC_XPB *xpbp, unsigned short 
     vcx::EntryGuard g(devd, "vc_recvox");
     if (g.forward(QN5_vc_recvox, filep, tptp, xpbp, mode))
         return g.result();
-    VC_XPB x = xpb_or(xpbp, FILE_FORMAT_VOX, DATA_FORMAT_DIALOGIC_ADPCM, DRT_6KHZ, 4);
+    VC_XPB x = xpb_or(xpbp, FILE_FORMAT_VOX, DATA_FORMAT_ADPCM_4BIT, DRT_6KHZ, 4);
     return with_file(g, devd, filep, mode, true, [&](VC_IOTT *io) { return vc_reciottdata(devd, io, tptp, &x, mode); });
 }
 

@@ -1,9 +1,10 @@
-// What the configuration and program flow call in the parts of the
-// downloader that later work fills in (the download passes, the firmware
-// files, the driver configuration files and the publication of what was
-// found), each group in one file of this folder, which its real code
-// replaces; and the headers of the board access, discovery, product and bus
-// parts that are built.
+// The calls the downloader's program flow, configuration and passes make
+// across its parts, gathered in one header so that such a file includes one:
+// reading the boot-loader area, the download passes (passes/), the firmware
+// files (fwl/), the driver configuration files (drvfiles/), the parameter
+// files (param/) and the publication of what was found (publish/), each
+// defined in its part's folder; and the headers of the board access,
+// discovery, product and bus parts.
 #pragma once
 
 #include <cstdint>

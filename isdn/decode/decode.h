@@ -48,3 +48,11 @@ void mt_event(int dev, const In &m);
 void mt_reply(int dev, NTK_DEVSTRUCT *devp, unsigned ident, unsigned proto, const In &m);
 
 }  // namespace isdn
+
+extern "C" {
+KVRN_API_BEGIN
+// The ISDN retriever of the shared stream, the ISDN family's entry for the
+// messages the frame hands on (core/family.cpp).
+EV_EBLK *is_evtretriever(int ddd, unsigned char *ctl, int ctllen, unsigned char *data, int datalen);
+KVRN_API_END
+}

@@ -13,12 +13,15 @@ namespace vcx {
 // Named apart from PC_RECORD and PC_PLAYBACK of vcxx_internal.h, which are
 // operation kinds: on the wire a recording is command 1 and a play 2.
 enum FwCmd : unsigned {
+    CMD_STOP = 0,  // on the stop class
     CMD_RECORD = 1,
     CMD_PLAY = 2,
     CMD_ONHOOK = 3,
     CMD_OFFHOOK = 4,
     CMD_SETRINGS = 5,
     CMD_DIAL = 6,
+    CMD_SETIEN = 7,  // the channel's event-enable mask
+    CMD_INITDIGBUF = 16,  // empty the digit buffer
     CMD_GETDIGITS = 19,
     CMD_SETTERMS = 20,
     CMD_SETPARM = 23,
@@ -30,6 +33,7 @@ enum FwCmd : unsigned {
 };
 
 inline constexpr kvrn::NameRow kCmdNames[] = {
+    {CMD_STOP, "CMD_STOP"},           {CMD_SETIEN, "CMD_SETIEN"},       {CMD_INITDIGBUF, "CMD_INITDIGBUF"},
     {CMD_RECORD, "CMD_RECORD"},       {CMD_PLAY, "CMD_PLAY"},           {CMD_ONHOOK, "CMD_ONHOOK"},
     {CMD_OFFHOOK, "CMD_OFFHOOK"},     {CMD_SETRINGS, "CMD_SETRINGS"},   {CMD_DIAL, "CMD_DIAL"},
     {CMD_GETDIGITS, "CMD_GETDIGITS"}, {CMD_SETTERMS, "CMD_SETTERMS"},   {CMD_SETPARM, "CMD_SETPARM"},

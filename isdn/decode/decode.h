@@ -22,9 +22,9 @@ struct CallRow {
     Order order;
 };
 
-// The row of sub in rows, or null.
-template <std::size_t N> const CallRow *find_call_row(const CallRow (&rows)[N], unsigned sub) {
-    for (const CallRow &r : rows)
+// The row of message code sub in rows, or null.
+template <class R, std::size_t N> const R *row_of(const R (&rows)[N], unsigned sub) {
+    for (const R &r : rows)
         if (r.sub == sub)
             return &r;
     return nullptr;

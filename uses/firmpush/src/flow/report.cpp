@@ -1,17 +1,11 @@
 // The closing report: one line per installed board, the failures with their
 // details, the count of installed boards; and the report of the boards into
 // the store.
-#include <cstdio>
-#include <cstring>
-
 #include "fp_display.h"
 #include "fp_flow.h"
 #include "fp_mailbox.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
-#include "kvbytes.h"
-
-using kvrn::get_u16le;
 
 namespace {
 // The board of a base board's group that the report shows: the base board

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fp_config.h"
+#include "fp_display.h"
 #include "fp_flow.h"
 #include "fp_settings.h"
 #include "temp_root.h"

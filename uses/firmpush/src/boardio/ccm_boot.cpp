@@ -2,7 +2,7 @@
 // information, the firmware download start and stop, the start of the
 // loaded code, the interrupt line and the network alarm bytes.
 #include "fp_boardio.h"
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_settings.h"
 #include "gpio.h"
 #include "kvbytes.h"

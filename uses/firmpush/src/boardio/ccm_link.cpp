@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fp_boardio.h"
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "gpio.h"
 
 unsigned CCMAckPortOffset = 2;

@@ -2,7 +2,7 @@
 // them, the port check, hard reset, window map in and out (one window swapped
 // in at a time on shared windows), and the window maps with the locate.
 #include "fp_corvel.h"
-#include "fp_flow.h"
+#include "fp_util.h"
 #include "gpio.h"
 
 int CVCD_Debug = 0;

@@ -4,8 +4,8 @@
 // alarm messages built on them.
 #include "fp_boardio.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_seams.h"
-#include "fp_flow.h"
 #include "kvbytes.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "fp_diag.h"
-#include "fp_flow.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_seams.h"
 #include "kvbytes.h"
 

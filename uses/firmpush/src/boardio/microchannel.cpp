@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "fp_discovery.h"
-#include "fp_flow.h"
 #include "fp_mc.h"
+#include "fp_options.h"
 #include "fp_parse.h"
 #include "gpio.h"
 #include "kvbytes.h"

@@ -1,8 +1,8 @@
 // The overlap list: shared-memory boards whose windows share an 8K slot of
 // the ISA hole take turns, each access first swapping its board's window in.
 #include "fp_boardio.h"
-#include "fp_flow.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_seams.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Reset, start and stop of a board by its device type, the reset registers
 // of the control area and of the virtual boards, and the unlock sequence.
 #include "fp_boardio.h"
-#include "fp_flow.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_seams.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // and the locate of every locator board.
 #include "fp_boardio.h"
 #include "fp_config.h"
-#include "fp_flow.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
 

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "fp_busset.h"
-#include "fp_flow.h"
+#include "fp_display.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_product.h"
 #include "fp_settings.h"
 

@@ -3,7 +3,7 @@
 // a network interface, the smallest-id bus-link board and the smallest-id
 // board that can provide clocking; and the clock-source conversions.
 #include "fp_busset.h"
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_product.h"
 #include "fp_settings.h"
 #include "kvbytes.h"

@@ -3,7 +3,7 @@
 // encoding and time slots of span daughterboards from their base board.
 #include "fp_busset.h"
 #include "fp_config.h"
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_product.h"
 #include "fp_settings.h"
 

@@ -8,7 +8,7 @@
 
 #include "fp_busset.h"
 #include "fp_discovery.h"
-#include "fp_flow.h"
+#include "fp_display.h"
 #include "fp_mailbox.h"
 #include "fp_product.h"
 #include "fp_settings.h"

@@ -1,10 +1,12 @@
 // The configuration file's meaning: the handler state shared by the keyword
 // handlers and the section and board-line actions, the option lists, the
 // keyword table, the board kinds of the TYPE field, board creation and
-// completion, the grammar and its front end.
+// completion, the grammar and its front end; and the two writers of the
+// configuration back to a file, which run the keyword table's outputs.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "fp_board.h"
 #include "fp_parse.h"
@@ -208,3 +210,30 @@ int do_VHWInterrupt();
 int do_pci_brd_type();
 int do_pci_bus_num();
 int do_pci_slot_num();
+
+// ---- configuration-file writers ----
+int SetKelvarinCfgOutputName(const char *text);
+int EnableOldStyleConfigFile(const char *text);
+void MakeOldStyleCFGfile();
+void OutputKelvarinConfigFile();
+void SetFamilyName(BoardRecord *board);
+void SetDeviceName(BoardRecord *board);
+int cfg_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Writer primitives, used by the output functions of the keyword table.
+void AddParam_String(const char *keyword, const char *text);
+void AddParam_HexWord(const char *keyword, uint32_t v);
+void AddParam_Hex_x_Word(const char *keyword, uint32_t v);
+void AddParam_DecimalWord(const char *keyword, int v);
+void AddParam_PosDecimalWord(const char *keyword, int v);
+void AddParam_HexAddress(const char *keyword, uint32_t segment);
+void AddParam_ListElement(uint16_t list_id, uint32_t value);
+void AddParam_PortList(const char *keyword, uint32_t device_type);
+void AddParam_AddressList(const char *keyword, uint32_t device_type);
+void AddParam_LinkedList(const char *keyword, const NameListEntry *list);
+void AddParam_FwlFeatures(NameListEntry *list);
+void ResetWriterState();
+// Shared by the two writers.
+FILE *OpenNewConfigFile(const char *name);
+void WriteNewHeader();
+const char *OldStyleConfigFileName();
+void SetConfigOutputStream(FILE *stream);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "fp_diag.h"
-#include "fp_flow.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 
 namespace {
 constexpr uint32_t kWindow = 0x2000;

@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "fp_busset.h"
+#include "fp_config.h"
 #include "fp_discovery.h"
 #include "fp_drvfiles.h"
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_product.h"
 #include "fp_publish.h"
 #include "fp_seams.h"

@@ -9,7 +9,7 @@
 
 #include "fp_discovery.h"
 #include "fp_drvfiles.h"
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_product.h"
 #include "fp_settings.h"
 #include "hostreg.h"

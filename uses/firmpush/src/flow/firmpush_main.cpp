@@ -6,9 +6,10 @@
 #include "fp_config.h"
 #include "fp_display.h"
 #include "fp_mailbox.h"
-#include "fp_publish.h"
 #include "fp_flow.h"
 #include "fp_passes.h"
+#include "fp_publish.h"
+#include "fp_resets.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
 #include "gpio.h"
@@ -140,28 +141,6 @@ int FirmpushMain(int argc, char **argv) {
 
 void ResetFirmpushState() {
     SysClose(0);
-    InitializeBoardRecords();
-    InitializeFileBlocks();
-    ResetBoardLists();
-    ResetDebugFlags();
-    ResetHandlerState();
-    ResetFrontEnd();
-    ResetWriterState();
-    ResetOptionSwitches();
-    ResetQlxSegment();
-    QLX_ReInitializeAllSettings();
-    ResetCorvelState();
-    ResetSramState();
-    ResetMailboxState();
-    ResetOverlapState();
-    ResetClearCCMInterruptOnAck();
-    ResetTechRecords();
-    ResetBusSettings();
-    ResetMicroChannelState();
-    ResetDriverFileState();
-    ResetParamFiles();
-    ResetBoardFileState();
-    ResetPassState();
-    gpio_closedriver();
-    LogOnly = 0;
+    for (const ModuleReset *m = kModuleResets; m->reset; ++m)
+        m->reset();
 }

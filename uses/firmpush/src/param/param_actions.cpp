@@ -4,7 +4,7 @@
 // inactive IF block statements are read but nothing is written.
 #include <cstring>
 
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_param.h"
 #include "kvbytes.h"
 

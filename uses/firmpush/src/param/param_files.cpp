@@ -11,7 +11,7 @@
 
 #include "fp_busset.h"
 #include "fp_config.h"
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_param.h"
 #include "fp_product.h"
 #include "fp_seams.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_param.h"
 #include "fp_product.h"
 #include "fp_seams.h"
-#include "fp_flow.h"
 #include "kvbytes.h"
 
 ParamPacket Packet;

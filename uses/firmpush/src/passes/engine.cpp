@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "fp_diag.h"
-#include "fp_flow.h"
+#include "fp_display.h"
 #include "fp_fwl.h"
+#include "fp_options.h"
 #include "fp_passes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fp_boardio.h"
-#include "fp_flow.h"
+#include "fp_display.h"
 #include "fp_fwl.h"
 #include "fp_passes.h"
 #include "fp_product.h"

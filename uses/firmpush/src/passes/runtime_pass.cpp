@@ -8,9 +8,10 @@
 
 #include "fp_boardio.h"
 #include "fp_busset.h"
-#include "fp_flow.h"
+#include "fp_display.h"
 #include "fp_fwl.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 #include "fp_passes.h"
 #include "fp_product.h"
 #include "fp_seams.h"

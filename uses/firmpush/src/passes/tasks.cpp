@@ -1,6 +1,6 @@
 // The task tables of the passes, in their order, and the predicates of the
 // boot, extension, runtime and reset passes.
-#include "fp_flow.h"
+#include "fp_options.h"
 #include "fp_passes.h"
 #include "fp_product.h"
 

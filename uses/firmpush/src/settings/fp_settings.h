@@ -1,11 +1,10 @@
 // Where the configuration handlers keep what they read, besides the board
 // records: the program-wide settings record with its single settings and
-// accessors, the per-board configuration flags and texts, the name lists, and
-// the two writers of the configuration back to a file.
+// accessors, the per-board configuration flags and texts, and the name lists.
+// The writers of the configuration back to a file are in fp_config.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "fp_board.h"
 
@@ -121,30 +120,3 @@ NameListEntry *NL_FindName(NameListEntry *list, const char *name);
 NameListEntry *NL_FindString(NameListEntry *list, const char *text, unsigned n);
 void NL_DisplayNameList(const NameListEntry *list);
 void NL_EnableDebugging();
-
-// ---- configuration-file writers ----
-int SetKelvarinCfgOutputName(const char *text);
-int EnableOldStyleConfigFile(const char *text);
-void MakeOldStyleCFGfile();
-void OutputKelvarinConfigFile();
-void SetFamilyName(BoardRecord *board);
-void SetDeviceName(BoardRecord *board);
-int cfg_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Writer primitives, used by the output functions of the keyword table.
-void AddParam_String(const char *keyword, const char *text);
-void AddParam_HexWord(const char *keyword, uint32_t v);
-void AddParam_Hex_x_Word(const char *keyword, uint32_t v);
-void AddParam_DecimalWord(const char *keyword, int v);
-void AddParam_PosDecimalWord(const char *keyword, int v);
-void AddParam_HexAddress(const char *keyword, uint32_t segment);
-void AddParam_ListElement(uint16_t list_id, uint32_t value);
-void AddParam_PortList(const char *keyword, uint32_t device_type);
-void AddParam_AddressList(const char *keyword, uint32_t device_type);
-void AddParam_LinkedList(const char *keyword, const NameListEntry *list);
-void AddParam_FwlFeatures(NameListEntry *list);
-void ResetWriterState();
-// Shared by the two writers.
-FILE *OpenNewConfigFile(const char *name);
-void WriteNewHeader();
-const char *OldStyleConfigFileName();
-void SetConfigOutputStream(FILE *stream);

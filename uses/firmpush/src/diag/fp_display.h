@@ -1,9 +1,30 @@
-// The LED display of the boards that carry one: a serial shift register
-// driven by three bits (enable, clock, data) of a 16-bit board register,
-// showing two characters of a 5-row dot font.
+// What firmpush shows of a board: the lines of the closing report and the
+// failure details of the boot loader, the firmware and the port protocol,
+// the boot command and status areas under the debug options, the progress
+// dots of the download; and the LED display of the boards that carry one.
 #pragma once
 
 #include <cstdint>
+
+#include "fp_board.h"
+
+// ---- board displays ----
+void DisplayDownloadSuccess(const BoardRecord *board);
+void DisplayAssert(BoardRecord *board);
+void DisplayBootCommandArea(const BoardRecord *board);
+void DisplayStatusArea(const BoardRecord *board);
+void DisplayWorkingIndication();
+void DisplayBegunDownloading();
+// Waits the seconds (a negative count keeps the timer's running count),
+// with a dot per second.
+void DoMediumDelay(int seconds);
+void DisplayKindlerError(const char *prefix, const uint16_t *error_block);
+void DisplayFirmwareMsgFailure(const uint16_t *error_block);
+void DisplayCCMMsgFailure(const uint16_t *error_block);
+
+// ---- the LED display ----
+// A serial shift register driven by three bits (enable, clock, data) of a
+// 16-bit board register, showing two characters of a 5-row dot font.
 
 struct DisplayContext;
 using DisplayReadFn = uint16_t (*)(DisplayContext *);

@@ -2,7 +2,7 @@
 // of option -T with their texts and units.
 #include <cstring>
 
-#include "fp_flow.h"
+#include "fp_options.h"
 
 unsigned char OnlyDoConfigParsing = 0;
 unsigned char MemoryTestEnabled = 0;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fp_config.h"
-#include "fp_flow.h"
+#include "fp_display.h"
 
 namespace {
 const TableEntry ModuleType[] = {

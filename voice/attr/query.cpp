@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../core/fwcodes.h"
 #include "../core/trace.h"
 #include "kql.h"
 #include "vcxx_internal.h"
@@ -12,13 +13,8 @@
 namespace {
 
 constexpr int RINGCNT_DATASZ = 8;
-constexpr int FW_GETBUFDIGS = 18;  // kv_cmd: count the digits in the buffer
-constexpr int FW_RPY_BUFDIGS = 21;  // its reply and event
-constexpr int FW_TONEID = 1;  // kv_cmd of the board's tone-detection message
-constexpr int FW_TONEID_SUB = 21;  // sub-command at byte 170
-constexpr int RPY_TONEID_A = 0x107;
-constexpr int RPY_TONEID_B = 0x117;
-constexpr long EV_TONEID = 23;
+constexpr int RPY_TONEID = vcx::bd_reply(vcx::TN_BD_ID, vcx::TN_LASTERMCMPLT);
+constexpr long EV_TONEID = vcx::TN_LASTERMCMPLT;  // posted under the completion's sub-command
 
 VC_EXTATTR *attr_of(int ddd) { return static_cast<VC_EXTATTR *>(_kq_claim(ddd, VC_KEY_EXTATTR)); }
 
@@ -96,15 +92,15 @@ long bufdigs_query(int ddd) {
     if (devp == nullptr)
         return -1;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(handle), 1, 0);
-    vc_setreply(cmd, 0, RL_KIND, FW_RPY_BUFDIGS, 0);
-    cmd[KVD_CMD] = FW_GETBUFDIGS;
+    vc_setreply(cmd, 0, RL_KIND, KV_RPTBUF, 0);
+    cmd[KVD_CMD] = vcx::CMD_GETBUFDIGS;
     const long errevt = vc_error_type(cmd);
     unsigned short count = 0;
     _vc_setparmdest(devp, &count, sizeof count);
     EV_EBLK eb;
     std::memset(&eb, 0, sizeof eb);
     const int rc =
-        _vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, nullptr, 0, ddd, 1, FW_RPY_BUFDIGS, errevt, -1, &eb, 0, 0);
+        _vc_send_sync(vc_gblctl.vc_strfd, cmd, KV_DRVCMD_SZ, nullptr, 0, ddd, 1, KV_RPTBUF, errevt, -1, &eb, 0, 0);
     _vc_clrparmdest(devp);
     if (rc == -1)
         return -1;
@@ -120,10 +116,10 @@ long toneid_query(int ddd) {
     if (handle == -1)
         return -1;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, static_cast<unsigned>(handle), 2, 1);
-    vc_setreply(cmd, 0, RL_KIND, RPY_TONEID_A, 0);
-    vc_setreply(cmd, 1, RL_KIND, RPY_TONEID_B, 0);
-    cmd[KVD_CMD] = FW_TONEID;
-    cmd[KVD_CMD_SUB2] = FW_TONEID_SUB;
+    vc_setreply(cmd, 0, RL_KIND, vcx::TN_DEVERROR_RPY, 0);
+    vc_setreply(cmd, 1, RL_KIND, RPY_TONEID, 0);
+    cmd[KVD_CMD] = vcx::TN_BD_ID;
+    cmd[KVD_CMD_SUB2] = vcx::TN_LASTERM;
     const long errevt = vc_error_type(cmd);
     EV_EBLK eb;
     std::memset(&eb, 0, sizeof eb);

@@ -6,6 +6,7 @@
 // board's.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 #include "vcxx_chan.h"
 
@@ -20,9 +21,7 @@ const DbBit kDbBits[] = {
     {24, 0x40}, {25, 0x80}, {26, 0x100}, {28, 0x400}, {29, 0x800},
 };
 constexpr int kEntrySz = 8;
-constexpr unsigned kFlnError = 0x1108;
-// Sub-commands of the three program commands (their completions carry the same number).
-constexpr unsigned kStop = 2, kDownload = 3, kStart = 4;
+constexpr int kFlnError = vcx::bd_reply(FLN_ID, FLN_ERROR);
 
 // The download segment of each board, by its driver handle.
 unsigned short dnldseg[VC_MAX_DEVICES];
@@ -42,7 +41,7 @@ unsigned char *board_cmd(vcx::EntryGuard &g, int dev, unsigned sub, unsigned *hp
     }
     *hp = static_cast<unsigned>(h);
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, *hp, 2, 1);
-    vc_setreply(cmd, 0, RL_KIND, static_cast<int>(0x1100 + sub), 0);
+    vc_setreply(cmd, 0, RL_KIND, vcx::bd_reply(FLN_ID, sub), 0);
     vc_setreply(cmd, 1, RL_KIND, kFlnError, 0);
     cmd[KVD_CMD] = FLN_ID;
     cmd[KVD_CMD_SUB2] = static_cast<unsigned char>(sub);
@@ -114,16 +113,16 @@ int _vc_dbdnld(int dev, void *buffer, int len) {
     // Byte 167 carries the length: a longer block could not be described.
     if (len < 0 || len > VC_DBDNLD_MAX || (len > 0 && !buffer))
         return g.fail(EVC_BADPARM);
-    return segment_cmd(g, dev, kDownload, static_cast<unsigned char>(len), buffer, len);
+    return segment_cmd(g, dev, vcx::FLN_DNLD, static_cast<unsigned char>(len), buffer, len);
 }
 
 int _vc_dbstart(int dev, unsigned char hwsign) {
     vcx::EntryGuard g(dev, "_vc_dbstart");
-    return segment_cmd(g, dev, kStart, hwsign, nullptr, 0);
+    return segment_cmd(g, dev, vcx::FLN_START, hwsign, nullptr, 0);
 }
 
 int _vc_dbstop(int dev, unsigned char hwsign) {
     vcx::EntryGuard g(dev, "_vc_dbstop");
-    return segment_cmd(g, dev, kStop, hwsign, nullptr, 0);
+    return segment_cmd(g, dev, vcx::FLN_STOP, hwsign, nullptr, 0);
 }
 }

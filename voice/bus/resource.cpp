@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kRscBase = 0x5000;
 constexpr std::size_t kUsageSz = 48;
 
 struct RscCall {
@@ -30,8 +29,8 @@ int run(vcx::EntryGuard &g, int dev, const RscCall &c, unsigned id, unsigned cha
         return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 2, 1);
-    vc_setreply(cmd, 0, RL_KIND, static_cast<int>(kRscBase + c.sub), 0);
-    vc_setreply(cmd, 1, RL_KIND, kRscBase + static_cast<int>(vcx::RSC_ERROR), 0);
+    vc_setreply(cmd, 0, RL_KIND, vcx::bd_reply(VC_RSC_ID, c.sub), 0);
+    vc_setreply(cmd, 1, RL_KIND, vcx::bd_reply(VC_RSC_ID, vcx::RSC_ERROR), 0);
     cmd[KVD_CMD] = VC_RSC_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(id));
     cmd[KVD_CMD + 6] = static_cast<unsigned char>(c.sub);

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kRouteError = 0x3007;
-constexpr long kRouted = 0x3008;
+constexpr int kRouteError = vcx::bd_reply(vcx::TS_ROUTE_ID, vcx::TS_ROUTE_ERROR);
+constexpr long kRouted = vcx::bd_reply(vcx::TS_ROUTE_ID, vcx::TS_ROUTE_DONE);
 constexpr unsigned kRxOn = 1, kRxOff = 2, kTxOn = 4, kTxOff = 8;
 
 bool slot_ok(int s) { return s >= 1 && s <= 32; }

@@ -7,7 +7,7 @@
 namespace vcx {
 
 namespace {
-constexpr int kAsyncErrEntry = SH_ASYNC_ERR << 8;
+constexpr int kAsyncErrEntry = bd_reply(SH_ASYNC_ERR, 0);
 }  // namespace
 
 int sh_exchange(int dev, const ShCmd &c, unsigned *slotp) {
@@ -22,8 +22,8 @@ int sh_exchange(int dev, const ShCmd &c, unsigned *slotp) {
         return -1;
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 3, 1);
-    vc_setreply(cmd, 0, RL_KIND, static_cast<int>((c.kv_cmd << 8) + c.sub), 0);
-    vc_setreply(cmd, 1, RL_KIND, static_cast<int>((c.kv_cmd << 8) + SH_ERROR), 0);
+    vc_setreply(cmd, 0, RL_KIND, bd_reply(c.kv_cmd, c.sub), 0);
+    vc_setreply(cmd, 1, RL_KIND, bd_reply(c.kv_cmd, SH_ERROR), 0);
     vc_setreply(cmd, 2, RL_KIND, kAsyncErrEntry, 0);
     cmd[KVD_CMD] = static_cast<unsigned char>(c.kv_cmd);
     put_u16le(cmd, KVD_CMD + 1, c.slot);

@@ -1,6 +1,7 @@
 // Bus time-slot switching of a voice channel's three sides: listen,
 // unlisten, read the transmit slot, assign and release it. One table row per
 // call gives its command, sub-command and checks; one sequence runs them.
+#include "fwcodes.h"
 #include "sh_msg.h"
 
 namespace {
@@ -19,22 +20,22 @@ struct ShCall {
     unsigned kv_cmd, sub, args;
 };
 
-constexpr ShCall kListen{"vc_listen", SH_VC_CMD, 16, kSlot | kList};
-constexpr ShCall kUnlisten{"vc_unlisten", SH_VC_CMD, 17, 0};
-constexpr ShCall kGetXmit{"vc_getxmitslot", SH_VC_CMD, 253, kList | kRead};
-constexpr ShCall kAssign{"vc_assignxmitslot", SH_VC_CMD, 254, kSlot | kList | kPassword};
-constexpr ShCall kUnassign{"vc_unassignxmitslot", SH_VC_CMD, 255, kPassword};
-constexpr ShCall kListenEcr{"vc_listenecr", SH_VC_CMD, 28, kSlot | kList};
-constexpr ShCall kListenEcrEx{"vc_listenecrex", SH_VC_CMD, 28, kSlot | kList};
-constexpr ShCall kUnlistenEcr{"vc_unlistenecr", SH_VC_CMD, 29, 0};
-constexpr ShCall kGetXmitEcr{"vc_getxmitslotecr", SH_VC_CMD, 250, kList | kRead};
-constexpr ShCall kAssignEcr{"vc_assignxmitslotecr", SH_VC_CMD, 251, kSlot | kList | kPassword};
-constexpr ShCall kUnassignEcr{"vc_unassignxmitslotecr", SH_VC_CMD, 252, kPassword};
-constexpr ShCall kAgListen{"ag_listen", SH_AG_CMD, 16, kSlot | kList};
-constexpr ShCall kAgUnlisten{"ag_unlisten", SH_AG_CMD, 17, 0};
-constexpr ShCall kAgGetXmit{"ag_getxmitslot", SH_AG_CMD, 253, kList | kRead};
-constexpr ShCall kAgAssign{"ag_assignxmitslot", SH_AG_CMD, 254, kSlot | kList | kPassword};
-constexpr ShCall kAgUnassign{"ag_unassignxmitslot", SH_AG_CMD, 255, kPassword};
+constexpr ShCall kListen{"vc_listen", SH_VC_CMD, vcx::SH_LISTEN_RPY, kSlot | kList};
+constexpr ShCall kUnlisten{"vc_unlisten", SH_VC_CMD, vcx::SH_UNLISTEN_RPY, 0};
+constexpr ShCall kGetXmit{"vc_getxmitslot", SH_VC_CMD, vcx::SH_RdTxTs_RPY, kList | kRead};
+constexpr ShCall kAssign{"vc_assignxmitslot", SH_VC_CMD, vcx::SH_TALK_RPY, kSlot | kList | kPassword};
+constexpr ShCall kUnassign{"vc_unassignxmitslot", SH_VC_CMD, vcx::SH_UNTALK_RPY, kPassword};
+constexpr ShCall kListenEcr{"vc_listenecr", SH_VC_CMD, vcx::SH_LISTENECR_RPY, kSlot | kList};
+constexpr ShCall kListenEcrEx{"vc_listenecrex", SH_VC_CMD, vcx::SH_LISTENECR_RPY, kSlot | kList};
+constexpr ShCall kUnlistenEcr{"vc_unlistenecr", SH_VC_CMD, vcx::SH_UNLISTENECR_RPY, 0};
+constexpr ShCall kGetXmitEcr{"vc_getxmitslotecr", SH_VC_CMD, vcx::SH_RdTxTsECR_RPY, kList | kRead};
+constexpr ShCall kAssignEcr{"vc_assignxmitslotecr", SH_VC_CMD, vcx::SH_ASSIGNTTSECR_RPY, kSlot | kList | kPassword};
+constexpr ShCall kUnassignEcr{"vc_unassignxmitslotecr", SH_VC_CMD, vcx::SH_UNASSIGNTTSECR_RPY, kPassword};
+constexpr ShCall kAgListen{"ag_listen", SH_AG_CMD, vcx::SH_LISTEN_RPY, kSlot | kList};
+constexpr ShCall kAgUnlisten{"ag_unlisten", SH_AG_CMD, vcx::SH_UNLISTEN_RPY, 0};
+constexpr ShCall kAgGetXmit{"ag_getxmitslot", SH_AG_CMD, vcx::SH_RdTxTs_RPY, kList | kRead};
+constexpr ShCall kAgAssign{"ag_assignxmitslot", SH_AG_CMD, vcx::SH_TALK_RPY, kSlot | kList | kPassword};
+constexpr ShCall kAgUnassign{"ag_unassignxmitslot", SH_AG_CMD, vcx::SH_UNTALK_RPY, kPassword};
 
 // The checks, the message and the answer of one switching call. ecr is the
 // echo-cancel parameters of vc_listenecrex (else null); word the PassWord.

@@ -5,18 +5,12 @@
 // waits for its completion; nothing is kept in the library.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 #include "vcxx_chan.h"
 
 namespace {
 
-constexpr unsigned char kBoardMsg = 1;
-constexpr int kErrorReply = 0x107;
-// Sub-commands and the completions that answer them.
-constexpr unsigned kAdjust = 23, kAdjusted = 25;
-constexpr unsigned kCond = 24, kCondDone = 26;
-constexpr unsigned kGetTbl = 25, kGotTbl = 27;
-constexpr unsigned kSetTbl = 26, kSetTblDone = 28;
 constexpr int kGroup = 8;  // conditions per message
 constexpr int kTables = SV_SPEEDTBL | SV_VOLUMETBL;
 constexpr int kTypeBits = 0x30;
@@ -51,9 +45,9 @@ int exchange(int ddd, unsigned h, unsigned sub, unsigned done, unsigned size, un
         return -1;
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 2, 1);
-    vc_setreply(cmd, 0, RL_KIND, kErrorReply, 0);
-    vc_setreply(cmd, 1, RL_KIND, static_cast<int>(0x100 + done), 0);
-    cmd[KVD_CMD] = kBoardMsg;
+    vc_setreply(cmd, 0, RL_KIND, vcx::TN_DEVERROR_RPY, 0);
+    vc_setreply(cmd, 1, RL_KIND, vcx::bd_reply(vcx::TN_BD_ID, done), 0);
+    cmd[KVD_CMD] = vcx::TN_BD_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(size));
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(flagbyte);
     cmd[KVD_CMD_SUB2] = static_cast<unsigned char>(sub);
@@ -106,8 +100,8 @@ int vc_adjsv(int ddd, int tbltype, int action, int adjsize) {
         return g.result();
     if (!(tbltype & kTables) || (action & kTypeBits) != action)
         return g.fail(EVC_BADPARM);
-    int r = exchange(ddd, static_cast<unsigned>(h), kAdjust, kAdjusted, static_cast<unsigned>(adjsize),
-                     static_cast<unsigned>(tbltype | action), nullptr, 0);
+    int r = exchange(ddd, static_cast<unsigned>(h), vcx::SV_ADJPLAY, vcx::SV_ADJPLAYCMPLT,
+                     static_cast<unsigned>(adjsize), static_cast<unsigned>(tbltype | action), nullptr, 0);
     return done(g, ddd, r);
 }
 
@@ -121,7 +115,7 @@ int vc_getcursv(int ddd, int *curvolp, int *curspeedp) {
     if (!curvolp || !curspeedp)
         return g.fail(EVC_BADPARM);
     EV_EBLK eb{};
-    int r = exchange(ddd, static_cast<unsigned>(h), kAdjust, kAdjusted, 0, 0, nullptr, 0, &eb);
+    int r = exchange(ddd, static_cast<unsigned>(h), vcx::SV_ADJPLAY, vcx::SV_ADJPLAYCMPLT, 0, 0, nullptr, 0, &eb);
     if (r != 0)
         return g.fail();
     if (eb.ev_len != 4) {
@@ -148,8 +142,8 @@ int vc_setsvcond(int ddd, int numblks, VC_SVCB *adjarrp) {
         unsigned char data[kGroup * VC_SVCB_SZ];
         for (int i = 0; i < n; ++i)
             put_cond(data + i * VC_SVCB_SZ, adjarrp[at + i]);
-        if (exchange(ddd, static_cast<unsigned>(h), kCond, kCondDone, static_cast<unsigned>(n), 1, data,
-                     n * VC_SVCB_SZ) != 0)
+        if (exchange(ddd, static_cast<unsigned>(h), vcx::SV_SETPLADJ, vcx::SV_SETPLADJCMLT, static_cast<unsigned>(n), 1,
+                     data, n * VC_SVCB_SZ) != 0)
             return g.fail();
     }
     return done(g, ddd, 0);
@@ -162,7 +156,8 @@ int vc_clrsvcond(int ddd) {
     int h = prologue(g, ddd);
     if (h == -1)
         return g.result();
-    return done(g, ddd, exchange(ddd, static_cast<unsigned>(h), kCond, kCondDone, 0, 0, nullptr, 0));
+    return done(g, ddd,
+                exchange(ddd, static_cast<unsigned>(h), vcx::SV_SETPLADJ, vcx::SV_SETPLADJCMLT, 0, 0, nullptr, 0));
 }
 
 int vc_setsvmt(int ddd, int tbltype, VC_SVMT *svmtp, int flag) {
@@ -177,8 +172,8 @@ int vc_setsvmt(int ddd, int tbltype, VC_SVMT *svmtp, int flag) {
     if ((flag & kTypeBits) != flag)
         return g.fail(EVC_BADPARM);
     unsigned size = (flag & SV_SETDEFAULT) ? 0 : VC_SVMT_SZ;
-    int r = exchange(ddd, static_cast<unsigned>(h), kSetTbl, kSetTblDone, size, static_cast<unsigned>(tbltype | flag),
-                     svmtp, svmtp ? VC_SVMT_SZ : 0);
+    int r = exchange(ddd, static_cast<unsigned>(h), vcx::SV_UPDPLTBL, vcx::SV_UPDPLTBLCMLT, size,
+                     static_cast<unsigned>(tbltype | flag), svmtp, svmtp ? VC_SVMT_SZ : 0);
     return done(g, ddd, r);
 }
 
@@ -194,8 +189,8 @@ int vc_getsvmt(int ddd, int tbltype, VC_SVMT *svmtp) {
     if (!svmtp)
         return g.fail(EVC_BADPARM);
     EV_EBLK eb{};
-    if (exchange(ddd, static_cast<unsigned>(h), kGetTbl, kGotTbl, 0, static_cast<unsigned>(tbltype), nullptr, 0, &eb) !=
-        0)
+    if (exchange(ddd, static_cast<unsigned>(h), vcx::SV_GETPLTBL, vcx::SV_GETPLTBLCMLT, 0,
+                 static_cast<unsigned>(tbltype), nullptr, 0, &eb) != 0)
         return g.fail();
     // The table bytes the answer carries, the rest zero.
     const unsigned char *p = eb.ev_len > 8 ? static_cast<const unsigned char *>(eb.ev_datap) : eb.ev_data;

@@ -3,6 +3,7 @@
 // board's attribute record and the board's serial number.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
@@ -74,11 +75,11 @@ int vc_gtsernum(int dev, unsigned int subfcn, void *buffp) {
     }
     unsigned char area[2 + 16] = {};
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 1, 1);
-    vc_setreply(cmd, 0, RL_KIND, 0x4008, 0);
+    vc_setreply(cmd, 0, RL_KIND, vcx::bd_reply(VCXX_BD_ID, vcx::VCXX_INFO_RPY), 0);
     cmd[KVD_CMD] = VCXX_BD_ID;
-    cmd[KVD_CMD_SUB2] = 7;
+    cmd[KVD_CMD_SUB2] = vcx::VCXX_READINFO;
     _vc_setparmdest(devp, area, sizeof area);
-    int r = vcx::await_cmd(dev, cmd, nullptr, 0, 8, vc_error_type(cmd));
+    int r = vcx::await_cmd(dev, cmd, nullptr, 0, vcx::VCXX_INFO_RPY, vc_error_type(cmd));
     _vc_clrparmdest(devp);
     if (r != 0)
         return g.ret(-1);

@@ -7,11 +7,13 @@
 
 namespace {
 
-constexpr unsigned kMfdSet = 3, kMfdGet = 4;
-constexpr unsigned kBdSet = 5, kBdGet = 6;
-constexpr int kQt77Set = 0x1001, kQt77Read = 0x1002, kQt77Error = 0x1004;
-constexpr int kBdSetRpy = 0x4005, kBdReadRpy = 0x4006, kBdError = 0x4007;
-constexpr long kEvSet = 22, kEvRead = 19;
+using vcx::bd_reply;
+constexpr int kQt77Set = bd_reply(QT77_ID, vcx::MFD_SETDONE), kQt77Read = bd_reply(QT77_ID, vcx::MFD_READ);
+constexpr int kQt77Error = bd_reply(QT77_ID, vcx::MFD_ERROR);
+constexpr int kBdSetRpy = bd_reply(VCXX_BD_ID, vcx::VCXX_SETPARM_RPY);
+constexpr int kBdReadRpy = bd_reply(VCXX_BD_ID, vcx::VCXX_READPARM_RPY);
+constexpr int kBdError = bd_reply(VCXX_BD_ID, vcx::VCXX_ERROR);
+constexpr long kEvSet = vcx::EV_PARMSET, kEvRead = vcx::EV_PARMREAD;
 
 uint16_t fw_number(unsigned pno) { return static_cast<uint16_t>(pno & 0xFFFF); }
 
@@ -102,19 +104,19 @@ int vc_setparm(int dev, unsigned int pno, void *valp) {
     case PM_QT77:
         if (!has_mfd(dev))
             return g.fail(EVC_BADPROD);
-        cmd = board_msg(h, kQt77Set, kQt77Error, QT77_ID, kMfdSet);
+        cmd = board_msg(h, kQt77Set, kQt77Error, QT77_ID, vcx::MFD_SETPARM);
         vcx::put_u16le(cmd, KVD_CMD + 1, 1);
         vcx::put_u16le(word, 0, fw_number(pno));
         vcx::put_u16le(word, 2, value);
         break;
     case PM_R7YDEV:
         if ((pno & PRM_DATTYP) == PRM_BUFFER) {
-            cmd = board_msg(h, kBdSetRpy, kBdError, VCXX_BD_ID, kBdSet);
+            cmd = board_msg(h, kBdSetRpy, kBdError, VCXX_BD_ID, vcx::VCXX_SETPARM);
             datasz = static_cast<int>((pno >> 16) & 0x7F);
             cmd[KVD_CMD + 3] = static_cast<unsigned char>(datasz);
             data = static_cast<unsigned char *>(valp);
         } else if ((pno & PRM_DATTYP) == PRM_WORD) {
-            cmd = board_msg(h, kBdSetRpy, kBdError, VCXX_BD_ID, kBdSet);
+            cmd = board_msg(h, kBdSetRpy, kBdError, VCXX_BD_ID, vcx::VCXX_SETPARM);
             vcx::put_u16le(cmd, KVD_CMD + 4, value);
             data = nullptr;
             datasz = 0;
@@ -156,12 +158,12 @@ int vc_getparm(int dev, unsigned int pno, void *valp) {
     case PM_QT77:
         if (!has_mfd(dev))
             return g.fail(EVC_BADPROD);
-        cmd = board_msg(hu, kQt77Read, kQt77Error, QT77_ID, kMfdGet);
+        cmd = board_msg(hu, kQt77Read, kQt77Error, QT77_ID, vcx::MFD_GETPARM);
         vcx::put_u16le(cmd, KVD_CMD + 1, 1);
         vcx::put_u16le(word, 0, fw_number(pno));
         break;
     case PM_R7YDEV:
-        cmd = board_msg(hu, kBdReadRpy, kBdError, VCXX_BD_ID, kBdGet);
+        cmd = board_msg(hu, kBdReadRpy, kBdError, VCXX_BD_ID, vcx::VCXX_READPARM);
         vcx::put_u16le(cmd, KVD_CMD + 1, fw_number(pno));
         break;
     default: return g.fail(EVC_BADPARM);

@@ -87,14 +87,14 @@ void switching(const Reply &r) {
     unsigned sub = r.m.sub();
     long code = _vc_sherr(r.m.reply());
     switch (sub) {
-    case 16:
-    case 17:
-    case 28:
-    case 29:
-    case 251:
-    case 252:
-    case 254:
-    case 255: r.post(sub, 0, nullptr, code); return;
+    case SH_LISTEN_RPY:
+    case SH_UNLISTEN_RPY:
+    case SH_LISTENECR_RPY:
+    case SH_UNLISTENECR_RPY:
+    case SH_ASSIGNTTSECR_RPY:
+    case SH_UNASSIGNTTSECR_RPY:
+    case SH_TALK_RPY:
+    case SH_UNTALK_RPY: r.post(sub, 0, nullptr, code); return;
     case SH_GETDEVINFO_RPY:
         if (copy_to_dest(r, 46))
             r.post(SH_GETDEVINFO_RPY, 0, nullptr, code);

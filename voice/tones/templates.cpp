@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kToneError = 0x107;
 constexpr std::size_t kQualSz = sizeof(TN_QLT);
 
 enum class Kind { Channel, Board };
@@ -39,8 +38,8 @@ int run(vcx::EntryGuard &g, int dev, Kind kind, const ToneMsg &t, void *dest = n
         return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 2, 1);
-    vc_setreply(cmd, 0, RL_KIND, kToneError, 0);
-    vc_setreply(cmd, 1, RL_KIND, static_cast<int>(0x100 + t.sub), 0);
+    vc_setreply(cmd, 0, RL_KIND, vcx::TN_DEVERROR_RPY, 0);
+    vc_setreply(cmd, 1, RL_KIND, vcx::bd_reply(vcx::TN_BD_ID, t.sub), 0);
     cmd[KVD_CMD] = vcx::TN_BD_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, t.word165);
     cmd[KVD_CMD + 3] = t.byte167;

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr int kToneError = 0x107, kToneDone = 0x118, kCadDone = 0x11D;
+constexpr int kToneError = vcx::TN_DEVERROR_RPY;
+constexpr int kToneDone = vcx::bd_reply(vcx::TN_BD_ID, vcx::TN_GENTONECMPLT);
+constexpr int kCadDone = vcx::bd_reply(vcx::TN_BD_ID, vcx::TN_GENTONECADCMPLT);
 constexpr std::size_t kGenSz = sizeof(TN_GEN);
 
 void put_gen(unsigned char *p, const TN_GEN &t) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kParmReply = 0x13;
 constexpr uint16_t kCallerIdParm = 0x1001;
 constexpr int kCount = 4;  // signed count of caller-ID bytes
 constexpr int kBytes = 5;
@@ -51,7 +50,7 @@ int vc_gtextcallid(int chdev, int infotype, unsigned char *bufp) {
         return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 1, 0);
-    vc_setreply(cmd, 0, RL_KIND, kParmReply, 0);
+    vc_setreply(cmd, 0, RL_KIND, vcx::KV_GETPARM, 0);
     cmd[KVD_CMD] = vcx::CMD_GETPARM;
     vcx::put_u16le(cmd, KVD_CMD + 1, 1);
     unsigned char *data = vcx::udata(h);

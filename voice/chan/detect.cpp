@@ -4,14 +4,12 @@
 // event detection. None of the commands carries a data part.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 #include "vcxx_chan.h"
 
 namespace {
 
-constexpr unsigned char kClearDigits = 17;
-constexpr unsigned char kPulse = 11;
-constexpr unsigned char kRearm = 33;
 constexpr unsigned short kDigitBit = 0x4;
 
 // A firmware command on the channel, written and not awaited.
@@ -38,7 +36,7 @@ int vc_clrdigbuf(int dev) {
     if (h == -1)
         return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 0, 0);
-    cmd[KVD_CMD] = kClearDigits;
+    cmd[KVD_CMD] = vcx::CMD_CLRDIGBUF;
     if (send_fw(cmd) == -1)
         return g.fail();
     vc_set_lasterr(dev, 0);
@@ -59,7 +57,7 @@ int vc_setpulse(VC_DEVSTRUCT *devp, int on, int method, int variant) {
         return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
-    cmd[KVD_CMD] = kPulse;
+    cmd[KVD_CMD] = vcx::CMD_SETPULSE;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(on));
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(method);
     vcx::put_u16le(cmd, KVD_CMD + 4, static_cast<uint16_t>(variant));
@@ -134,9 +132,9 @@ int vc_rearm(int dev) {
     if (h == -1)
         return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 1, 0);
-    vc_setreply(cmd, 0, RL_KIND, kRearm, 0);
-    cmd[KVD_CMD] = kRearm;
-    if (vcx::await_cmd(dev, cmd, nullptr, 0, kRearm, vc_error_type(cmd)) != 0)
+    vc_setreply(cmd, 0, RL_KIND, vcx::KV_SETFLAG, 0);
+    cmd[KVD_CMD] = vcx::CMD_REARM;
+    if (vcx::await_cmd(dev, cmd, nullptr, 0, vcx::KV_SETFLAG, vc_error_type(cmd)) != 0)
         return g.fail();
     vc_set_lasterr(dev, 0);
     return g.ret(0);

@@ -2,6 +2,7 @@
 // and the ring count kept by the driver.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
@@ -41,7 +42,7 @@ int vc_comtest(int dev) {
         return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 1, 0);
     vc_setreply(cmd, 0, RL_KIND, KV_ACK, 0);
-    cmd[KVD_CMD] = KV_ERROR;  // kv_cmd 9: the communication test
+    cmd[KVD_CMD] = vcx::CMD_COMTEST;
     int r = vcx::await_cmd(dev, cmd, nullptr, 0, KV_ACK, vc_error_type(cmd), kComtestTmoMs);
     if (r == 0)
         vc_set_lasterr(dev, 0);
@@ -67,7 +68,7 @@ int vc_wink(int dev, unsigned short mode) {
     vcx::put_u16le(cmd, KVD_WORD10, 2);
     vc_setreply(cmd, 0, RL_KIND_LONG, KV_WINK, 1);
     vc_setreply(cmd, 1, RL_KIND, KV_ERROR, 0);
-    cmd[KVD_CMD] = PC_WINK;
+    cmd[KVD_CMD] = vcx::CMD_WINK;
     long errevt = vc_error_type(cmd);
     int syncflag = (mode & EV_ASYNC) ? EV_ASYNC : 0;
     EV_EBLK eb;

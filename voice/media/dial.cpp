@@ -5,14 +5,12 @@
 
 namespace {
 
-constexpr int kDialReply = 5, kCallpReply = 0x32;
 constexpr int kMaxDialLen = 200;  // the string with its NUL
 constexpr long kCallpState = 13;  // call analysis after a dial
 constexpr int kCallpWord148 = 34;
 constexpr int kBoardCallp = 1 << 1;  // board-type bit: call-progress analysis
 constexpr int kCallpWordOff = 148;  // u32 of a call-progress dial
 constexpr int kCapLenOff = 180;  // u32: the length of the FW_CAP after the string
-constexpr int kReplyKindCallp = 0x88;  // the state change to call analysis
 
 // One field of the board form: its offset, its width (1: the low byte) and
 // the field of VC_CAP it takes. Gaps between the entries stay zero.
@@ -120,7 +118,7 @@ int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned sho
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 1, 0);
     vcx::put_u16le(cmd, KVD_WORD10, 2);
-    vc_setreply(cmd, 0, RL_KIND_LONG, kDialReply, 1);
+    vc_setreply(cmd, 0, RL_KIND_LONG, KV_DIAL, 1);
     cmd[KVD_CMD] = vcx::CMD_DIAL;
     long errevt = vc_error_type(cmd);
     unsigned char *data = reinterpret_cast<unsigned char *>(dialstrp);
@@ -158,8 +156,8 @@ int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned sho
     }
     vcx::put_u16le(cmd, KVD_NREPLIES, 2);
     vcx::put_u32le(cmd, kCallpWordOff, kCallpWord148);
-    vc_setreply(cmd, 0, kReplyKindCallp, kDialReply, kCallpState);
-    vc_setreply(cmd, 1, RL_KIND_LONG, kCallpReply, 1);
+    vc_setreply(cmd, 0, vcx::RL_KIND_CALLP, KV_DIAL, kCallpState);
+    vc_setreply(cmd, 1, RL_KIND_LONG, KV_CALLP, 1);
     vcx::put_u16le(cmd, KVD_CMD + 1, 1);
     if (!async)
         pair = _kq_addatomicmatchpair(dev, VCEV_CALLP, errevt);

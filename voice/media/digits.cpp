@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kDigitsReply = 0x10;
 constexpr unsigned char kNoDigit = 0xFF;
 
 // Counts the digits of a finished collection (see the two callers).
@@ -65,7 +64,7 @@ int collect(vcx::EntryGuard &g, int dev, DV_TPT *tptp, void *buf, unsigned type,
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 1, 0);
     vcx::put_u16le(cmd, KVD_WORD10, 2);
-    vc_setreply(cmd, 0, RL_KIND_LONG, kDigitsReply, 1);
+    vc_setreply(cmd, 0, RL_KIND_LONG, KV_DIGITS, 1);
     cmd[KVD_CMD] = vcx::CMD_GETDIGITS;
     attr->digbufp = buf;
     attr->digbuftype = type;

@@ -11,11 +11,6 @@ namespace {
 constexpr unsigned kModeDropped = 0x1000;
 constexpr unsigned kModeRaw = 0x80;
 constexpr unsigned kRawCoding = 5;
-constexpr int kPlayReply = KV_PLAYCMPLT;
-constexpr int kTxRxFirstKind = 132;
-constexpr int kTxRxFirstIdent = 29;
-constexpr int kTxRxFirstWord = 3;
-constexpr int kTxRxRecReply = 28;
 
 unsigned play_size() { return _vc_playbuf_sz < _vc_max_udata_sz ? _vc_playbuf_sz : _vc_max_udata_sz; }
 
@@ -98,13 +93,13 @@ int __vc_playiottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
         mode = static_cast<unsigned short>(mode & ~PM_TXRX);
         a->IOSpecialFlags |= SET_PROMPTED_RECORD;
         put_u16le(cmd, KVD_NREPLIES, 2);
-        vc_setreply(cmd, 0, kTxRxFirstKind, kTxRxFirstIdent, kTxRxFirstWord);
-        vc_setreply(cmd, 1, RL_KIND_LONG, kTxRxRecReply, 1);
+        vc_setreply(cmd, 0, RL_KIND_TXRX, KV_TXRXPLAY, CS_RECORD);
+        vc_setreply(cmd, 1, RL_KIND_LONG, KV_TXRXREC, 1);
         put_u32le(cmd, kOffCount, reccnt);
         cmd[KVD_CMD] = CMD_PLAYREC;
         cmd[kOffTxRx] = 1;
     } else {
-        vc_setreply(cmd, 0, RL_KIND_LONG, kPlayReply, 1);
+        vc_setreply(cmd, 0, RL_KIND_LONG, KV_PLAYCMPLT, 1);
         cmd[KVD_CMD] = CMD_PLAY;
     }
     if (mode & kModeRaw) {

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr unsigned short kR2State = 14;
-constexpr int kCollectReply = 27;
 
 }  // namespace
 
@@ -67,7 +66,7 @@ int vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 2, 0);
     vcx::put_u16le(cmd, KVD_WORD10, 2);
-    vc_setreply(cmd, 0, RL_KIND_LONG, kCollectReply, 1);
+    vc_setreply(cmd, 0, RL_KIND_LONG, vcx::KV_R2SIG, 1);
     vc_setreply(cmd, 1, RL_KIND_LONG, KV_ERROR, 1);
     cmd[KVD_CMD] = vcx::CMD_R2COLLECT;
     attr->digbufp = dest_ptr;

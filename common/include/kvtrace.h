@@ -95,12 +95,13 @@ public:
         return h ? *h : 0;
     }
 
-    // One line, as it is.
-    void line(int dev, Lbl l, const char *text) const {
+    // One line, as it is (under a label or a label's handle).
+    void line(int dev, Lbl l, const char *text) const { line(dev, label(l), text); }
+    void line(int dev, TLG_HANDLE label, const char *text) const {
         if (client(dev))
-            TlgTrace(*module_, dev, label(l), text);
+            TlgTrace(*module_, dev, label, text);
         else
-            TlgTraceNoClient(*module_, label(l), text);
+            TlgTraceNoClient(*module_, label, text);
     }
     void vlinef(int dev, Lbl l, const char *fmt, va_list ap) const {
         if (!TlgEnabled())
@@ -118,21 +119,24 @@ public:
 
     // A line of the call form.
     void vcallf(Lbl l, int dev, unsigned crn, const char *fn, const char *fmt, va_list ap) const {
+        vcallf(label(l), dev, crn, fn, fmt, ap);
+    }
+    void vcallf(TLG_HANDLE label, int dev, unsigned crn, const char *fn, const char *fmt, va_list ap) const {
         if (!TlgEnabled())
             return;
         char detail[512];
         std::vsnprintf(detail, shape_.detail_room < sizeof detail ? shape_.detail_room : sizeof detail, fmt, ap);
         if (shape_.line_room == 0) {
             if (client(dev))
-                TlgTraceVarg(*module_, dev, label(l), "%d,0x%X,%s(),%s", dev, crn, fn, detail);
+                TlgTraceVarg(*module_, dev, label, "%d,0x%X,%s(),%s", dev, crn, fn, detail);
             else
-                TlgTraceNoClientVarg(*module_, label(l), "%d,0x%X,%s(),%s", dev, crn, fn, detail);
+                TlgTraceNoClientVarg(*module_, label, "%d,0x%X,%s(),%s", dev, crn, fn, detail);
             return;
         }
         char text[1024];
         std::snprintf(text, shape_.line_room < sizeof text ? shape_.line_room : sizeof text, "%d,0x%X,%s(),%s", dev,
                       crn, fn, detail);
-        line(dev, l, text);
+        line(dev, label, text);
     }
     [[gnu::format(printf, 6, 7)]] void callf(Lbl l, int dev, unsigned crn, const char *fn, const char *fmt,
                                              ...) const {
@@ -186,36 +190,5 @@ private:
     void (*first_)();
     mutable std::once_flag once_;
 };
-
-// The older helpers, for the libraries not yet on the tracer.
-struct TraceLabel {
-    const char *name;
-    TLG_HANDLE *handle;
-};
-
-// Looks up the module's handle, then each label's, in the table's order.
-template <std::size_t N>
-void trace_handles(const char *module, TLG_HANDLE *module_handle, const TraceLabel (&labels)[N]) {
-    TlgGetModuleHandle(module, module_handle);
-    for (const TraceLabel &l : labels)
-        TlgGetLabelHandle(l.name, l.handle);
-}
-
-// One line: for dev > 0 to its client, otherwise without a client.
-inline void trace_line(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *text) {
-    if (dev > 0)
-        TlgTrace(module, dev, label, text);
-    else
-        TlgTraceNoClient(module, label, text);
-}
-
-// The same, formatted (nothing is formatted while tracing is off).
-inline void trace_vline(TLG_HANDLE module, int dev, TLG_HANDLE label, const char *fmt, va_list ap) {
-    if (!TlgEnabled())
-        return;
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    trace_line(module, dev, label, text);
-}
 
 }  // namespace kvrn

@@ -103,12 +103,13 @@ public:
         else
             TlgTraceNoClient(*module_, label, text);
     }
-    void vlinef(int dev, Lbl l, const char *fmt, va_list ap) const {
+    void vlinef(int dev, Lbl l, const char *fmt, va_list ap) const { vlinef(dev, label(l), fmt, ap); }
+    void vlinef(int dev, TLG_HANDLE label, const char *fmt, va_list ap) const {
         if (!TlgEnabled())
             return;
         char text[512];
         std::vsnprintf(text, sizeof text, fmt, ap);
-        line(dev, l, text);
+        line(dev, label, text);
     }
     [[gnu::format(printf, 4, 5)]] void linef(int dev, Lbl l, const char *fmt, ...) const {
         va_list ap;

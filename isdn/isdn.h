@@ -11,6 +11,7 @@
 
 #include "isdnlib.h"
 #include "kvbytes.h"
+#include "kventry.h"
 #include "msgcodes.h"
 #include "ntk.h"
 
@@ -67,27 +68,19 @@ void trace(unsigned label, int dev, unsigned crn, const char *fn, const char *fm
     __attribute__((format(printf, 5, 6)));
 void trace_error(int dev, unsigned crn, const char *fn, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
 
-// Entry and exit of an exported operation.
-class Traced {
-public:
-    Traced(int dev, unsigned crn, const char *fn);
-    ~Traced();
-    int ret(int r) {
-        result_ = r;
-        return r;
-    }
-    int fail(int err, const char *what);  // isdntk_set_lasterr(dev, err), traced, -1
-    const char *fn() const { return fn_; }
-    int dev() const { return dev_; }
-    Traced(const Traced &) = delete;
-    Traced &operator=(const Traced &) = delete;
+// The library's tracer (module "libcallsig.so"); IsdnTlgInit looks it up.
+const kvrn::Tracer &tracer();
 
-private:
-    int dev_;
-    unsigned crn_;
-    const char *fn_;
-    int result_ = -1;
+// What the entry guard takes from the ISDN code.
+struct Traits {
+    using Result = int;
+    static const kvrn::Tracer &tracer() { return isdn::tracer(); }
+    static void set_lasterr(int dev, int code) { isdntk_set_lasterr(dev, code); }
 };
+
+// Entry and exit of an exported operation (kventry.h); fail(err, what) sets
+// the last error and traces what failed.
+using Traced = kvrn::Guard<Traits>;
 
 // ---- the request pattern of the line requests ----
 

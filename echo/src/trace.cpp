@@ -1,10 +1,11 @@
 // Trace handles of the echo-canceller library and the lines every operation
-// writes: the voice library's trace module, ten labels fetched once.
-#include <atomic>
+// writes through its tracer: the voice library's trace module, ten labels
+// fetched once.
 #include <cstdarg>
 #include <cstdio>
 
 #include "echo.h"
+#include "kvtrace.h"
 
 extern "C" {
 TLG_HANDLE g_CspTlgModuleHandle = 0;
@@ -22,59 +23,43 @@ TLG_HANDLE g_CspTlgExternalExitArgs = 0;
 
 namespace {
 
-struct LabelRow {
-    const char *name;
-    TLG_HANDLE *handle;
+using kvrn::Lbl;
+using kvrn::Tracer;
+constexpr Tracer::Row kRows[] = {
+    {Lbl::InEntry, &g_CspTlgInternalEntryLabel},   {Lbl::InExit, &g_CspTlgInternalExitLabel},
+    {Lbl::InEntryArgs, &g_CspTlgInternalEntryArgs}, {Lbl::InExitArgs, &g_CspTlgInternalExitArgs},
+    {Lbl::Error, &g_CspTlgErrorLabel},             {Lbl::Warning, &g_CspTlgWarningLabel},
+    {Lbl::ExEntry, &g_CspTlgExternalEntryLabel},   {Lbl::ExExit, &g_CspTlgExternalExitLabel},
+    {Lbl::ExEntryArgs, &g_CspTlgExternalEntryArgs}, {Lbl::ExExitArgs, &g_CspTlgExternalExitArgs},
 };
-
-const LabelRow kLabels[] = {
-    {"Internal_Entry", &g_CspTlgInternalEntryLabel},
-    {"Internal_Exit", &g_CspTlgInternalExitLabel},
-    {"Internal_Entry_Args", &g_CspTlgInternalEntryArgs},
-    {"Internal_Exit_Args", &g_CspTlgInternalExitArgs},
-    {"Error", &g_CspTlgErrorLabel},
-    {"Warning", &g_CspTlgWarningLabel},
-    {"External_Entry", &g_CspTlgExternalEntryLabel},
-    {"External_Exit", &g_CspTlgExternalExitLabel},
-    {"External_Entry_Args", &g_CspTlgExternalEntryArgs},
-    {"External_Exit_Args", &g_CspTlgExternalExitArgs},
-};
-
-std::atomic<bool> g_tlg_done{false};
+// The voice library's module, as it is when the first line is traced.
+void share_module() { g_CspTlgModuleHandle = g_VceTlgModuleHandle; }
+// Every line in the device form.
+constinit const Tracer kTracer(nullptr, &g_CspTlgModuleHandle, kRows, {Tracer::Client::Always, Tracer::Form::Plain},
+                               share_module);
 
 }  // namespace
 
-extern "C" int CspTlgInit(void) {
-    if (g_tlg_done.exchange(true))
-        return -1;
-    g_CspTlgModuleHandle = g_VceTlgModuleHandle;
-    for (const LabelRow &row : kLabels)
-        TlgGetLabelHandle(row.name, row.handle);
-    return 0;
-}
+extern "C" int CspTlgInit(void) { return kTracer.ready() ? 0 : -1; }
 
 namespace ec {
 
 void trace_enter(int ddd, const char *name, const char *args) {
-    TlgTraceVarg(g_CspTlgModuleHandle, ddd, g_CspTlgInternalEntryLabel, "%s() Enter", name);
-    TlgTrace(g_CspTlgModuleHandle, ddd, g_CspTlgInternalEntryArgs, args);
+    kTracer.enter(Lbl::InEntry, ddd, 0, name);
+    kTracer.line(ddd, Lbl::InEntryArgs, args);
 }
 
 void trace(int ddd, TLG_HANDLE label, const char *fmt, ...) {
-    if (!TlgEnabled())
-        return;
-    char line[512];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
+    kTracer.vlinef(ddd, label, fmt, ap);
     va_end(ap);
-    TlgTrace(g_CspTlgModuleHandle, ddd, label, line);
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 int trace_exit(int ddd, const char *args, const char *retfmt, int rc) {
-    TlgTrace(g_CspTlgModuleHandle, ddd, g_CspTlgInternalExitArgs, args);
+    kTracer.line(ddd, Lbl::InExitArgs, args);
     trace(ddd, g_CspTlgInternalExitLabel, retfmt, rc);
     return rc;
 }

@@ -1,6 +1,7 @@
 // The adapter's bootstrap: the start list, the tables handed back, the
 // alarm source registration and its failure, stop, and the trace lines.
 #include "adapter_fixture.h"
+#include "trace_capture.h"
 
 using namespace ucistest;
 
@@ -133,6 +134,28 @@ TEST(UcisStart, CrnThunksMoveTheHighBits) {
         unsigned short h = 0;
         to16(0x07FFFC01, &h);
         EXPECT_EQ(h, 0x0401) << "bits 10 to 25 are lost";
+    });
+}
+
+// The adapter's start, stop and refused-stop lines, held to a fixed listing.
+TEST(UcisStart, TraceLinesOfStartAndStop) {
+    KVRN_IN_CHILD({
+        std::vector<std::string> got = kvrn::test::trace_lines([] {
+            load();
+            auto stop = word<int (*)()>(cclib(), 17);
+            stop();
+            ccgen_set_result("deregister_aso", -1);
+            stop();
+        });
+        const std::vector<std::string> want = {
+            "libucis.so|-1|Internal_Entry|0,0x0,is_Start(),pStruct=0x0,pCCLIB=0x<addr>",
+            "libucis.so|-1|Internal_Exit|0,0x0,is_Start(),return 0",
+            "libucis.so|-1|Internal_Entry|0,0x0,ucis_Stop(),",
+            "libucis.so|-1|Internal_Exit|0,0x0,ucis_Stop(),return 1",
+            "libucis.so|-1|Internal_Entry|0,0x0,ucis_Stop(),",
+            "libucis.so|-1|Error|0,0x0,ucis_Stop(),uc_alarmdb_DeregisterAlarmSourceObject failed",
+        };
+        EXPECT_EQ(got, want) << kvrn::test::as_listing(got);
     });
 }
 

@@ -15,15 +15,15 @@ extern "C" int nlq_getcnflist(int dev, int confID, int *numpty, LQ_CDT *cdt) {
     tr_args(dev, "confID %d", confID);
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (!numpty || !cdt) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     *numpty = 0;
     Buf b;
     if (!b.p)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     b.p[0] = 1;  // the running offset of the parts
     Cmd c{MTT_GETCNFLST};
     c.params[2] = 1;
@@ -35,15 +35,15 @@ extern "C" int nlq_getcnflist(int dev, int confID, int *numpty, LQ_CDT *cdt) {
     c.place = b.p;
     c.size = NTK_BUFSZ;
     if (send(dev, d, c) == -1)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     int total = b.p[0];
     if (total > MAXPTY_CNFLIST) {
         tr_error(dev, "nlq_getcnflist: %d parties, more than %d", total, MAXPTY_CNFLIST);
         ntk_set_lasterr(dev, E_LQINVPTYCNT);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     for (int i = 0; i < total; ++i)
         unpack(b.p + 1 + 4 * i, cdt[i]);
     *numpty = total;
-    return static_cast<int>(tr.ret(0));
+    return tr.ret(0);
 }

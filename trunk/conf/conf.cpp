@@ -33,22 +33,22 @@ int run_conf(int dev, const char *fn, unsigned char sub, int confID, const LQ_CD
     tr_args(dev, "confID %d", confID);
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     Cmd c = conf_cmd(sub, confID);
     Buf b;
     if (what != Party::None || word) {
         if (!b.p)
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
         c.place = b.p;
         c.size = NTK_BUFSZ;
     }
     if (what != Party::None) {
         if (!cdt) {
             errno = EINVAL;
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
         }
         if (!pack(dev, *cdt, b.p))
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
         c.datasz = what == Party::Whole ? 4 : 3;
         if (what == Party::Number)
             b.p[3] = 0;
@@ -60,7 +60,7 @@ int run_conf(int dev, const char *fn, unsigned char sub, int confID, const LQ_CD
     int rc = send(dev, d, c, c.datasz ? b.p : nullptr);
     if (word)
         *word = kvrn::get_u16le(b.p, 0);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 }  // namespace
@@ -71,25 +71,25 @@ int nlq_estconf(int dev, LQ_CDT *cdt, int numpty, int confattr, int *confID) {
     Entry tr(dev, "nlq_estconf");
     tr_args(dev, "numpty %d confattr %d", numpty, confattr);
     if (!board_kind(dev))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     // A conference has one to four parties at its start.
     if (numpty < 1 || numpty > MAXPTY_ESTCONF) {
         ntk_set_lasterr(dev, E_LQINVPTYCNT);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (!cdt || !confID) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     Buf b;
     if (!b.p)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     for (int i = 0; i < numpty; ++i)
         if (!pack(dev, cdt[i], b.p + 4 * i))
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
     Cmd c{MTT_ESTCNF};
     c.params[0] = static_cast<unsigned char>(numpty);
     c.params[1] = 1;
@@ -104,7 +104,7 @@ int nlq_estconf(int dev, LQ_CDT *cdt, int numpty, int confattr, int *confID) {
     for (int i = 0; i < numpty; ++i)
         cdt[i].chan_attr = kvrn::get_u16le(b.p, 2 * static_cast<std::size_t>(i));
     *confID = kvrn::get_u16le(b.p, 2 * static_cast<std::size_t>(numpty));
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 int nlq_delconf(int dev, int confID) { return run_conf(dev, "nlq_delconf", MTT_DELCNF, confID, nullptr, Party::None); }
@@ -156,10 +156,10 @@ int nlq_dsprescount(int dev, int *res_count) {
     Entry tr(dev, "nlq_dsprescount");
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     Buf b;
     if (!b.p)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     Cmd c{MTT_DSPRESCOUNT};
     c.params[1] = 1;
     c.params[2] = 1;
@@ -170,6 +170,6 @@ int nlq_dsprescount(int dev, int *res_count) {
     int rc = send(dev, d, c);
     if (res_count)
         *res_count = b.p[0];
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 }

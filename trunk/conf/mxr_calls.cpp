@@ -24,7 +24,7 @@ int not_offered(int dev, ...) {
     int name params {                                                                                                  \
         TkiTlgInit();                                                                                                  \
         tki::Entry tr(dev, #name);                                                                                     \
-        return static_cast<int>(tr.ret(pick(m::row, other, dev, __VA_ARGS__)));                                        \
+        return tr.ret(pick(m::row, other, dev, __VA_ARGS__));                                        \
     }
 
 extern "C" {

@@ -44,14 +44,14 @@ int mxr_open(char *name, int oflags) {
     }
     if (QN5MxrHandle && bound(R_QUERY) && bound(R_OPEN) &&
         reinterpret_cast<int (*)(char *)>(Qn5MxrFunc[R_QUERY].func)(name) == 1)
-        return static_cast<int>(tr.ret(open_second(name, oflags)));
+        return tr.ret(open_second(name, oflags));
     int dev = tk_open(name, oflags);
     if (dev == -1)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (kq_claimdev(dev) == -1) {
         errno = EINVAL;
         tk_close(dev);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     // Only a shared-stream device keeps a conference table; a device of
     // another family opens without one.
@@ -60,7 +60,7 @@ int mxr_open(char *name, int oflags) {
         if (!tbl) {
             errno = ENOMEM;
             tk_close(dev);
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
         }
         std::memset(tbl, 0, MAX_DSP_BUFSIZ);
         // The event decoder reads the table under the same lock.
@@ -68,17 +68,17 @@ int mxr_open(char *name, int oflags) {
         std::free(d->dv_dptr);
         d->dv_dptr = tbl;
     }
-    return static_cast<int>(tr.ret(dev));
+    return tr.ret(dev);
 }
 
 int mxr_close(int devh) {
     TkiTlgInit();
     tki::Entry tr(devh, "mxr_close");
     if (!tki::gen::second(devh))
-        return static_cast<int>(tr.ret(tk_close(devh)));
+        return tr.ret(tk_close(devh));
     int rc = tki::mxr::call(tki::mxr::R_CLOSE, devh);
     if (TlgUnRegisterClient(g_TkiTlgModuleHandle, devh) == 1)
         TlgTraceMessageVarg("TlgUnfRegisterClient() in mxr_close() for %d failed\n", devh);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 }

@@ -73,29 +73,29 @@ int mxr_setbrdparm(int dev, char param, void *valuep) {
     TkiTlgInit();
     Entry tr(dev, "mxr_setbrdparm");
     if (gen::second(dev))
-        return static_cast<int>(tr.ret(m::call(m::R_SETBRDPARM, dev, param, valuep)));
+        return tr.ret(m::call(m::R_SETBRDPARM, dev, param, valuep));
     if (dsp_name(dev)) {
         ntk_set_lasterr(dev, ETK_INVBD);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     unsigned char data[7];
     int n = brdparm_data(param, valuep, data);
     if (n == 0)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (send_brdparm(dev, data, n) == -1)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     // The board's companion (mxrB1: mxrBd1) takes the same parameter.
     const char *name = ATDV_NAMEP(dev);
     if (!name || name == AT_FAILUREP)
-        return static_cast<int>(tr.ret(0));
+        return tr.ret(0);
     char companion[64];
     std::snprintf(companion, sizeof companion, "mxrBd%s", std::strlen(name) > 4 ? name + 4 : "");
     int other = mxr_open(companion, 0);
     if (other == -1)
-        return static_cast<int>(tr.ret(0));
+        return tr.ret(0);
     int rc = send_brdparm(other, data, n);
     mxr_close(other);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 int mxr_setvol(int dev, int type, int steps) {
@@ -103,71 +103,70 @@ int mxr_setvol(int dev, int type, int steps) {
     Entry tr(dev, "mxr_setvol");
     if (!is_timeslot(dev)) {
         ntk_set_lasterr(dev, ETK_INVTS);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     NTK_DEVSTRUCT *d = claimed(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     Cmd c{MTT_STAVOL};
     c.params[0] = static_cast<unsigned char>(steps);
     c.params[1] = static_cast<unsigned char>(type);
-    return static_cast<int>(tr.ret(send(dev, d, c)));
+    return tr.ret(send(dev, d, c));
 }
 
 int mxr_setdigitmsk(int dev, int confID, unsigned short bitmask, int action) {
     TkiTlgInit();
     Entry tr(dev, "mxr_setdigitmsk");
     if (gen::second(dev))
-        return static_cast<int>(tr.ret(m::call(m::R_SETDIGITMSK, dev, confID, bitmask, action)));
+        return tr.ret(m::call(m::R_SETDIGITMSK, dev, confID, bitmask, action));
     if (action != CBA_SETMSK && action != CBA_ADDMSK && action != CBA_SUBMSK) {
         ntk_set_lasterr(dev, ETK_BADGLOB);
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     NTK_DEVSTRUCT *d = claimed(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (action == CBA_SETMSK) {
         if (mask_cmd(dev, d, kEnableMask, confID, 0xFFFF) == -1)
-            return static_cast<int>(tr.ret(-1));
-        return static_cast<int>(tr.ret(mask_cmd(dev, d, kDisableMask, confID, bitmask)));
+            return tr.ret(-1);
+        return tr.ret(mask_cmd(dev, d, kDisableMask, confID, bitmask));
     }
-    return static_cast<int>(
-        tr.ret(mask_cmd(dev, d, action == CBA_ADDMSK ? kDisableMask : kEnableMask, confID, bitmask)));
+    return tr.ret(mask_cmd(dev, d, action == CBA_ADDMSK ? kDisableMask : kEnableMask, confID, bitmask));
 }
 
 int mxr_getdigitmsk(int dev, int confID, unsigned short *bitmaskp) {
     TkiTlgInit();
     Entry tr(dev, "mxr_getdigitmsk");
     if (gen::second(dev))
-        return static_cast<int>(tr.ret(m::call(m::R_GETDIGITMSK, dev, confID, bitmaskp)));
+        return tr.ret(m::call(m::R_GETDIGITMSK, dev, confID, bitmaskp));
     NTK_DEVSTRUCT *d = claimed(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (!bitmaskp) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     *bitmaskp = 0;
     Cmd c{MTT_GETCNFMM};
     put16(c, 4, static_cast<unsigned>(confID));
     c.place = bitmaskp;
     c.size = sizeof *bitmaskp;
-    return static_cast<int>(tr.ret(send(dev, d, c)));
+    return tr.ret(send(dev, d, c));
 }
 
 int mxr_gettsreq(int dev, int type, unsigned short *numtsp) {
     TkiTlgInit();
     Entry tr(dev, "mxr_gettsreq");
     if (!board_kind(dev))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     NTK_DEVSTRUCT *d = claimed(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     Cmd c{MTT_MXRGETTSREQ};
     c.params[0] = static_cast<unsigned char>(type);
     c.place = numtsp;
     c.size = numtsp ? sizeof *numtsp : 0;
-    return static_cast<int>(tr.ret(send(dev, d, c)));
+    return tr.ret(send(dev, d, c));
 }
 }

@@ -47,19 +47,19 @@ int mxr_gettalkers(int dev, int confID, int *numids, LQ_CDT *talkids) {
     TkiTlgInit();
     tki::Entry tr(dev, "mxr_gettalkers");
     if (tki::gen::second(dev))
-        return static_cast<int>(tr.ret(m::call(m::R_GETTALKERS, dev, confID, numids, talkids)));
+        return tr.ret(m::call(m::R_GETTALKERS, dev, confID, numids, talkids));
     unsigned char *tbl = own_table(dev);
     if (!tbl)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (!numids || !talkids) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     *numids = 0;
     unsigned int bits = 0;
     // Without the talker bits there are no talkers to report: the call fails.
     if (_ntk_getatibits(dev, &bits) == -1)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     ntk_set_lasterr(dev, ETK_SYSTEM);
     int n = 0;
     for (int i = 0; i < MXR_TBL_ENTRIES; ++i) {
@@ -70,7 +70,7 @@ int mxr_gettalkers(int dev, int confID, int *numids, LQ_CDT *talkids) {
         ++n;
     }
     *numids = n;
-    return static_cast<int>(tr.ret(0));
+    return tr.ret(0);
 }
 
 int mxr_getrestbl(int dev, int *restbl) {
@@ -78,28 +78,28 @@ int mxr_getrestbl(int dev, int *restbl) {
     tki::Entry tr(dev, "mxr_getrestbl");
     unsigned char *tbl = own_table(dev);
     if (!tbl)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (!restbl) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     for (int i = 0; i < 3 * MXR_TBL_ENTRIES; ++i)
         restbl[i] = kvrn::get_u16le(tbl, 2 * static_cast<std::size_t>(i));
-    return static_cast<int>(tr.ret(0));
+    return tr.ret(0);
 }
 
 int mxr_evtstatus(unsigned char event, unsigned char action, unsigned char *statusp) {
     TkiTlgInit();
     tki::Entry tr(0, "mxr_evtstatus");
     if (m::bound(m::R_EVTSTATUS))
-        return static_cast<int>(tr.ret(reinterpret_cast<int (*)(unsigned char, unsigned char, unsigned char *)>(
-            Qn5MxrFunc[m::R_EVTSTATUS].func)(event, action, statusp)));
+        return tr.ret(reinterpret_cast<int (*)(unsigned char, unsigned char, unsigned char *)>(
+            Qn5MxrFunc[m::R_EVTSTATUS].func)(event, action, statusp));
     if (event == MXR_EVT_CTBL && statusp) {
         if (action == 0)
             *statusp = __atomic_load_n(&CTblUpdate, __ATOMIC_RELAXED);
         else if (action == 1)
             __atomic_store_n(&CTblUpdate, *statusp, __ATOMIC_RELAXED);
     }
-    return static_cast<int>(tr.ret(0));
+    return tr.ret(0);
 }
 }

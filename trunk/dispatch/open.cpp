@@ -38,7 +38,7 @@ int tk_open(char *name, int oflags) {
     }
     if (TlgRegisterClient(g_TkiTlgModuleHandle, rc, name) == 1)
         TlgTraceMessageVarg("TlgRegisterClient() in tk_open() for %s failed\n", name ? name : "(null)");
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 int tk_close(int devh) {
@@ -52,6 +52,6 @@ int tk_close(int devh) {
     }
     if (TlgUnRegisterClient(g_TkiTlgModuleHandle, devh) == 1)
         TlgTraceMessageVarg("TlgUnRegisterClient() in tk_close() for %d failed\n", devh);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 }

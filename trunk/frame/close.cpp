@@ -21,7 +21,7 @@ int ntk_close(int dev) {
         if (!devp) {
             tr_error(dev, "ntk_close: not an open device");
             errno = EINVAL;
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
         }
         if (_ntk_unbind(static_cast<unsigned short>(h)) != 0) {
             tr_error(dev, "ntk_close: unbind of handle %d failed", h);
@@ -38,6 +38,6 @@ int ntk_close(int dev) {
     }
     if (TlgUnRegisterClient(g_TkiTlgModuleHandle, dev) == 1)
         TlgTraceMessageVarg("TlgUnRegisterClient() in ntk_close() for %d failed\n", dev);
-    return static_cast<int>(tr.ret(result));
+    return tr.ret(result);
 }
 }

@@ -110,17 +110,17 @@ int ntk_sendevt(int dev, unsigned long evttype, void *evtdatap, short evtlen, un
     ntk_set_lasterr(dev, ETK_SYSTEM);
     int h = handle_of(dev);
     if (h < 0)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     unsigned short masked = flags & EVFL_SENDALL;
     if (evtlen < 0 || evtlen > SND_EVTDATASZ || masked == 0 || (evtlen > 0 && !evtdatap)) {
         tki::tr_error(dev, "ntk_sendevt: length %d or flags 0x%x refused", evtlen, flags);
         ntk_set_lasterr(dev, ETK_PARAMERR);
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     Msg m;
     if (!alloc(m, MT_DRVCMD, MC_SENDEVT, h, 1, 0, true))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     kvrn::drvmsg::set_reply(m.cmd, 0, RL_KIND, MC_SENDEVT, 0);
     kvrn::put_u32le(m.buf, 0, static_cast<std::uint32_t>(evttype));
     if (evtlen > 0)
@@ -128,9 +128,9 @@ int ntk_sendevt(int dev, unsigned long evttype, void *evtdatap, short evtlen, un
     kvrn::put_u16le(m.buf, 260, static_cast<std::uint16_t>(evtlen));
     kvrn::put_u16le(m.buf, 262, masked);
     if (tki::request(dev, m, GN_SENDEVTINFO_SZ, MC_SENDEVT) != 0)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     ntk_set_lasterr(dev, ETK_NOERR);
-    return static_cast<int>(tr.ret(0));
+    return tr.ret(0);
 }
 
 int ntk_echo(int dev, unsigned char status) {

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "kvdrvmsg.h"
+#include "kventry.h"
 #include "tki_ntk.h"
 
 // The attribute record of a shared-stream device (deposited under key 1).
@@ -94,28 +95,19 @@ int request(int dev, Msg &m, int datasz, unsigned short waitevt, int timeout = -
 void give_back(int dev, unsigned short idlestate);
 
 // ---- trace lines under the module "libtki.so" ----
-void tr_enter(int dev, const char *fn);
-void tr_exit(int dev, const char *fn, long result);
+const kvrn::Tracer &tracer();  // TkiTlgInit looks it up
 void tr_error(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void tr_args(int dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Traces entry and exit of a public function.
-class Entry {
-public:
-    Entry(int dev, const char *fn) : dev_(dev), fn_(fn) { tr_enter(dev, fn); }
-    ~Entry() { tr_exit(dev_, fn_, result_); }
-    long ret(long r) {
-        result_ = r;
-        return r;
-    }
-    Entry(const Entry &) = delete;
-    Entry &operator=(const Entry &) = delete;
-
-private:
-    int dev_;
-    const char *fn_;
-    long result_ = -1;
+// What the entry guard takes from the trunk library.
+struct Traits {
+    using Result = long;
+    static const kvrn::Tracer &tracer() { return tki::tracer(); }
+    static void set_lasterr(int dev, int code) { ntk_set_lasterr(dev, code); }
 };
+
+// Traces entry and exit of a public function (kventry.h).
+using Entry = kvrn::Guard<Traits>;
 
 }  // namespace tki
 

@@ -122,17 +122,17 @@ int ntk_open(char *name, int oflags) {
     if (!name || std::strlen(name) > 31) {
         tr_error(0, "ntk_open: device name missing or longer than 31 characters");
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     std::unique_lock<std::mutex> lk(open_critical());
     if (ntk_gblctl.ntk_opencnt == 0 && setup_stream() != 0) {
         tr_error(0, "ntk_open: %s unavailable, errno %d", ntk_devname, errno);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     OpenState st;
     auto fail = [&] {
         unwind(st);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     };
     st.devp = new (std::nothrow) NTK_DEVSTRUCT();
     if (!st.devp) {
@@ -194,6 +194,6 @@ int ntk_open(char *name, int oflags) {
         return fail_bound();
     if (count == 1 && _ntk_setidlestate(st.ddd, 1) != 0)
         return fail_bound();
-    return static_cast<int>(tr.ret(st.ddd));
+    return tr.ret(st.ddd);
 }
 }

@@ -175,7 +175,7 @@ int otk_getparm(int handle, unsigned long param, void *valuep) {
 
 int tk_route(int handle, int chan, int tms, int mode) {
     tki::Entry tr(handle, "tk_route");
-    return static_cast<int>(tr.ret(route(handle, chan, tms, mode)));
+    return tr.ret(route(handle, chan, tms, mode));
 }
 
 int otk_tstcom(int handle, int tmo) {

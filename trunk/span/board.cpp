@@ -80,15 +80,15 @@ extern "C" {
 int ntk_getparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_getparm");
     if (const BasicRateOps *b = basic_rate(devh))
-        return static_cast<int>(tr.ret(b->getparm(devh, param, valuep)));
+        return tr.ret(b->getparm(devh, param, valuep));
     NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
     if (!d) {
         ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (!valuep) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     std::uint32_t v = 0;
     int rc;
@@ -106,7 +106,7 @@ int ntk_getparm(int devh, unsigned long param, void *valuep) {
     } else if (param == TKG_IDLTYP) {
         Msg m;
         if (!parminfo(m, d->dv_handle, TKIP_IDLETYPE, 0, 0, 0))
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
         m.cmd[KVD_CMD] = 2;
         m.cmd[KVD_CMD + 7] = 255;
         rc = query(devh, d, m, 8, 0x20A3, &v, 1);
@@ -115,91 +115,91 @@ int ntk_getparm(int devh, unsigned long param, void *valuep) {
         rc = board_params(devh, d, NTT_RETGLOB, p, &v, 2);
     }
     std::memcpy(valuep, &v, sizeof v);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 int ntk_setparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_setparm");
     if (const BasicRateOps *b = basic_rate(devh))
-        return static_cast<int>(tr.ret(b->setparm(devh, param, valuep)));
+        return tr.ret(b->setparm(devh, param, valuep));
     NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
     if (!d) {
         ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (!valuep) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     std::uint32_t v;
     std::memcpy(&v, valuep, sizeof v);
     unsigned char low = static_cast<unsigned char>(v);
     unsigned char p[5] = {low};
     if (param == TKG_SETCLK)
-        return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETCLK, p)));
+        return tr.ret(board_params(devh, d, NTT_SETCLK, p));
     if (param == TKG_SETBDMD)
-        return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETBDMD, p)));
+        return tr.ret(board_params(devh, d, NTT_SETBDMD, p));
     if (param == TKG_IDLTYP) {
         if (v > 1) {
             ntk_set_lasterr(devh, ETK_BADVAL);
-            return static_cast<int>(tr.ret(-1));
+            return tr.ret(-1);
         }
         SubCmd c = board_sub(v == 0 ? NTT_SETID7F : NTT_SETIDFF);
         int rc = run(devh, d, c);
         int rc2 = confirm(devh, d, TKIP_IDLETYPE, 1, 0, low, 0x20A2);
-        return static_cast<int>(tr.ret(rc == 0 && rc2 == 0 ? 0 : -1));
+        return tr.ret(rc == 0 && rc2 == 0 ? 0 : -1);
     }
     unsigned char g[5] = {static_cast<unsigned char>(param), static_cast<unsigned char>(v >> 8), low};
-    return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETGLOB, g)));
+    return tr.ret(board_params(devh, d, NTT_SETGLOB, g));
 }
 
 int ntk_tstcom(int devh, int tmo) {
     Entry tr(devh, "ntk_tstcom");
     if (const BasicRateOps *b = basic_rate(devh))
-        return static_cast<int>(tr.ret(b->tstcom(devh, tmo)));
+        return tr.ret(b->tstcom(devh, tmo));
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (tmo < 0)
-        return static_cast<int>(tr.ret(bad_tmo(devh)));
+        return tr.ret(bad_tmo(devh));
     NTK_DEVSTRUCT *d = board_op(devh);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     SubCmd c = board_sub(NTT_COMRSP);
     c.evt = 0x204A;
-    return static_cast<int>(tr.ret(test(devh, d, c, tmo, false, nullptr)));
+    return tr.ret(test(devh, d, c, tmo, false, nullptr));
 }
 
 int ntk_rundiag(int devh, int tmo, char *diagbufp) {
     Entry tr(devh, "ntk_rundiag");
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (tmo < 0)
-        return static_cast<int>(tr.ret(bad_tmo(devh)));
+        return tr.ret(bad_tmo(devh));
     NTK_DEVSTRUCT *d = board_op(devh);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     SubCmd c = board_sub(NTT_RETDIAG);
     c.evt = 0x204E;
-    return static_cast<int>(tr.ret(test(devh, d, c, tmo, true, reinterpret_cast<unsigned char *>(diagbufp))));
+    return tr.ret(test(devh, d, c, tmo, true, reinterpret_cast<unsigned char *>(diagbufp)));
 }
 
 int ntk_tstdat(int devh, int tmo) {
     Entry tr(devh, "ntk_tstdat");
     if (const BasicRateOps *b = basic_rate(devh))
-        return static_cast<int>(tr.ret(b->tstdat(devh, tmo)));
+        return tr.ret(b->tstdat(devh, tmo));
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (tmo < 0)
-        return static_cast<int>(tr.ret(bad_tmo(devh)));
+        return tr.ret(bad_tmo(devh));
     NTK_DEVSTRUCT *d = board_op(devh);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     const unsigned char pattern[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
     SubCmd c = board_sub(NTT_DATRSP);
     c.params = pattern;
@@ -212,45 +212,45 @@ int ntk_tstdat(int devh, int tmo) {
         ntk_set_lasterr(devh, ETK_MSGCNT);
         rc = -1;
     }
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 int ntk_strtdn(int devh) {
     Entry tr(devh, "ntk_strtdn");
     NTK_DEVSTRUCT *d = board_op(devh);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     SubCmd c = board_sub(NTT_STRTDN);
-    return static_cast<int>(tr.ret(run(devh, d, c)));
+    return tr.ret(run(devh, d, c));
 }
 
 int ntk_setalrm(int devh, unsigned int mode) {
     Entry tr(devh, "ntk_setalrm");
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (mode >= 3)
-        return static_cast<int>(tr.ret(bad_tmo(devh)));
+        return tr.ret(bad_tmo(devh));
     NTK_DEVSTRUCT *d = board_op(devh);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     unsigned char p[5] = {static_cast<unsigned char>(mode)};
-    return static_cast<int>(tr.ret(board_params(devh, d, NTT_SETALRM, p)));
+    return tr.ret(board_params(devh, d, NTT_SETALRM, p));
 }
 
 int ntk_xmitalrm(int devh, unsigned char alrmtype, unsigned int state) {
     Entry tr(devh, "ntk_xmitalrm");
     NTK_DEVSTRUCT *d = board_op(devh);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     // {start, stop} of each alarm type.
     static const unsigned char kAlarms[4][2] = {{60, 61}, {62, 63}, {71, 72}, {69, 70}};
     if (alrmtype > 3 || state > 1) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     SubCmd c = board_sub(kAlarms[alrmtype][state ? 0 : 1]);
-    return static_cast<int>(tr.ret(run(devh, d, c)));
+    return tr.ret(run(devh, d, c));
 }
 }

@@ -11,12 +11,12 @@ extern "C" int tk_castmgmt(int devh, void *cmdmsgp, void *replymsgp) {
     Entry tr(devh, "tk_castmgmt");
     NTK_DEVSTRUCT *d = begin_op(devh);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     unsigned char req[32];
     int n = _tk_castencode(cmdmsgp, req);
     if (n == -1) {
         ntk_set_lasterr(devh, ETK_BADCMDERR);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     Level level = is_timeslot(devh) ? Level::Timeslot : Level::Board;
     SubCmd c{NTT_CAS_TEMPLATE_MGMT, level};
@@ -26,5 +26,5 @@ extern "C" int tk_castmgmt(int devh, void *cmdmsgp, void *replymsgp) {
     c.place = replymsgp;
     c.size = replymsgp ? static_cast<std::size_t>(cas_answer_size(req[0])) : 0;
     int rc = run(devh, d, c);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }

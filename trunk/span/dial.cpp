@@ -13,13 +13,13 @@ int ntk_dial(int dev, char *dialstr, int tmo) {
     Entry tr(dev, "ntk_dial");
     NTK_DEVSTRUCT *d = timeslot_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     std::size_t len = dialstr ? std::strlen(dialstr) : 0;
     if (len == 0)
-        return static_cast<int>(tr.ret(0));
+        return tr.ret(0);
     if (len > 32 || tmo < 0) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     // Length-prefixed: L and the first four characters in the command, the rest as data.
     unsigned char seq[33];
@@ -36,21 +36,21 @@ int ntk_dial(int dev, char *dialstr, int tmo) {
     c.evt = 0x204C;
     c.async = tmo == 0;
     c.timeout = tmo;
-    return static_cast<int>(tr.ret(run(dev, d, c)));
+    return tr.ret(run(dev, d, c));
 }
 
 int tk_sigpatfcn(int devh, int tmo, TK_SIGPATINFO *sigpatinfop) {
     tki::Entry tr(devh, "tk_sigpatfcn");
     if (!sigpatinfop) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     const TK_SIGPATINFO &p = *sigpatinfop;
     char text[128];
     std::snprintf(text, sizeof text, "Gx%Xx%Xx%Xx%Xx%Xx%Xx%Xx%Xx%X", p.wait_pattern, p.wait_delay, p.repeat,
                   p.sig_pattern1 & 0xFF, p.sig_delay1, p.sig_pattern2 & 0xFF, p.sig_delay2, p.sig_pattern3 & 0xFF,
                   p.sig_delay3);
-    return static_cast<int>(tr.ret(tk_dial(devh, text, tmo)));
+    return tr.ret(tk_dial(devh, text, tmo));
 }
 
 int isbri(int dev) {

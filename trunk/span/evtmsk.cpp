@@ -92,16 +92,16 @@ int ntk_getevtmsk(int dev, int event, unsigned short *bitmaskp) {
     Entry tr(dev, "ntk_getevtmsk");
     NTK_DEVSTRUCT *d = begin_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (!bitmaskp) {
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     *bitmaskp = 0;
     if (event != TKG_T1ERREVT && event != TKG_SIGEVT && event != TKG_PDIGEVT)
-        return static_cast<int>(tr.ret(bad_glob(dev)));
+        return tr.ret(bad_glob(dev));
     if (!class_fits(dev, event))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     int rc;
     if (event == TKG_T1ERREVT) {
         rc = confirm(dev, d, TKIP_T1ERREVT, 0, 0, 0, 0x20A8, bitmaskp, sizeof *bitmaskp);
@@ -116,21 +116,21 @@ int ntk_getevtmsk(int dev, int event, unsigned short *bitmaskp) {
         rc = run(dev, d, c);
         *bitmaskp = static_cast<unsigned short>(to_app(*bitmaskp));
     }
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 int ntk_setevtmsk(int dev, int event, unsigned short bitmask, int action) {
     Entry tr(dev, "ntk_setevtmsk");
     NTK_DEVSTRUCT *d = begin_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (event != TKG_T1ERREVT && event != TKG_SIGEVT && event != TKG_PDIGEVT)
-        return static_cast<int>(tr.ret(bad_glob(dev)));
+        return tr.ret(bad_glob(dev));
     if (!class_fits(dev, event))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     int rc = event == TKG_T1ERREVT ? set_t1(dev, d, bitmask, action)
         : event == TKG_SIGEVT      ? set_sig(dev, d, bitmask, action)
                                    : set_pdig(dev, d, action);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 }

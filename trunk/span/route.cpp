@@ -47,62 +47,61 @@ int ntk_assignxmitslot(int dev, SC_TSINFO *sc_tsinfop, unsigned short passwd) {
     Entry tr(dev, "ntk_assignxmitslot");
     tr_args(dev, "devh: %d, sc_tsinfop: %p, passwd: 0x%x", dev, static_cast<void *>(sc_tsinfop), passwd);
     if (const BasicRateOps *b = basic_rate(dev))
-        return static_cast<int>(tr.ret(b->assignxmitslot(dev, sc_tsinfop, passwd)));
+        return tr.ret(b->assignxmitslot(dev, sc_tsinfop, passwd));
     if (!route_op(dev, sc_tsinfop, true))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     auto slot = static_cast<std::uint16_t>(sc_tsinfop->sc_tsarrayp[0]);
-    return static_cast<int>(tr.ret(route(dev, NTT_ASSIGNTTS, slot, passwd)));
+    return tr.ret(route(dev, NTT_ASSIGNTTS, slot, passwd));
 }
 
 int ntk_unassignxmitslot(int dev, unsigned short passwd) {
     Entry tr(dev, "ntk_unassignxmitslot");
     tr_args(dev, "devh: %d, passwd: 0x%x", dev, passwd);
     if (const BasicRateOps *b = basic_rate(dev))
-        return static_cast<int>(tr.ret(b->unassignxmitslot(dev, passwd)));
+        return tr.ret(b->unassignxmitslot(dev, passwd));
     if (!route_op(dev, nullptr, false))
-        return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(tr.ret(route(dev, NTT_UNASSIGNTTS, 0, passwd)));
+        return tr.ret(-1);
+    return tr.ret(route(dev, NTT_UNASSIGNTTS, 0, passwd));
 }
 
 int ntk_listen(int dev, SC_TSINFO *sc_tsinfop) {
     Entry tr(dev, "ntk_listen");
     if (const BasicRateOps *b = basic_rate(dev))
-        return static_cast<int>(tr.ret(b->listen(dev, sc_tsinfop)));
+        return tr.ret(b->listen(dev, sc_tsinfop));
     if (!route_op(dev, sc_tsinfop, true))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     auto slot = static_cast<std::uint16_t>(sc_tsinfop->sc_tsarrayp[0]);
-    return static_cast<int>(tr.ret(route(dev, NTT_LISTEN, slot, 0)));
+    return tr.ret(route(dev, NTT_LISTEN, slot, 0));
 }
 
 int ntk_unlisten(int dev) {
     Entry tr(dev, "ntk_unlisten");
     if (const BasicRateOps *b = basic_rate(dev))
-        return static_cast<int>(tr.ret(b->unlisten(dev)));
+        return tr.ret(b->unlisten(dev));
     if (!route_op(dev, nullptr, false))
-        return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(tr.ret(route(dev, NTT_UNLISTEN, 0, 0)));
+        return tr.ret(-1);
+    return tr.ret(route(dev, NTT_UNLISTEN, 0, 0));
 }
 
 int ntk_getxmitslot(int dev, SC_TSINFO *sc_tsinfop) {
     Entry tr(dev, "ntk_getxmitslot");
     if (const BasicRateOps *b = basic_rate(dev))
-        return static_cast<int>(tr.ret(b->getxmitslot(dev, sc_tsinfop)));
+        return tr.ret(b->getxmitslot(dev, sc_tsinfop));
     if (!route_op(dev, sc_tsinfop, true))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     sc_tsinfop->sc_tsarrayp[0] = 0;
     std::uint16_t slot = 0;
     int rc = route(dev, NTT_RDASSIGNTTS, 0, 0, &slot, sizeof slot);
     sc_tsinfop->sc_tsarrayp[0] = slot;
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 int ntk_getctinfo(int dev, CT_DEVINFO *ct_devinfop) {
     Entry tr(dev, "ntk_getctinfo");
     if (const BasicRateOps *b = basic_rate(dev))
-        return static_cast<int>(tr.ret(b->getctinfo(dev, ct_devinfop)));
+        return tr.ret(b->getctinfo(dev, ct_devinfop));
     if (!route_op(dev, nullptr, false))
-        return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(
-        tr.ret(route(dev, NTT_GETDEVINFO, 0, 0, ct_devinfop, ct_devinfop ? sizeof(CT_DEVINFO) : 0)));
+        return tr.ret(-1);
+    return tr.ret(route(dev, NTT_GETDEVINFO, 0, 0, ct_devinfop, ct_devinfop ? sizeof(CT_DEVINFO) : 0));
 }
 }

@@ -35,34 +35,34 @@ extern "C" {
 
 int ntk_setidle(int dev, unsigned int state) {
     Entry tr(dev, "ntk_setidle");
-    return static_cast<int>(tr.ret(two_state(dev, state, NTT_DSTSID, NTT_ENTSID, TKIP_IDLESTATE, 0x20A0)));
+    return tr.ret(two_state(dev, state, NTT_DSTSID, NTT_ENTSID, TKIP_IDLESTATE, 0x20A0));
 }
 
 int ntk_setsigmod(int dev, unsigned int mode) {
     Entry tr(dev, "ntk_setsigmod");
-    return static_cast<int>(tr.ret(two_state(dev, mode, NTT_SETTSINS, NTT_SETTSTR, TKIP_SIGMODE, 0x20A4)));
+    return tr.ret(two_state(dev, mode, NTT_SETTSINS, NTT_SETTSTR, TKIP_SIGMODE, 0x20A4));
 }
 
 int ntk_xmittone(int dev, unsigned int state) {
     Entry tr(dev, "ntk_xmittone");
-    return static_cast<int>(tr.ret(two_state(dev, state, NTT_TONEOFF, NTT_TONEON, -1, 0)));
+    return tr.ret(two_state(dev, state, NTT_TONEOFF, NTT_TONEON, -1, 0));
 }
 
 int ntk_settssigsim(int dev, unsigned short bitmask) {
     Entry tr(dev, "ntk_settssigsim");
     NTK_DEVSTRUCT *d = timeslot_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     SubCmd c{NTT_SETTSSG};
     c.word1 = bitmask;
-    return static_cast<int>(tr.ret(run(dev, d, c)));
+    return tr.ret(run(dev, d, c));
 }
 
 int ntk_settssig(int dev, unsigned short bitmask, int action) {
     Entry tr(dev, "ntk_settssig");
     if (!is_timeslot(dev)) {
         ntk_set_lasterr(dev, ETK_INVTS);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     unsigned v;
     switch (action) {
@@ -73,44 +73,44 @@ int ntk_settssig(int dev, unsigned short bitmask, int action) {
         // An unknown action changes no bit.
         ntk_set_lasterr(dev, ETK_BADGLOB);
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
-    return static_cast<int>(tr.ret(ntk_settssigsim(dev, static_cast<unsigned short>(v))));
+    return tr.ret(ntk_settssigsim(dev, static_cast<unsigned short>(v)));
 }
 
 int ntk_xmitwink(int dev, int tmo) {
     Entry tr(dev, "ntk_xmitwink");
     if (!is_timeslot(dev)) {
         ntk_set_lasterr(dev, ETK_INVTS);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (tmo < 0) {
         ntk_set_lasterr(dev, ETK_BADGLOB);
-        return static_cast<int>(tr.ret(fail_inval()));
+        return tr.ret(fail_inval());
     }
     NTK_DEVSTRUCT *d = begin_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     SubCmd c{NTT_WINKCMP};
     c.evt = 0x204F;
     c.async = tmo == 0;
     c.timeout = tmo;
-    return static_cast<int>(tr.ret(run(dev, d, c)));
+    return tr.ret(run(dev, d, c));
 }
 
 int ntk_mtfcn(int dev, unsigned char fncid, int tmo) {
     Entry tr(dev, "ntk_mtfcn");
     if (!is_timeslot(dev)) {
         ntk_set_lasterr(dev, ETK_INVTS);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (tmo < 0) {
         ntk_set_lasterr(dev, ETK_BADVAL);
-        return static_cast<int>(tr.ret(fail_inval()));
+        return tr.ret(fail_inval());
     }
     NTK_DEVSTRUCT *d = begin_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     unsigned char result = 0;
     SubCmd c{NTT_MTFCN};
     c.word1 = fncid;
@@ -127,6 +127,6 @@ int ntk_mtfcn(int dev, unsigned char fncid, int tmo) {
     if (rc == 0 && !c.async && eb.ev_len != 1)
         rc = -1;
     kvrn::drvmsg::free_evdata(&eb);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 }

@@ -81,7 +81,7 @@ int lq_SetMsgWaitInd(int dev, unsigned short IndicatorState, void *RFU1, void *R
     TkiTlgInit();
     tki::Entry tr(dev, "lq_SetMsgWaitInd");
     if (!tki::gen::second(dev))
-        return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(tr.ret(Qn5_lq_SetMsgWaitInd(dev, IndicatorState, RFU1, RFU2)));
+        return tr.ret(-1);
+    return tr.ret(Qn5_lq_SetMsgWaitInd(dev, IndicatorState, RFU1, RFU2));
 }
 }

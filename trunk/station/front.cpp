@@ -28,27 +28,27 @@ int lq_open(char *name, int oflags) {
             if (TlgRegisterClient(g_TkiTlgModuleHandle, dev, name) == 1)
                 TlgTraceMessageVarg("TlgRegisterClient() in lq_open() for %s failed\n", name ? name : "(null)");
         }
-        return static_cast<int>(tr.ret(dev));
+        return tr.ret(dev);
     }
-    return static_cast<int>(tr.ret(tk_open(name, oflags)));
+    return tr.ret(tk_open(name, oflags));
 }
 
 int lq_close(int devh) {
     TkiTlgInit();
     tki::Entry tr(devh, "lq_close");
     if (!tki::gen::second(devh))
-        return static_cast<int>(tr.ret(tk_close(devh)));
+        return tr.ret(tk_close(devh));
     int rc = Qn5_lq_close(devh);
     if (TlgUnRegisterClient(g_TkiTlgModuleHandle, devh) == 1)
         TlgTraceMessageVarg("TlgUnRegisterClient() in lq_close() for %d failed\n", devh);
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 
 #define LQ_SHARED(name, fwd, trunk, params, args)                                                                      \
     int name params {                                                                                                  \
         TkiTlgInit();                                                                                                  \
         tki::Entry tr(devh, #name);                                                                                    \
-        return static_cast<int>(tr.ret(tki::gen::second(devh) ? fwd args : trunk args));                               \
+        return tr.ret(tki::gen::second(devh) ? fwd args : trunk args);                               \
     }
 
 LQ_SHARED(lq_getxmitslot, Qn5_lq_getxmitslot, tk_getxmitslot, (int devh, SC_TSINFO *tsinfop), (devh, tsinfop))
@@ -64,16 +64,16 @@ int lq_genringex(int devh, unsigned short len, unsigned short mode, unsigned sho
     TkiTlgInit();
     tki::Entry tr(devh, "lq_genringex");
     if (!tki::gen::second(devh))
-        return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(tr.ret(Qn5_lq_genringex(devh, len, mode, cadid)));
+        return tr.ret(-1);
+    return tr.ret(Qn5_lq_genringex(devh, len, mode, cadid));
 }
 
 int lq_genringCallerID(int devh, unsigned short len, unsigned short mode, unsigned short cadid, char *oa, void *rfu) {
     TkiTlgInit();
     tki::Entry tr(devh, "lq_genringCallerID");
     if (!tki::gen::second(devh))
-        return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(tr.ret(Qn5_lq_genringCallerID(devh, len, mode, cadid, oa, rfu)));
+        return tr.ret(-1);
+    return tr.ret(Qn5_lq_genringCallerID(devh, len, mode, cadid, oa, rfu));
 }
 
 long ATLQ_DNLDVER(int devh) {

@@ -63,13 +63,13 @@ int station_status(int dev, const char *fn, unsigned char *place) {
     Entry tr(dev, fn);
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     Cmd c{MTT_GETSTA};
     c.b7 = 0xFF;
     c.err = kBoardErr;
     c.place = place;
     c.size = 4;
-    return static_cast<int>(tr.ret(send(dev, d, c)));
+    return tr.ret(send(dev, d, c));
 }
 
 // An operation these boards do not offer: ETK_INVMSG for a known device.
@@ -91,17 +91,17 @@ int nlq_getbrdparm(int dev, char param, void *valuep) {
     Entry tr(dev, "nlq_getbrdparm");
     tr_args(dev, "param %d", param);
     if (!board_kind(dev))
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (dsp_name(dev)) {
         ntk_set_lasterr(dev, ETK_INVBD);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     Buf b;
     if (!b.p)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     b.p[0] = static_cast<unsigned char>(param);
     Cmd c{MTT_GETBRDPARM};
     put16(c, 1, 1);
@@ -109,15 +109,15 @@ int nlq_getbrdparm(int dev, char param, void *valuep) {
     c.place = b.p;
     c.size = NTK_BUFSZ;
     if (send(dev, d, c, b.p) == -1)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     const kvrn::CodeRow *r = kvrn::find_row(kGetLen, static_cast<int>(static_cast<unsigned char>(param)));
     if (!r) {
         ntk_set_lasterr(dev, ETK_BADVAL);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (valuep)
         std::memcpy(valuep, b.p + 1, static_cast<std::size_t>(r->value));
-    return static_cast<int>(tr.ret(0));
+    return tr.ret(0);
 }
 
 int nlq_setbrdparm(int dev, char param, void *valuep) {
@@ -125,38 +125,38 @@ int nlq_setbrdparm(int dev, char param, void *valuep) {
     tr_args(dev, "param %d", param);
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     unsigned char data[3 + 32];
     int n = valuep ? setbrd_data(param, static_cast<const unsigned char *>(valuep), data) : 0;
     if (n == 0) {
         ntk_set_lasterr(dev, ETK_BADVAL);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     Buf b;
     if (!b.p)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     std::memcpy(b.p, data, static_cast<std::size_t>(n));
     Cmd c{MTT_SETBRDPARM};
     put16(c, 1, 1);
     c.err = kBoardErr;
     c.datasz = n;
-    return static_cast<int>(tr.ret(send(dev, d, c, b.p)));
+    return tr.ret(send(dev, d, c, b.p));
 }
 
 int nlq_setstparm(int dev, char param, void *valuep) {
     Entry tr(dev, "nlq_setstparm");
     NTK_DEVSTRUCT *d = slot_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (param != LQSP_STPWR || !valuep) {
         ntk_set_lasterr(dev, ETK_BADVAL);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     std::uint32_t v;
     std::memcpy(&v, valuep, sizeof v);
     Cmd c{MTT_SETSTPWR};
     c.params[1] = static_cast<unsigned char>(v);
-    return static_cast<int>(tr.ret(send(dev, d, c)));
+    return tr.ret(send(dev, d, c));
 }
 
 int nlq_setcb(int dev, int param, LQ_CDT *cdt, void *valuep) {
@@ -164,14 +164,14 @@ int nlq_setcb(int dev, int param, LQ_CDT *cdt, void *valuep) {
     Entry tr(dev, "nlq_setcb");
     NTK_DEVSTRUCT *d = board_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (!valuep) {
         ntk_set_lasterr(dev, ETK_BADVAL);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     Buf b;
     if (!b.p)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     const LQ_NCB &cb = *static_cast<const LQ_NCB *>(valuep);
     b.p[0] = static_cast<unsigned char>(param);
     b.p[1] = cb.volume;
@@ -183,7 +183,7 @@ int nlq_setcb(int dev, int param, LQ_CDT *cdt, void *valuep) {
     c.b7 = 0xFF;
     c.err = kBoardErr;
     c.datasz = 7;
-    return static_cast<int>(tr.ret(send(dev, d, c, b.p)));
+    return tr.ret(send(dev, d, c, b.p));
 }
 
 int nlq_getcb(int dev, int param, LQ_CDT *cdt, void *valuep) {
@@ -192,7 +192,7 @@ int nlq_getcb(int dev, int param, LQ_CDT *cdt, void *valuep) {
     (void)valuep;
     Entry tr(dev, "nlq_getcb");
     not_offered(dev);
-    return static_cast<int>(tr.ret(-1));
+    return tr.ret(-1);
 }
 
 char *nATLQ_FEMINFO(int dev) {

@@ -19,8 +19,8 @@ int plain(int dev, const char *fn, Cmd c) {
     Entry tr(dev, fn);
     NTK_DEVSTRUCT *d = slot_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
-    return static_cast<int>(tr.ret(send(dev, d, c)));
+        return tr.ret(-1);
+    return tr.ret(send(dev, d, c));
 }
 
 int ring(int dev, NTK_DEVSTRUCT *d, unsigned short len, unsigned short mode) {
@@ -75,12 +75,12 @@ int nlq_genring(int dev, unsigned short len, unsigned short mode) {
     tr_args(dev, "len %u mode 0x%x", len, mode);
     NTK_DEVSTRUCT *d = slot_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     if (len == 0 || len > MAXRINGS) {
         ntk_set_lasterr(dev, E_LQINVRNGCNT);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
-    return static_cast<int>(tr.ret(ring(dev, d, len, mode)));
+    return tr.ret(ring(dev, d, len, mode));
 }
 
 int nlq_genziptone(int dev) { return plain(dev, "nlq_genziptone", Cmd{MTT_SNDZIP}); }
@@ -102,9 +102,9 @@ int nlq_setvol(int dev, int steps, int type) {
 int nATLQ_TSSGBIT(int dev) {
     Entry tr(dev, "nATLQ_TSSGBIT");
     switch (ATTK_TSSGBIT(dev)) {
-    case 1: return static_cast<int>(tr.ret(LQ_OFFHOOK));
-    case 2: return static_cast<int>(tr.ret(LQ_ONHOOK));
-    default: return static_cast<int>(tr.ret(-1));
+    case 1: return tr.ret(LQ_OFFHOOK);
+    case 2: return tr.ret(LQ_ONHOOK);
+    default: return tr.ret(-1);
     }
 }
 
@@ -112,16 +112,16 @@ int nlq_getevtmsk(int dev, int event, unsigned short *bitmaskp) {
     Entry tr(dev, "nlq_getevtmsk");
     if (!is_timeslot(dev)) {
         ntk_set_lasterr(dev, ETK_INVTS);
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     if (event != TKG_SIGEVT || !bitmaskp) {
         ntk_set_lasterr(dev, ETK_BADGLOB);
         errno = EINVAL;
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     }
     NTK_DEVSTRUCT *d = slot_op(dev);
     if (!d)
-        return static_cast<int>(tr.ret(-1));
+        return tr.ret(-1);
     *bitmaskp = 0;
     Cmd c{MTT_RETMM};
     c.place = bitmaskp;
@@ -130,6 +130,6 @@ int nlq_getevtmsk(int dev, int event, unsigned short *bitmaskp) {
     unsigned raw = *bitmaskp;
     *bitmaskp = static_cast<unsigned short>((raw & 0x01 ? 0x0011 : 0) | (raw & 0x02 ? 0x0110 : 0) |
                                             (raw & 0x08 ? 0x8000 : 0) | (raw & 0x10 ? 0x1000 : 0));
-    return static_cast<int>(tr.ret(rc));
+    return tr.ret(rc);
 }
 }

@@ -18,9 +18,9 @@ int ask(vcx::EntryGuard &g, int dev, unsigned kv_cmd, void *area) {
         return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail();
+        return -1;
     _vc_setparmdest(devp, area, kAnswerSz);
     int r = vcx::sh_exchange(dev, vcx::ShCmd{kv_cmd, vcx::SH_GETDEVINFO_RPY, 0, 0});
     _vc_clrparmdest(devp);

@@ -21,9 +21,9 @@ struct RscCall {
 // resource code of the last answer.
 int run(vcx::EntryGuard &g, int dev, const RscCall &c, unsigned id, unsigned char *area) {
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail(EVC_SYSTEM);
+        return -1;
     if (!vcx::cmdbuf(h, 0)) {
         errno = ENOMEM;
         return g.fail();

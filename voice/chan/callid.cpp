@@ -41,9 +41,9 @@ int vc_gtextcallid(int chdev, int infotype, unsigned char *bufp) {
     if (!bufp)
         return g.fail(EVC_BADPARM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(chdev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail(EVC_SYSTEM);
+        return -1;
     vc_set_lasterr(chdev, EVC_SYSTEM);
     if (!vcx::cmdbuf(h, 0) || !vcx::udata(h)) {
         errno = ENOMEM;

@@ -100,9 +100,9 @@ int vc_setdigtyp(int dev, unsigned short dmask) {
         return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail();
+        return -1;
     unsigned short w = devp->dv_ienable;
     w = (dmask & DM_DIGITS) ? static_cast<unsigned short>(w | kDigitBit) : static_cast<unsigned short>(w & ~kDigitBit);
     if (vc_setien(dev, w) == -1)

@@ -37,9 +37,9 @@ int vc_setevtmsk(int dev, unsigned int evtmask) {
         return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail();
+        return -1;
     unsigned short bits = 0;
     for (const MaskBit &b : kMaskBits) {
         if (!(evtmask & b.mask))
@@ -68,9 +68,9 @@ int vc_getevtmsk(int dev, void *maskp) {
     if (!maskp)
         return g.fail(EVC_BADPARM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail(EVC_SYSTEM);
+        return -1;
     if (!vcx::cmdbuf(h, 0)) {
         errno = ENOMEM;
         return g.fail(EVC_SYSTEM);
@@ -93,9 +93,9 @@ int vc_getevt(int dev, VC_CST *cstp, int timeout) {
         return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail();
+        return -1;
     long limit = timeout == -1 ? -1 : static_cast<long>(timeout) * 1000;
     devp->dv_evtstate = CS_GETEVENT;
     EV_EBLK eb{};

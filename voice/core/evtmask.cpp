@@ -16,10 +16,10 @@ int vc_setien(int dev, unsigned short ien) {
     vcx::EntryGuard g(dev, "vc_setien");
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp) {
         errno = EINVAL;
-        return g.fail();
+        return -1;
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
     cmd[KVD_CMD] = vcx::CMD_SETIEN;

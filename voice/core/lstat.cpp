@@ -17,10 +17,10 @@ int vc_getlstat(int dev, unsigned int *lstatp) {
     vcx::EntryGuard g(dev, "vc_getlstat");
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp) {
         errno = EINVAL;
-        return g.fail();
+        return -1;
     }
     unsigned char *cmd = vc_getfreecmd(MT_DRVCMD, MC_LINESTAT, h, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, MC_LINESTAT, 0);

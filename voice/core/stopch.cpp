@@ -30,10 +30,10 @@ int vc_stopch(int dev, unsigned short mode) {
         return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, 0);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp) {
         errno = EINVAL;
-        return g.fail(EVC_SYSTEM);
+        return -1;
     }
     if (devp->dv_evtstate == CS_GETEVENT && (mode & EV_STOPGETEVT)) {
         VC_CST cst{DE_STOPGETEVT, 0};

@@ -3,10 +3,14 @@
 // a descriptor above 0, NoClient forms otherwise.
 #pragma once
 
+#include "kvtrace.h"
 #include "tlg.h"
 #include "vcxx_internal.h"
 
 namespace vcx {
+
+// The library's tracer (module "libvcxx.so"); VceTlgInit looks it up.
+const kvrn::Tracer &tracer();
 
 // ---- entry, exit and message lines of the core ----
 // internal: under the Internal labels (else the External ones).
@@ -18,7 +22,7 @@ void tr_internal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- labelled lines of the second-generation binding, the attribute
 // getters and the tone-set application ----
-enum class Lbl { InEntry, InExit, InEntryArgs, InExitArgs, ExEntry, ExExit, ExEntryArgs, ExExitArgs, Error, Info };
+using kvrn::Lbl;
 
 // One line; dev <= 0 (or noclient) takes the NoClient form.
 void line(bool noclient, int dev, Lbl l, const char *text);

@@ -9,6 +9,7 @@
 
 #include "kvbytes.h"
 #include "kvdrvmsg.h"
+#include "kventry.h"
 #include "kvos.h"
 #include "kql.h"
 #include "tlg.h"
@@ -131,61 +132,20 @@ void after_send(int put_errors, unsigned char *ctl, unsigned char *data);
 // Sleep honouring KVRN_TIMESCALE.
 void msleep(long duration_ms);
 
-// The frame of an entry point: traces its entry when made and its exit, with
-// the result given to ret() or fail(), when it goes out of scope.
-//   EntryGuard g(dev, "vc_comtest");
-//   if (g.forward(QN5_vc_comtest)) return g.result();   // second generation
-//   if (bad) return g.fail(EVC_BADPARM);                // last error, -1
-//   return g.ret(r);
-class EntryGuard {
-public:
-    // internal: the entry and exit go under the Internal labels.
-    EntryGuard(int dev, const char *fn, bool internal = false) : dev_(dev), fn_(fn), internal_(internal) {
-        tr_enter(dev, fn, internal);
-    }
-    ~EntryGuard() { leave(); }
-    EntryGuard(const EntryGuard &) = delete;
-    EntryGuard &operator=(const EntryGuard &) = delete;
-
-    int ret(int r) {
-        result_ = r;
-        return r;
-    }
-    // Sets the device's last error to code and fails with -1.
-    int fail(int code) {
-        vc_set_lasterr(dev_, code);
-        return ret(-1);
-    }
-    // Fails with -1, the last error left as it is.
-    int fail() { return ret(-1); }
-    // The device the exit is traced for, when the entry learns it later.
-    void exit_dev(int dev) { dev_ = dev; }
-    int result() const { return static_cast<int>(result_); }
-    // Traces the exit now (once), for work that must follow it.
-    void leave() {
-        if (!fn_)
-            return;
-        int e = errno;  // the exit trace keeps the caller's errno
-        tr_exit(dev_, fn_, result_, internal_);
-        errno = e;
-        fn_ = nullptr;
-    }
-
-    // For a second-generation device: calls fn(dev, args...), keeps its
-    // result and answers true; false for every other device.
-    template <class F, class... A> bool forward(F fn, A... args) {
-        if (!_vc_isqn5(dev_))
-            return false;
-        result_ = fn(dev_, args...);
-        return true;
-    }
-
-private:
-    int dev_;
-    const char *fn_;
-    bool internal_;
-    long result_ = -1;
+// What the entry guard takes from the voice library.
+struct Traits {
+    using Result = int;
+    using Record = VC_DEVSTRUCT;
+    static constexpr int kClaimError = EVC_SYSTEM;
+    static const kvrn::Tracer &tracer() { return vcx::tracer(); }
+    static void set_lasterr(int dev, int code) { vc_set_lasterr(dev, code); }
+    static bool second_generation(int dev) { return _vc_isqn5(dev); }
+    static Record *record(int dev, unsigned *handlep) { return devrec_of(dev, handlep); }
 };
+
+// The frame of an entry point (kventry.h): claim() gives the device record
+// or fails with EVC_SYSTEM.
+using EntryGuard = kvrn::Guard<Traits>;
 
 // Debug decoders of headers and firmware blocks (filled by the debug printers).
 void dbg_header(const unsigned char *ctl);

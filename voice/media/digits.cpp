@@ -37,9 +37,9 @@ int collect(vcx::EntryGuard &g, int dev, DV_TPT *tptp, void *buf, unsigned type,
         return g.fail(EVC_BADPARM);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail();
+        return -1;
     VC_EXTATTR *attr = vcx::attr_of(devp);
     if (!attr)
         return g.fail();

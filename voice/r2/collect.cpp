@@ -25,9 +25,9 @@ int vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2
         return g.fail(EVC_BADPARM);
     vc_set_lasterr(chdev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(chdev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail();
+        return -1;
     vc_set_lasterr(chdev, 0);
     // Both strings must fit the user-data buffer, and the signals need a
     // destination; refused before the channel is claimed.

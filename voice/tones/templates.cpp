@@ -30,9 +30,9 @@ int run(vcx::EntryGuard &g, int dev, Kind kind, const ToneMsg &t, void *dest = n
         return g.fail(EVC_BADPROD);
     vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = vcx::devrec_of(dev, &h);
+    VC_DEVSTRUCT *devp = g.claim(&h);
     if (!devp)
-        return g.fail();
+        return -1;
     if (!vcx::cmdbuf(h, 0)) {
         errno = ENOMEM;
         return g.fail();

@@ -188,7 +188,7 @@ TEST_F(LinecheckCalls, ASecondPlayIsRefusedAndLeavesNoFileOpen) {
     run({"1", "1", "t", "p", "v"});
     fs::current_path(cwd);
     ASSERT_TRUE(main_menu(nullptr));
-    const long pid = tmux_->pane_pid();
+    const long pid = tmux_->program_pid();
     choose("7");
     ASSERT_TRUE(wait_row(22, 20, "Please enter file name to play:"));
     choose("p.vox");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "tmux_session.h"
 
@@ -79,10 +80,17 @@ TEST_F(TmuxHarness, AProgramEndedByASignalGivesTheSignal) {
     TmuxSession &t = start({"/bin/sleep", "600"});
     const long pid = t.program_pid();
     ASSERT_GT(pid, 0);
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    EXPECT_EQ(name, "sleep");
+    // The environment setter runs first and becomes the program.
+    auto name = [&] {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string n;
+        std::getline(comm, n);
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (name() != "sleep" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(name(), "sleep");
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     EXPECT_EQ(t.wait_exit(), 128 + SIGKILL);
 }

@@ -55,6 +55,7 @@ TEST_F(LinecheckConsole, EscapeAndTyped27EndTheProgramAndCloseTheLines) {
         }
         EXPECT_EQ(t.wait_exit(), 0);
         EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Closing all devices, quitting."); }));
+        EXPECT_TRUE(eventually([&] { return unbinds() - before >= 23; })) << journal();
         EXPECT_EQ(unbinds() - before, 23);
     }
 }
@@ -70,6 +71,7 @@ TEST_F(LinecheckConsole, SigtermDuringAPromptRestoresTheTerminalAndUnbinds) {
     Screen s;
     EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Closing all devices, quitting."); }, &s));
     EXPECT_FALSE(has_row(s, "MAIN MEMU")) << "curses left the screen as it was";
+    EXPECT_TRUE(eventually([&] { return unbinds() >= 23; })) << journal();
     EXPECT_EQ(unbinds(), 23);
 }
 

@@ -26,16 +26,6 @@ constexpr unsigned kDchanConfig = 180;
 constexpr uint32_t kTkiB1 = 16;
 constexpr int kIfcB1 = 1, kIfcBri = 16;
 
-// Polls pred for a few seconds.
-bool eventually(const std::function<bool()> &pred) {
-    for (int tries = 0; tries < 160; ++tries) {
-        if (pred())
-            return true;
-        ::usleep(50000);
-    }
-    return false;
-}
-
 bool row_starts(const Screen &s, size_t r, size_t c, const std::string &text) {
     return TmuxSession::at(s, r, c).rfind(text, 0) == 0;
 }
@@ -65,6 +55,7 @@ protected:
 TEST_F(LinecheckCalls, EveryLineIsArmedAtStart) {
     run({"1", "1", "t", "p"});
     ASSERT_TRUE(main_menu(nullptr));
+    EXPECT_TRUE(eventually([&] { return slots_with(kIfcB1, kWaitCall, 1, 23) == 23; })) << journal();
     for (int n = 1; n <= 23; ++n)
         EXPECT_EQ(isdn_commands(kIfcB1, kWaitCall, n).size(), 1u) << "line " << n;
     EXPECT_TRUE(isdn_commands(kIfcB1, kWaitCall, 24).empty()) << "the D channel is no line";
@@ -126,6 +117,7 @@ TEST_F(LinecheckCalls, ABasicRateBoardIsConfiguredAndARegistrationAnswered) {
     ASSERT_TRUE(shows_at(t, 7, 10, "0 = Auto Initialization"));
     answer(t, "0");
     ASSERT_TRUE(main_menu(nullptr));
+    EXPECT_TRUE(eventually([&] { return !isdn_commands(kIfcBri, kDchanConfig, 0).empty(); })) << journal();
     EXPECT_EQ(isdn_commands(kIfcBri, kDchanConfig, 0), std::vector<std::string>{expected_dchan_cfg()}) << journal();
 
     const std::string req = "000100" + hex_of("0123456789") + std::string(2 * 11, '0');
@@ -145,6 +137,7 @@ TEST_F(LinecheckCalls, ARefusedCallIsDroppedAndReleased) {
     ASSERT_TRUE(main_menu(nullptr));
     choose("6");
     ASSERT_TRUE(wait_row(20, 0, "TX(B1C1): send DEALLOC to FW"));
+    EXPECT_TRUE(eventually([&] { return !isdn_commands(kIfcB1, kSetup, 1).empty(); })) << journal();
     EXPECT_EQ(isdn_commands(kIfcB1, kSetup, 1).size(), 1u) << "a set-up went out";
     // The line is free again: a second call is placed, not refused.
     choose("6");
@@ -163,6 +156,7 @@ TEST_F(LinecheckCalls, ARestartedLineIsArmedAgain) {
     ASSERT_TRUE(wait_row(22, 0, "cc_WaitCall O.K....."));
     Screen s = tmux_->screen();
     EXPECT_TRUE(row_starts(s, 21, 0, "RX(B1C3): received RESTART"));
+    EXPECT_TRUE(eventually([&] { return isdn_commands(kIfcB1, kWaitCall, 3).size() >= 2; })) << journal();
     EXPECT_EQ(isdn_commands(kIfcB1, kWaitCall, 3).size(), 2u) << "armed at start and after the restart";
     quit();
 }
@@ -188,7 +182,7 @@ TEST_F(LinecheckCalls, ASecondPlayIsRefusedAndLeavesNoFileOpen) {
     run({"1", "1", "t", "p", "v"});
     fs::current_path(cwd);
     ASSERT_TRUE(main_menu(nullptr));
-    const long pid = tmux_->pane_pid();
+    const long pid = tmux_->program_pid();
     choose("7");
     ASSERT_TRUE(wait_row(22, 20, "Please enter file name to play:"));
     choose("p.vox");

@@ -248,6 +248,7 @@ TEST_F(LinecheckCommands, MaintenanceRequestSendsTheStateTypedToTheLine) {
         EXPECT_TRUE(menu_again(t));
         EXPECT_TRUE(shows(t, 20, 0, c.answer ? "TX(B1C1): send Maintainance Service" : "ESC exit"));
         if (c.sent) {
+            EXPECT_TRUE(eventually([&] { return set_state_lines() > lines; })) << journal().substr(before);
             EXPECT_EQ(set_state_lines(), lines + 1);
             EXPECT_NE(journal().find("0501" + std::string(c.sent) + "000000F7", before), std::string::npos)
                 << journal().substr(before);

@@ -22,7 +22,7 @@ TEST_F(LinecheckConsole, RefusedCommandLinesPrintTheUsageAndBindNothing) {
         // The pane's last output can reach the emulator after the exit.
         Screen s;
         t.wait_for([](const Screen &x) { return has_row(x, "USAGE:  linecheck"); }, &s);
-        EXPECT_TRUE(has_row(s, "Kelvarin ISDN Diagnostic Utility"));
+        EXPECT_TRUE(has_row(s, "Kelvarin ISDN Diagnostic Utility")) << ::testing::PrintToString(s);
         EXPECT_TRUE(has_row(s, "USAGE:  linecheck <board> <channel> <boardtype> <type>"));
     }
     EXPECT_EQ(binds(), 0) << journal();
@@ -93,6 +93,7 @@ TEST_F(LinecheckConsole, EscapeAndTyped27EndTheProgramAndCloseTheLines) {
         }
         EXPECT_EQ(t.wait_exit(), 0);
         EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Closing all devices, quitting."); }));
+        EXPECT_TRUE(eventually([&] { return unbinds() - before >= 23; })) << journal();
         EXPECT_EQ(unbinds() - before, 23);
     }
 }
@@ -103,11 +104,12 @@ TEST_F(LinecheckConsole, SigtermDuringAPromptRestoresTheTerminalAndUnbinds) {
     t.type("12");
     ASSERT_TRUE(
         t.wait_for([](const Screen &s) { return s.size() > 19 && s[19].find("choice: 12") != std::string::npos; }));
-    ASSERT_EQ(::kill(static_cast<pid_t>(t.pane_pid()), SIGTERM), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(t.program_pid()), SIGTERM), 0);
     EXPECT_EQ(t.wait_exit(), 0);
     Screen s;
     EXPECT_TRUE(t.wait_for([](const Screen &x) { return has_row(x, "Closing all devices, quitting."); }, &s));
     EXPECT_FALSE(has_row(s, "MAIN MEMU")) << "curses left the screen as it was";
+    EXPECT_TRUE(eventually([&] { return unbinds() >= 23; })) << journal();
     EXPECT_EQ(unbinds(), 23);
 }
 

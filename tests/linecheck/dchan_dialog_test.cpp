@@ -39,7 +39,8 @@ TEST_F(LinecheckConsole, BasicRateStartAsksTheDChannelQuestionsThenShowsTheMenu)
     answer(t, "0");
     EXPECT_TRUE(main_menu(nullptr));
     const std::string want = configuration(std::string("\x01\x84\x00\x00", 4), std::string("\x01\x05\x00", 3));
-    EXPECT_NE(journal().find(" " + want), std::string::npos) << want << "\n" << journal();
+    EXPECT_TRUE(eventually([&] { return journal().find(" " + want) != std::string::npos; }))
+        << want << "\n" << journal();
 }
 
 TEST_F(LinecheckConsole, NetworkSideSkipsTheUserSideQuestions) {
@@ -52,7 +53,8 @@ TEST_F(LinecheckConsole, NetworkSideSkipsTheUserSideQuestions) {
     EXPECT_TRUE(main_menu(nullptr));
     // The user-side fields keep their defaults.
     const std::string want = configuration(std::string("\x01\x81\x01\x02", 4), std::string("\x00\x01\x00", 3));
-    EXPECT_NE(journal().find(" " + want), std::string::npos) << want << "\n" << journal();
+    EXPECT_TRUE(eventually([&] { return journal().find(" " + want) != std::string::npos; }))
+        << want << "\n" << journal();
 }
 
 TEST_F(LinecheckConsole, TheB2BoardTypeStartsWithoutTheDChannelDialog) {

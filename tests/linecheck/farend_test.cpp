@@ -112,6 +112,7 @@ TEST_F(FarEnd, CommandsItCannotCarryOutAreRefusedAndTheNextOneWorks) {
 TEST_F(FarEnd, TheJournalRecordsTheArmingOfALine) {
     EXPECT_TRUE(isdn_commands(1, 245, 9).empty());
     ASSERT_EQ(near().send("wait 9"), "armed");
+    EXPECT_TRUE(eventually([&] { return !isdn_commands(1, 245, 9).empty(); })) << journal();
     EXPECT_EQ(isdn_commands(1, 245, 9), std::vector<std::string>{"-"}) << journal();
     EXPECT_TRUE(isdn_commands(3, 245, 9).empty()) << "the other board's line";
     EXPECT_TRUE(isdn_commands(1, 245, 8).empty()) << "another line";
@@ -122,6 +123,7 @@ TEST_F(FarEnd, TheJournalRecordsTheArmingOfALine) {
 TEST_F(FarEnd, LinecheckArmsEveryLineAndTheFarEndReachesOne) {
     TmuxSession &t = run({"1", "1", "t", "p"});
     ASSERT_TRUE(main_menu(nullptr));
+    EXPECT_TRUE(eventually([&] { return slots_with(1, 245, 1, 23) == 23; })) << journal();
     for (int n = 1; n <= 23; ++n)
         EXPECT_EQ(isdn_commands(1, 245, n).size(), 1u) << n;
     EXPECT_TRUE(isdn_commands(1, 245, 24).empty());

@@ -1,11 +1,13 @@
 // The fixture of linecheck's console tests (see lc_fixture.h).
 #include "lc_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "kvsim_board.h"
 
@@ -53,6 +55,17 @@ bool has_row(const Screen &s, const std::string &text) {
         if (row.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+bool eventually(const std::function<bool()> &cond) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (cond())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void LinecheckConsole::SetUp() {
@@ -147,6 +160,13 @@ std::vector<std::string> LinecheckConsole::isdn_commands(int ifc, int code, int 
         }
     }
     return out;
+}
+
+int LinecheckConsole::slots_with(int ifc, int code, int first, int last) const {
+    int n = 0;
+    for (int ts = first; ts <= last; ++ts)
+        n += isdn_commands(ifc, code, ts).empty() ? 0 : 1;
+    return n;
 }
 
 bool LinecheckConsole::main_menu(Screen *scr) {

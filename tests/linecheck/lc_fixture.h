@@ -21,6 +21,11 @@ using Screen = std::vector<std::string>;
 std::string hex_of(const std::string &text);
 // True when some row holds text.
 bool has_row(const Screen &s, const std::string &text);
+// Polls cond until it holds, within a generous limit; whether it did. kvsim
+// journals a message when it takes it from the program's stream, which can
+// be after the screen shows that the program sent it: a test waits for what
+// it expects in the journal before it checks the journal exactly.
+bool eventually(const std::function<bool()> &cond);
 
 class LinecheckConsole : public ::testing::Test {
 protected:
@@ -43,6 +48,9 @@ protected:
     // With headers, each command's 8-byte header (hex) goes there too.
     std::vector<std::string> isdn_commands(int ifc, int code, int ts,
                                            std::vector<std::string> *headers = nullptr) const;
+    // How many of the time slots first..last of interface ifc the journal
+    // shows ISDN command code for.
+    int slots_with(int ifc, int code, int first, int last) const;
 
     // The far end on this test's kvsim (driving tkiB2), started on first use.
     FarEndClient &farend();

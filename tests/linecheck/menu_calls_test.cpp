@@ -62,6 +62,7 @@ TEST_F(LinecheckMenus, VirtualCallInBlockGoesOutOnceWithTheNextAnsweredCall) {
     ASSERT_EQ(farend().send("call 1 5551212 4000"), "proceeding");
     ASSERT_TRUE(farend().await(1, "connected"));
     ASSERT_TRUE(shows_at(t, 20, 0, "TX(B1C1): cc_SndMsg_NSI O.K."));
+    EXPECT_TRUE(eventually([&] { return !isdn_commands(kTkiB1, kNsiMessage, 1).empty(); })) << journal();
     EXPECT_EQ(isdn_commands(kTkiB1, kNsiMessage, 1), std::vector<std::string>{"0003010203"});
 
     // The service was used up: the next call sends nothing more.

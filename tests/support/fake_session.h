@@ -89,11 +89,17 @@ inline std::optional<Seen> next_event(long timeout_ms) {
 }
 
 // Every event taken before the first one of type `until`, which is taken
-// too; a test failure when it never comes.
+// too; a test failure when it never comes. Each wait is timeout_ms (scaled),
+// and the sentinel is waited for 30 s of real time at least, whatever the
+// scale: the library's thread may be held back for long on a loaded
+// machine (retrying a refused put, for one).
 inline std::vector<Seen> events_until(long until, long timeout_ms = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<Seen> out;
     for (;;) {
         std::optional<Seen> s = next_event(timeout_ms);
+        if (!s && std::chrono::steady_clock::now() < deadline)
+            continue;
         if (!s) {
             ADD_FAILURE() << "sentinel event never arrived";
             return out;

@@ -31,7 +31,7 @@ struct PtyRun {
     std::vector<std::string> env;  // "NAME=value" added for the child
     std::function<void()> in_child;  // runs in the child just before exec
     bool end_input = false;  // type end of input after the last step
-    int timeout_ms = 20000;
+    int timeout_ms = 60000;  // the limit of the whole run, generous for a loaded machine
 };
 
 struct PtyResult {

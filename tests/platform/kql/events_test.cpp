@@ -2,6 +2,7 @@
 // current event and its error, saving and restoring the current event.
 #include "kql_fixture.h"
 
+#include <atomic>
 #include <cstring>
 
 using namespace kqltest;
@@ -114,13 +115,17 @@ TEST_F(Events, EventAtTheVeryEndStillLeavesTimeAboveZero) {
 
 TEST_F(Events, NegativeTimeOutWaitsUntilTheEventComes) {
     int d = newdev();
-    std::thread poster([d] {
+    // Timed from before the poster starts, so that its sleep lies within.
+    auto t0 = Clock::now();
+    std::atomic<bool> posting{false};
+    std::thread poster([d, &posting] {
         sleep_ms(30);
+        posting = true;
         _kq_putevt(d, 304, 0, nullptr, 0);
     });
-    auto t0 = Clock::now();
     EXPECT_GE(scan1(d, 304, -1), 0);
-    EXPECT_GE(elapsed_ms(t0), 25);
+    EXPECT_TRUE(posting) << "the scan ended before the event was posted";
+    EXPECT_GE(elapsed_ms(t0), 30);
     EXPECT_EQ(kq_getevttype(), 304);
     poster.join();
 }

@@ -135,7 +135,10 @@ TEST_F(Events, WaitTimesOutOrFillsTheRecord) {
         SCOPED_TRACE(c.what);
         std::memset(rec, 0xAA, sizeof rec);
         auto fut = run([&] { return vc_getevt(ch, cst, -1); });
-        std::this_thread::sleep_for(30ms);
+        // The event comes once the wait has begun, which its state shows.
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (devrec()->dv_evtstate != CS_GETEVENT && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
         EXPECT_EQ(devrec()->dv_evtstate, static_cast<unsigned>(CS_GETEVENT));
         kvfake::Ctl ctl = kvfake::command(kChan, MT_EVENT, MC_CHCMD);
         ctl.reply_area(c.area);

@@ -5,7 +5,7 @@
  * The driver (kvsim) owns the node sockets, the streams of the client
  * processes, the catalogue of devices and the generic driver commands (bind,
  * unbind, open count, the answer to an unknown message). Everything a board
- * does is a handler in a table: a family file platform/sim/boards/<family>.cpp
+ * does is a handler in a table: a family file platform/sim/boards/<family>/<thing>.cpp
  * registers its rows once with KVSIM_BOARD_FAMILY; the driver picks, for each
  * inbound message, the most specific row whose key matches:
  *

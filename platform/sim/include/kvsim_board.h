@@ -267,7 +267,7 @@ void register_node(const char *name);
 
 /* The journal line of an ioctl on a node, from the request and its answer:
  * a family whose node keeps lines of its own form registers it; every other
- * node gets the journal's default line (src/journal.h). */
+ * node gets the journal's default line (kvsim_journal.h). */
 using JournalFn = std::function<std::string(const Ioctl &, const IoctlAnswer &)>;
 void register_journal(const char *node, JournalFn fn);
 /* Bytes from `from` on as upper-case hex pairs, "-" when there are none. */

@@ -7,9 +7,9 @@
 #ifndef KVRN_SIM_DRIVER_H
 #define KVRN_SIM_DRIVER_H
 
-#include "catalogue.h"
-#include "journal.h"
-#include "server.h"
+#include "kvsim_catalogue.h"
+#include "kvsim_journal.h"
+#include "kvsim_server.h"
 
 #include <atomic>
 #include <chrono>

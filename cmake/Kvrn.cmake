@@ -5,11 +5,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/KvrnRunpath.cmake)
 # The system's areas in building order, each a source folder. The top level
 # configures them in this order; tests/, bench/ and fuzz/ hold one folder per
 # area, under the area's path or its name (see kvrn_area_subdirs), configured
-# in the same order. A new area is one more entry here.
+# in the same order. A new area is one more entry here. The order is also the
+# order of use: an area includes only its own headers and those of the areas
+# before it (build.area_order, tests/build). base is the ground floor that
+# uses nothing; include is the libraries' public headers, over the platform
+# they name and under the stand-ins and libraries that use them (a folder
+# without CMakeLists.txt is only read by the check).
 set(KVRN_AREAS
-  common
-  platform/os platform/tlg platform/kql platform/kdv platform/sim platform/qn5
+  base
+  platform/os platform/tlg platform/kql platform/kdv include platform/sim platform/qn5
   platform/ccgen platform/hostreg platform/tagissuer platform/slotplan
+  common
   voice trunk isdn store uses/firmpush/src boardplan ucis tones echo
   linecheck framelens tools demo)
 
@@ -54,7 +60,7 @@ function(kvrn_area_subdirs)
 endfunction()
 
 # Hidden visibility, inline functions included: only what a public header
-# marks (KVRN_API_BEGIN, include/kvrn_api.h) stays visible.
+# marks (KVRN_API_BEGIN, base/include/kvrn_api.h) stays visible.
 function(kvrn_hide_symbols target)
   set_target_properties(${target} PROPERTIES
     C_VISIBILITY_PRESET hidden

@@ -11,6 +11,7 @@
 
 #include "isdnlib.h"
 #include "kvbytes.h"
+#include "msgcodes.h"
 #include "ntk.h"
 
 namespace isdn {

@@ -12,6 +12,9 @@ namespace {
 
 constexpr unsigned kTrunkCmd = 2;
 
+// The identifier of a trunk-class reply.
+constexpr std::uint16_t trk(unsigned code) { return reply_id(code, kTrunkCmd); }
+
 // The board-device check and the default error of a parameter or test call;
 // the driver handle, or -1 with the error set.
 int board_call(int dev, int default_err) {
@@ -97,6 +100,7 @@ int test(int dev, int tmo, unsigned sub, std::initializer_list<std::uint16_t> re
 }  // namespace
 }  // namespace isdn::bri
 
+using namespace isdn;
 using namespace isdn::bri;
 
 extern "C" {
@@ -116,9 +120,12 @@ int bri_getparm(int dev, unsigned long param, void *valuep) {
     if (param == TKG_IDLTYP) {
         rc = idle_record(dev, h, 0, 0, &v);
     } else {
-        Message m = param == TKG_SETCLK ? board_msg(kTrunkCmd, 17, 0, 0, {0x211, 0x260}, 17)
-            : param == TKG_SETBDMD      ? board_msg(kTrunkCmd, 26, 0, 0, {0x21A, 0x260}, 26)
-                                        : board_msg(kTrunkCmd, 49, param & 0xFF, 0, {0x5C8, 0x5C6}, 200);
+        Message m = param == TKG_SETCLK
+            ? board_msg(kTrunkCmd, BRI_TRK_RETBDST, 0, 0, {trk(BRI_TRK_RETBDST), trk(BRI_TRK_BRDERR)}, BRI_TRK_RETBDST)
+            : param == TKG_SETBDMD
+            ? board_msg(kTrunkCmd, BRI_TRK_RETBDMD, 0, 0, {trk(BRI_TRK_RETBDMD), trk(BRI_TRK_BRDERR)}, BRI_TRK_RETBDMD)
+            : board_msg(kTrunkCmd, BRI_TRK_RETGLOB, param & 0xFF, 0, {reply_id(ISDN_RETGLOB), reply_id(ISDN_ERRRSP)},
+                        ISDN_RETGLOB);
         m.dest = &v;
         m.destsz = sizeof v;
         rc = exchange(dev, h, m);
@@ -142,20 +149,23 @@ int bri_setparm(int dev, unsigned long param, void *valuep) {
     auto low = static_cast<unsigned>(v & 0xFF);
     Message m;
     if (param == TKG_SETCLK) {
-        m = board_msg(ISDN_CMD, 190, low, 0, {0x5BE, 0x5C6}, 190);
+        m = board_msg(ISDN_CMD, ISDN_SETCLK, low, 0, {reply_id(ISDN_SETCLK), reply_id(ISDN_ERRRSP)}, ISDN_SETCLK);
     } else if (param == TKG_SETBDMD) {
-        m = board_msg(ISDN_CMD, 50, low, 0, {0x532, 0x560}, 50);
+        m = board_msg(ISDN_CMD, BRI_TRK_SETBDMD, low, 0, {reply_id(BRI_TRK_SETBDMD), reply_id(BRI_TRK_BRDERR)},
+                      BRI_TRK_SETBDMD);
     } else if (param == TKG_IDLTYP) {
         if (v != IDLE_7F && v != IDLE_FF) {
             ntk_set_lasterr(dev, kBadVal);
             return t.ret(-1);
         }
-        m = v == IDLE_7F ? board_msg(ISDN_CMD, 31, 0, 0, {0x21F, 0x260}, 31)
-                         : board_msg(ISDN_CMD, 32, 0, 0, {0x220, 0x260}, 32);
+        m = v == IDLE_7F
+            ? board_msg(ISDN_CMD, BRI_TRK_SETID7F, 0, 0, {trk(BRI_TRK_SETID7F), trk(BRI_TRK_BRDERR)}, BRI_TRK_SETID7F)
+            : board_msg(ISDN_CMD, BRI_TRK_SETIDFF, 0, 0, {trk(BRI_TRK_SETIDFF), trk(BRI_TRK_BRDERR)}, BRI_TRK_SETIDFF);
     } else {
         // 166 takes the value's second byte, 167 its low byte.
         auto word = static_cast<std::uint16_t>(((v >> 8) & 0xFF) | low << 8);
-        m = board_msg(ISDN_CMD, 48, param & 0xFF, word, {0x5C7, 0x5C6}, 48);
+        m = board_msg(ISDN_CMD, BRI_TRK_SETGLOB, param & 0xFF, word, {reply_id(ISDN_SETGLOB), reply_id(ISDN_ERRRSP)},
+                      BRI_TRK_SETGLOB);
     }
     if (exchange(dev, h, m) != 0)
         return t.ret(-1);
@@ -166,7 +176,7 @@ int bri_setparm(int dev, unsigned long param, void *valuep) {
 
 int bri_tstcom(int dev, int tmo) {
     isdn::Traced t(dev, 0, "bri_tstcom");
-    return t.ret(test(dev, tmo, 187, {0x5BB, 0x2C6}, nullptr, 0, nullptr));
+    return t.ret(test(dev, tmo, ISDN_TSTCOM, {reply_id(ISDN_TSTCOM), trk(BRI_TRK_ERRRSP)}, nullptr, 0, nullptr));
 }
 
 int bri_tstdat(int dev, int tmo) {
@@ -174,6 +184,7 @@ int bri_tstdat(int dev, int tmo) {
     // Bytes 5 to 7 of the test pattern whose byte i is 1 << i.
     static const unsigned char kPattern[3] = {0x20, 0x40, 0x80};
     unsigned char result = 0;
-    return t.ret(test(dev, tmo, 186, {0x5BA, 0x5C6}, kPattern, sizeof kPattern, &result));
+    return t.ret(test(dev, tmo, ISDN_TSTDAT, {reply_id(ISDN_TSTDAT), reply_id(ISDN_ERRRSP)}, kPattern, sizeof kPattern,
+                      &result));
 }
 }

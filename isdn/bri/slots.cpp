@@ -32,7 +32,7 @@ int channel(int dev, int h, unsigned sub, std::initializer_list<unsigned char> d
         b[n++] = c;
     Message m;
     put_cmd(m, ISDN_CMD, 0, 0, 6, sub, 0);
-    expect(m, {static_cast<std::uint16_t>(0x500 | sub)});
+    expect(m, {reply_id(sub)});
     m.data = b;
     m.datalen = n;
     m.waitevt = waitevt ? waitevt : sub;
@@ -57,32 +57,33 @@ int slot_message(int dev, const SC_TSINFO *ts, unsigned sub) {
 }  // namespace
 }  // namespace isdn::bri
 
+using namespace isdn;
 using namespace isdn::bri;
 
 extern "C" {
 
 int bri_listen(int dev, SC_TSINFO *sc_tsinfop) {
     isdn::Traced t(dev, 0, "bri_listen");
-    return t.ret(slot_message(dev, sc_tsinfop, 189));
+    return t.ret(slot_message(dev, sc_tsinfop, ISDN_LISTEN));
 }
 
 int bri_unlisten(int dev) {
     isdn::Traced t(dev, 0, "bri_unlisten");
     int h = slot_call(dev, nullptr, false);
-    return t.ret(h == -1 ? -1 : channel(dev, h, 188, {2}));
+    return t.ret(h == -1 ? -1 : channel(dev, h, ISDN_UNLISTEN, {2}));
 }
 
 int bri_assignxmitslot(int dev, SC_TSINFO *sc_tsinfop, unsigned short passwd) {
     isdn::Traced t(dev, 0, "bri_assignxmitslot");
     isdn::trace(g_IsdnTlgExternalEntryArgs, dev, 0, t.fn(), "passwd 0x%X", passwd);
-    return t.ret(slot_message(dev, sc_tsinfop, 193));
+    return t.ret(slot_message(dev, sc_tsinfop, ISDN_ASSIGNTTS));
 }
 
 int bri_unassignxmitslot(int dev, unsigned short passwd) {
     isdn::Traced t(dev, 0, "bri_unassignxmitslot");
     isdn::trace(g_IsdnTlgExternalEntryArgs, dev, 0, t.fn(), "passwd 0x%X", passwd);
     int h = slot_call(dev, nullptr, false);
-    return t.ret(h == -1 ? -1 : channel(dev, h, 191, {0, 0}));
+    return t.ret(h == -1 ? -1 : channel(dev, h, ISDN_UNASSIGNTTS, {0, 0}));
 }
 
 int bri_getxmitslot(int dev, SC_TSINFO *sc_tsinfop) {
@@ -92,7 +93,7 @@ int bri_getxmitslot(int dev, SC_TSINFO *sc_tsinfop) {
         return t.ret(-1);
     sc_tsinfop->sc_tsarrayp[0] = 0;
     std::uint16_t slot = 0;
-    int rc = channel(dev, h, 192, {5}, &slot, sizeof slot);
+    int rc = channel(dev, h, ISDN_RDASSIGNTTS, {5}, &slot, sizeof slot);
     sc_tsinfop->sc_tsarrayp[0] = slot;
     return t.ret(rc);
 }
@@ -103,6 +104,7 @@ int bri_getctinfo(int dev, CT_DEVINFO *ct_devinfop) {
     if (h == -1)
         return t.ret(-1);
     // The reply event 181 ends the wait (as its error event) and is judged by its cause.
-    return t.ret(channel(dev, h, 181, {6}, ct_devinfop, ct_devinfop ? sizeof *ct_devinfop : 0, 6, 181));
+    return t.ret(channel(dev, h, ISDN_GETDEVINFO, {6}, ct_devinfop, ct_devinfop ? sizeof *ct_devinfop : 0,
+                         BRI_TRK_GETDEVINFO, ISDN_GETDEVINFO));
 }
 }

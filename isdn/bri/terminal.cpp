@@ -8,7 +8,7 @@
 namespace isdn {
 namespace {
 
-constexpr std::uint16_t kErrorReply = 0x500 | 243;  // ISDN_ERROR
+constexpr std::uint16_t kErrorReply = reply_id(ISDN_ERROR);
 
 // The 18 bytes of a tone definition, little-endian.
 void put_tone(unsigned char *b, const TONE_PARM &p) {
@@ -45,9 +45,7 @@ struct Op {
 int send_op(Traced &t, const Op &o) {
     if (checks(t, {Check::Ifc, o.board ? Check::Board : Check::Slot, Check::Handle}))
         return -1;
-    Request r{o.sub,     o.word,          o.data,
-              o.len,     o.board ? 2 : 0, {static_cast<std::uint16_t>(0x500 | o.reply), kErrorReply},
-              o.waitevt, o.errevt};
+    Request r{o.sub, o.word, o.data, o.len, o.board ? 2 : 0, {reply_id(o.reply), kErrorReply}, o.waitevt, o.errevt};
     r.mode = o.mode == EV_ASYNC ? EV_ASYNC : 0;
     return run(t, r);
 }
@@ -72,7 +70,8 @@ int cc_SetDChanCfg(int linedev, DCHAN_CFG *cfgp) {
     unsigned char b[DCHAN_CFG_SZ];
     static_assert(sizeof(DCHAN_CFG) == DCHAN_CFG_SZ, "DCHAN_CFG is 82 bytes");
     std::memcpy(b, cfgp, sizeof b);
-    return send_op(t, {180, 180, true, 0, b, DCHAN_CFG_SZ, 180, CCEV_TASKFAIL, 0});
+    return send_op(t,
+                   {ISDN_SETDCHANCFG, ISDN_SETDCHANCFG, true, 0, b, DCHAN_CFG_SZ, ISDN_SETDCHANCFG, CCEV_TASKFAIL, 0});
 }
 
 int cc_TermRegisterResponse(int linedev, TERM_BLK *termp) {
@@ -85,7 +84,9 @@ int cc_TermRegisterResponse(int linedev, TERM_BLK *termp) {
     static_assert(sizeof(TERM_BLK) == TERM_BLK_SZ, "TERM_BLK is 6 bytes");
     unsigned char b[TERM_BLK_SZ];
     std::memcpy(b, termp, sizeof b);
-    return send_op(t, {178, 178, true, termp->ack_type, b, TERM_BLK_SZ, 178, CCEV_TASKFAIL, 0});
+    return send_op(t,
+                   {ISDN_SNDTERMREG_ACK, ISDN_SNDTERMREG_ACK, true, termp->ack_type, b, TERM_BLK_SZ,
+                    ISDN_SNDTERMREG_ACK, CCEV_TASKFAIL, 0});
 }
 
 int cc_PlayTone(int linedev, TONE_PARM *tonep, void *rfu, unsigned int mode) {
@@ -97,13 +98,15 @@ int cc_PlayTone(int linedev, TONE_PARM *tonep, void *rfu, unsigned int mode) {
     trace_tone(t, *tonep);
     unsigned char b[TONE_PARM_SZ];
     put_tone(b, *tonep);
-    return send_op(t, {176, 173, false, 0, b, TONE_PARM_SZ, CCEV_PLAYTONE, CCEV_PLAYTONEFAIL, mode});
+    return send_op(
+        t, {ISDN_TONEPLAY, ISDN_TONEPLAYCMPLT, false, 0, b, TONE_PARM_SZ, CCEV_PLAYTONE, CCEV_PLAYTONEFAIL, mode});
 }
 
 int cc_StopTone(int linedev, unsigned int mode) {
     Traced t(linedev, 0, "cc_StopTone");
     trace(g_IsdnTlgExternalEntryArgs, linedev, 0, t.fn(), "mode 0x%X", mode);
-    return send_op(t, {175, 172, false, 0, nullptr, 0, CCEV_STOPTONE, CCEV_STOPTONEFAIL, mode});
+    return send_op(t,
+                   {ISDN_TONESTOP, ISDN_TONESTOPCMPLT, false, 0, nullptr, 0, CCEV_STOPTONE, CCEV_STOPTONEFAIL, mode});
 }
 
 int cc_ToneRedefine(int linedev, unsigned char sigType, TONE_PARM *tonep, unsigned int mode) {
@@ -116,6 +119,8 @@ int cc_ToneRedefine(int linedev, unsigned char sigType, TONE_PARM *tonep, unsign
     unsigned char b[TONE_PARM_SZ];
     put_tone(b, *tonep);
     auto word = static_cast<std::uint16_t>(sigType << 8);
-    return send_op(t, {177, 174, false, word, b, TONE_PARM_SZ, CCEV_TONEREDEFINE, CCEV_TONEREDEFINEFAIL, mode});
+    return send_op(t,
+                   {ISDN_TONEDEFINE, ISDN_TONEDEFINECMPLT, false, word, b, TONE_PARM_SZ, CCEV_TONEREDEFINE,
+                    CCEV_TONEREDEFINEFAIL, mode});
 }
 }

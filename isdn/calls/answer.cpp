@@ -112,16 +112,16 @@ int cc_WaitCall(int linedev, CRN *crnp, void *waitcallp, int timeout, unsigned i
         remove_deposit(linedev);
         return -1;
     }
-    c.header(0, 245, c.ts & 0x7F);
+    c.header(0, ISDN_UNBLOCK_TS, c.ts & 0x7F);
     unsigned waitevt = CCEV_OFFERED;
     if (mode == EV_ASYNC) {
-        put_entry(c.m.cmd, 0, 0x5F5);
-        waitevt = 245;
+        put_entry(c.m.cmd, 0, reply_id(ISDN_UNBLOCK_TS));
+        waitevt = ISDN_UNBLOCK_TS;
         timeout = -1;
     } else {
-        put_entry(c.m.cmd, 0, 0x5F5, 8);
-        put_entry(c.m.cmd, 1, 0x503);
-        put_entry(c.m.cmd, 2, 0x58A);
+        put_entry(c.m.cmd, 0, reply_id(ISDN_UNBLOCK_TS), 8);
+        put_entry(c.m.cmd, 1, reply_id(CALL_INCOMING));
+        put_entry(c.m.cmd, 2, reply_id(ISDN_RESTART));
     }
     // The call always waits: in mode EV_ASYNC for the unblock's reply only.
     if (!send_wait(t, c, waitevt, CCEV_TASKFAIL, timeout, 0))
@@ -144,12 +144,15 @@ int cc_WaitCall(int linedev, CRN *crnp, void *waitcallp, int timeout, unsigned i
 
 int cc_AcceptCall(CRN crn, int rings, unsigned int mode) {
     trace(g_IsdnTlgExternalEntryArgs, 0, crn, "cc_AcceptCall", "rings=%d,mode=0x%X", rings, mode);
-    return reply_call({"cc_AcceptCall", 32, CCEV_ACCEPT, true, {234, 2, 243}}, crn, mode);
+    return reply_call({"cc_AcceptCall", CALL_ALERT, CCEV_ACCEPT, true, {CALL_ALERT_ACK, CALL_DISC, ISDN_ERROR}}, crn,
+                      mode);
 }
 
 int cc_AnswerCall(CRN crn, int rings, unsigned int mode) {
     trace(g_IsdnTlgExternalEntryArgs, 0, crn, "cc_AnswerCall", "rings=%d,mode=0x%X", rings, mode);
-    return reply_call({"cc_AnswerCall", 33, CCEV_ANSWERED, false, {35, 2, 243, 138}}, crn, mode);
+    return reply_call(
+        {"cc_AnswerCall", CALL_CONNECT, CCEV_ANSWERED, false, {CALL_CONNECT_ACK, CALL_DISC, ISDN_ERROR, ISDN_RESTART}},
+        crn, mode);
 }
 
 int cc_CallProgress(CRN crn, int indicator) {
@@ -163,7 +166,7 @@ int cc_CallProgress(CRN crn, int indicator) {
     c.put(1);
     c.elem(0x1E, {static_cast<unsigned>(indicator) & 0xFF});
     append_pending(t, c);
-    c.header(c.callid, 5, c.ts | 0x80);
+    c.header(c.callid, CALL_PROGRESS, c.ts | 0x80);
     return send_wait(t, c, 0, 0, -1, EV_ASYNC) ? t.ret(0) : -1;
 }
 
@@ -179,7 +182,7 @@ int cc_CallAck(CRN crn, int new_linedev, int msg_id) {
         return t.fail(kBadTs, "is_timeslot failed");
     if (!check_handle(t, c) || !check_record(t, c))
         return -1;
-    if (msg_id != 34 && msg_id != 36) {
+    if (msg_id != CALL_SETUP_ACK && msg_id != CALL_PROCEEDING) {
         errno = EINVAL;
         trace_error(c.dev, crn, "cc_CallAck", "Invalid msg_id=%d", msg_id);
         return t.ret(-1);
@@ -209,7 +212,7 @@ int cc_GetMoreDigits(CRN crn, int numdigits, int timeout, unsigned int mode) {
         return -1;
     c.callid = is_crn2callid(c.dev, crn);
     c.put(static_cast<unsigned>(numdigits));
-    c.header(c.callid, 227, c.ts & 0x7F);
+    c.header(c.callid, ISDN_MOREDIGIT, c.ts & 0x7F);
     if (!send_wait(t, c, CCEV_MOREDIGITS, CCEV_TASKFAIL, timeout, mode))
         return -1;
     return judge_cause(t, c, mode, CCEV_TASKFAIL);
@@ -256,9 +259,9 @@ int cc_ReqANI(CRN crn, char *anibuf, int req_type, unsigned int mode) {
         return -1;
     c.callid = is_crn2callid(c.dev, crn);
     if (mode == 0)
-        c.entries({241, 2, 243, 138});
+        c.entries({ISDN_RETANI, CALL_DISC, ISDN_ERROR, ISDN_RESTART});
     c.put(static_cast<unsigned>(req_type));
-    c.header(c.callid, 242, c.ts | 0x80);
+    c.header(c.callid, ISDN_REQANI, c.ts | 0x80);
     cs->cs_ani_dest = anibuf;
     bool sent = send_wait(t, c, CCEV_REQANI, CCEV_TASKFAIL, -1, mode);
     // Past a synchronous wait the buffer is the caller's again.
@@ -287,10 +290,10 @@ int cc_GetNetCRV(CRN crn, unsigned int *crvp) {
     c.callid = is_crn2callid(c.dev, crn);
     *crvp = 0;
     tki::DestGuard dest(tki::devrec(c.dev), crvp, sizeof *crvp);
-    c.entries({45});
-    c.header(c.callid, 170, c.ts | 0x80);
-    if (!send_wait(t, c, 45, 45, -1, 0))
+    c.entries({ISDN_RETNETCRV});
+    c.header(c.callid, ISDN_GETNETCRV, c.ts | 0x80);
+    if (!send_wait(t, c, ISDN_RETNETCRV, ISDN_RETNETCRV, -1, 0))
         return -1;
-    return judge_cause(t, c, 0, 45);
+    return judge_cause(t, c, 0, ISDN_RETNETCRV);
 }
 }

@@ -47,8 +47,16 @@ int send_on_call(const CallMsg &cm, CRN crn, unsigned mode, int cause) {
 
 namespace {
 
-const CallMsg kRelease{
-    "cc_ReleaseCall", 233, true, {232, 243, 138}, true, CCEV_RELEASECALL, CCEV_RELEASECALLFAIL, 50, false, true};
+const CallMsg kRelease{"cc_ReleaseCall",
+                       CALL_DEALLOC,
+                       true,
+                       {CALL_DEALLOC_ACK, ISDN_ERROR, ISDN_RESTART},
+                       true,
+                       CCEV_RELEASECALL,
+                       CCEV_RELEASECALLFAIL,
+                       50,
+                       false,
+                       true};
 constexpr unsigned kRestartErrEvt = 0x84B;  // posted by no decoder: a restart ends with its event or the time-out
 
 void clear_pending(LD_CC_INFO_T *r) { r->restart = static_cast<unsigned char>(r->restart & ~1u); }
@@ -61,8 +69,17 @@ using namespace isdn;
 extern "C" {
 
 int cc_DropCall(CRN crn, int cause, unsigned int mode) {
-    return send_on_call({"cc_DropCall", 2, true, {14, 243}, true, CCEV_DROPCALL, CCEV_TASKFAIL, -1, false, false}, crn,
-                        mode, cause);
+    return send_on_call({"cc_DropCall",
+                         CALL_DISC,
+                         true,
+                         {CALL_CLEARED, ISDN_ERROR},
+                         true,
+                         CCEV_DROPCALL,
+                         CCEV_TASKFAIL,
+                         -1,
+                         false,
+                         false},
+                        crn, mode, cause);
 }
 
 int cc_ReleaseCall(CRN crn) { return send_on_call(kRelease, crn, 0, 16); }
@@ -91,8 +108,8 @@ int cc_Restart(int linedev, unsigned int mode) {
         clear_pending(r);
         return -1;
     }
-    c.header(0, 224, c.ts & 0x7F);
-    c.entries({243, 224});
+    c.header(0, ISDN_ECHO_ABORT, c.ts & 0x7F);
+    c.entries({ISDN_ERROR, ISDN_ECHO_ABORT});
     if (!send_wait(t, c, CCEV_RESTART, kRestartErrEvt, 40, mode)) {
         clear_pending(r);
         return -1;

@@ -46,7 +46,7 @@ struct Cmd {
     void entries(std::initializer_list<unsigned> codes) {
         int i = 0;
         for (unsigned c : codes)
-            put_entry(m.cmd, i++, static_cast<std::uint16_t>(0x500 | c));
+            put_entry(m.cmd, i++, reply_id(c));
     }
 };
 

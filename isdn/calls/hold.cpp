@@ -17,16 +17,24 @@ int answer_peer(const char *fn, unsigned sub, bool cause, bool first170, CRN crn
 extern "C" {
 
 int cc_HoldCall(CRN crn, unsigned int mode) {
-    return send_on_call(
-        {"cc_HoldCall", 219, false, {218, 217, 138, 2, 243}, false, CCEV_HOLDCALL, CCEV_TASKFAIL, 40, false, false},
-        crn, mode, 0);
+    return send_on_call({"cc_HoldCall",
+                         CALL_HOLD,
+                         false,
+                         {CALL_HOLD_ACK, CALL_HOLD_REJ, ISDN_RESTART, CALL_DISC, ISDN_ERROR},
+                         false,
+                         CCEV_HOLDCALL,
+                         CCEV_TASKFAIL,
+                         40,
+                         false,
+                         false},
+                        crn, mode, 0);
 }
 
 int cc_RetrieveCall(CRN crn, unsigned int mode) {
     return send_on_call({"cc_RetrieveCall",
-                         216,
+                         CALL_RETRIEVE,
                          false,
-                         {215, 214, 138, 2, 243},
+                         {CALL_RET_ACK, CALL_RET_REJ, ISDN_RESTART, CALL_DISC, ISDN_ERROR},
                          false,
                          CCEV_RETRIEVECALL,
                          CCEV_TASKFAIL,
@@ -36,8 +44,8 @@ int cc_RetrieveCall(CRN crn, unsigned int mode) {
                         crn, mode, 0);
 }
 
-int cc_HoldAck(CRN crn) { return answer_peer("cc_HoldAck", 218, false, false, crn, 0); }
-int cc_HoldRej(CRN crn, int cause) { return answer_peer("cc_HoldRej", 217, true, true, crn, cause); }
-int cc_RetrieveAck(CRN crn) { return answer_peer("cc_RetrieveAck", 215, false, true, crn, 0); }
-int cc_RetrieveRej(CRN crn, int cause) { return answer_peer("cc_RetrieveRej", 214, true, true, crn, cause); }
+int cc_HoldAck(CRN crn) { return answer_peer("cc_HoldAck", CALL_HOLD_ACK, false, false, crn, 0); }
+int cc_HoldRej(CRN crn, int cause) { return answer_peer("cc_HoldRej", CALL_HOLD_REJ, true, true, crn, cause); }
+int cc_RetrieveAck(CRN crn) { return answer_peer("cc_RetrieveAck", CALL_RET_ACK, false, true, crn, 0); }
+int cc_RetrieveRej(CRN crn, int cause) { return answer_peer("cc_RetrieveRej", CALL_RET_REJ, true, true, crn, cause); }
 }

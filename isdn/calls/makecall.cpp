@@ -186,11 +186,11 @@ int cc_MakeCall(int linedev, CRN *crnp, char *phone_num, MAKECALL_BLK *makecallp
         return t.fail(kBadTs, "tslot == IS_INVTS");
     }
     if (mode == 0)
-        c.entries({138, 2, 6, 243, 33});
+        c.entries({ISDN_RESTART, CALL_DISC, CALL_REJECTION, ISDN_ERROR, CALL_CONNECT});
     c.put(0);
     c.m.buf[0] = static_cast<unsigned char>(setup_elements(c, phone_num, makecallp));
     append_pending(t, c);
-    c.header(c.callid, 4, c.ts | 0x80);
+    c.header(c.callid, CALL_SETUP, c.ts | 0x80);
     if (!send_wait(t, c, CCEV_CONNECTED, CCEV_TASKFAIL, timeout, mode, 0)) {
         std::uint32_t e = static_cast<std::uint32_t>(ntk_lasterr(linedev));
         if (e == 2) {
@@ -237,8 +237,8 @@ int is_DrvAbort(CRN crn) {
     Traced t(c.dev, crn, "is_DrvAbort");
     if (!prepare(t, c, kRecord | kCallid | kDataPart, 0))
         return -1;
-    c.put(138);
-    c.header(c.callid, 226, c.ts | 0x80);
+    c.put(ISDN_RESTART);
+    c.header(c.callid, ISDN_ECHO, c.ts | 0x80);
     return send_only(t, c) ? t.ret(0) : -1;
 }
 }

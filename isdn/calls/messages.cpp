@@ -10,9 +10,12 @@ namespace isdn {
 namespace {
 
 // The application's message type and the ISDN message code sent.
-const kvrn::CodeRow kCallMsgs[] = {{7, 7},    {8, 8},    {9, 9},    {10, 10},  {11, 11}, {12, 12}, {15, 15}, {16, 212},
-                                   {17, 213}, {18, 211}, {19, 210}, {20, 205}, {25, 48}, {32, 43}, {33, 46}};
-const kvrn::CodeRow kNonCallMsgs[] = {{8, 8}, {12, 12}, {15, 15}, {25, 48}, {32, 43}, {33, 46}};
+const kvrn::CodeRow kCallMsgs[] = {
+    {7, CALL_UUI},     {8, CALL_FACILITY}, {9, CALL_FACILITY_ACK}, {10, CALL_FACILITY_REJ}, {11, CALL_MSG11},
+    {12, CALL_NOTIFY}, {15, CALL_INFO},    {16, CALL_MSG212},      {17, CALL_MSG213},       {18, CALL_MSG211},
+    {19, CALL_MSG210}, {20, CALL_TRANSIT}, {25, CALL_MSG48},       {32, CALL_STATUS},       {33, CALL_STATUS_ENQ}};
+const kvrn::CodeRow kNonCallMsgs[] = {{8, CALL_FACILITY}, {12, CALL_NOTIFY}, {15, CALL_INFO},
+                                      {25, CALL_MSG48},   {32, CALL_STATUS}, {33, CALL_STATUS_ENQ}};
 
 }  // namespace
 }  // namespace isdn
@@ -111,8 +114,8 @@ int cc_PutEvt(int linedev, unsigned int evt) {
     // A failure here says nothing of a restart: the line's pending bit stays.
     if (!prepare(t, c, kDataPart, 0))
         return -1;
-    c.put(140);
-    c.header(static_cast<std::uint16_t>(evt), 226, c.ts & 0x7F);
+    c.put(ISDN_PUTEVT);
+    c.header(static_cast<std::uint16_t>(evt), ISDN_ECHO, c.ts & 0x7F);
     return send_only(t, c) ? t.ret(0) : -1;
 }
 }

@@ -23,7 +23,6 @@ namespace isdn {
 
 namespace {
 
-constexpr unsigned kTraceSwitch = 239;  // ISDN_TRACE: byte 2 is 1 to start, 0 to stop
 constexpr std::size_t kHeaderSize = 10;
 
 std::mutex &trace_lock() {
@@ -103,7 +102,7 @@ int send_switch(Traced &t, int h, bool on) {
         errno = ENOMEM;
         return t.fail(kNoMem, "no memory for the command");
     }
-    put_hdr(m.cmd, ifc_of(t.dev()), on ? 1 : 0, 0, kTraceSwitch, 0);
+    put_hdr(m.cmd, ifc_of(t.dev()), on ? 1 : 0, 0, ISDN_TRACE, 0);
     if (ntk_send2drvr(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, nullptr, 0) == -1) {
         cc_seterror(static_cast<int>(ntk_lasterr(t.dev())));
         trace_error(t.dev(), 0, t.fn(), "ntk_send2drvr failed");

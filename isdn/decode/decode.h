@@ -22,9 +22,9 @@ struct CallRow {
     Order order;
 };
 
-// The row of sub in rows, or null.
-template <std::size_t N> const CallRow *find_call_row(const CallRow (&rows)[N], unsigned sub) {
-    for (const CallRow &r : rows)
+// The row of message code sub in rows, or null.
+template <class R, std::size_t N> const R *row_of(const R (&rows)[N], unsigned sub) {
+    for (const R &r : rows)
         if (r.sub == sub)
             return &r;
     return nullptr;
@@ -48,3 +48,11 @@ void mt_event(int dev, const In &m);
 void mt_reply(int dev, NTK_DEVSTRUCT *devp, unsigned ident, unsigned proto, const In &m);
 
 }  // namespace isdn
+
+extern "C" {
+KVRN_API_BEGIN
+// The ISDN retriever of the shared stream, the ISDN family's entry for the
+// messages the frame hands on (core/family.cpp).
+EV_EBLK *is_evtretriever(int ddd, unsigned char *ctl, int ctllen, unsigned char *data, int datalen);
+KVRN_API_END
+}

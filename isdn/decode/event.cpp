@@ -9,51 +9,51 @@ namespace isdn {
 namespace {
 
 const CallRow kCallRows[] = {
-    {2, CCEV_DISCONNECTED, Start::Zero, Change::Disc, Err::Cause, Order::After},
-    {3, CCEV_OFFERED, Start::Three, Change::Incoming, Err::Zero, Order::After},
-    {5, CCEV_PROGRESSING, Start::Zero, Change::None, Err::Zero, Order::After},
-    {6, CCEV_DISCONNECTED, Start::Zero, Change::Reject, Err::CauseOr200, Order::Before},
-    {7, CCEV_USRINFO, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {8, CCEV_FACILITY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {9, CCEV_FACILITY_ACK, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {10, CCEV_FACILITY_REJ, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {11, CCEV_MSG11, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {12, CCEV_NOTIFY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {14, CCEV_DROPCALL, Start::Zero, Change::None, Err::Zero, Order::After},
-    {15, CCEV_CALLINFO, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {32, CCEV_ALERTING, Start::Zero, Change::None, Err::Zero, Order::After},
-    {33, CCEV_CONNECTED, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {34, CCEV_SETUP_ACK, Start::Zero, Change::None, Err::Zero, Order::After},
-    {35, CCEV_ANSWERED, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {36, CCEV_PROCEEDING, Start::Zero, Change::None, Err::Zero, Order::After},
-    {43, CCEV_STATUS, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {46, CCEV_STATUS_ENQUIRY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {205, CCEV_TRANSIT, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {206, CCEV_MSG206, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {207, CCEV_TRANSFERACK, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {208, CCEV_MSG208, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {211, CCEV_MSG211, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
-    {214, CCEV_RETRIEVEREJ, Start::Zero, Change::None, Err::Zero, Order::After},
-    {215, CCEV_RETRIEVEACK, Start::Zero, Change::None, Err::Zero, Order::After},
-    {216, CCEV_RETRIEVECALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {217, CCEV_HOLDREJ, Start::Zero, Change::None, Err::Zero, Order::After},
-    {218, CCEV_HOLDACK, Start::Zero, Change::None, Err::Zero, Order::After},
-    {219, CCEV_HOLDCALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {227, CCEV_MOREDIGITS, Start::Zero, Change::MoreDigits, Err::Zero, Order::Instead},
-    {234, CCEV_ACCEPT, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_DISC, CCEV_DISCONNECTED, Start::Zero, Change::Disc, Err::Cause, Order::After},
+    {CALL_INCOMING, CCEV_OFFERED, Start::Three, Change::Incoming, Err::Zero, Order::After},
+    {CALL_PROGRESS, CCEV_PROGRESSING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_REJECTION, CCEV_DISCONNECTED, Start::Zero, Change::Reject, Err::CauseOr200, Order::Before},
+    {CALL_UUI, CCEV_USRINFO, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_FACILITY, CCEV_FACILITY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_FACILITY_ACK, CCEV_FACILITY_ACK, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_FACILITY_REJ, CCEV_FACILITY_REJ, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_MSG11, CCEV_MSG11, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_NOTIFY, CCEV_NOTIFY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_CLEARED, CCEV_DROPCALL, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_INFO, CCEV_CALLINFO, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_ALERT, CCEV_ALERTING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_CONNECT, CCEV_CONNECTED, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {CALL_SETUP_ACK, CCEV_SETUP_ACK, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_CONNECT_ACK, CCEV_ANSWERED, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {CALL_PROCEEDING, CCEV_PROCEEDING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_STATUS, CCEV_STATUS, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_STATUS_ENQ, CCEV_STATUS_ENQUIRY, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_TRANSIT, CCEV_TRANSIT, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_MSG206, CCEV_MSG206, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_TRANSFER_ACK, CCEV_TRANSFERACK, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_MSG208, CCEV_MSG208, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_MSG211, CCEV_MSG211, Start::Hdr2, Change::CauseHdr2, Err::Zero, Order::Before},
+    {CALL_RET_REJ, CCEV_RETRIEVEREJ, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_RET_ACK, CCEV_RETRIEVEACK, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_RETRIEVE, CCEV_RETRIEVECALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {CALL_HOLD_REJ, CCEV_HOLDREJ, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_HOLD_ACK, CCEV_HOLDACK, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_HOLD, CCEV_HOLDCALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {ISDN_MOREDIGIT, CCEV_MOREDIGITS, Start::Zero, Change::MoreDigits, Err::Zero, Order::Instead},
+    {CALL_ALERT_ACK, CCEV_ACCEPT, Start::Zero, Change::None, Err::Zero, Order::After},
 };
 
 // Facility-family messages that are global with call id 0 and time-slot byte 0.
 bool global_family(unsigned sub) {
     switch (sub) {
-    case 9:
-    case 10:
-    case 11:
-    case 205:
-    case 206:
-    case 207:
-    case 208:
-    case 211: return true;
+    case CALL_FACILITY_ACK:
+    case CALL_FACILITY_REJ:
+    case CALL_MSG11:
+    case CALL_TRANSIT:
+    case CALL_MSG206:
+    case CALL_TRANSFER_ACK:
+    case CALL_MSG208:
+    case CALL_MSG211: return true;
     default: return false;
     }
 }
@@ -65,9 +65,9 @@ struct NonCallRow {
     unsigned global_event;
 };
 const NonCallRow kNonCall[] = {
-    {8, CCEV_FACILITYNULL, CCEV_FACILITYGLOBAL},
-    {12, CCEV_NOTIFYNULL, CCEV_NOTIFYGLOBAL},
-    {15, CCEV_INFONULL, CCEV_INFOGLOBAL},
+    {CALL_FACILITY, CCEV_FACILITYNULL, CCEV_FACILITYGLOBAL},
+    {CALL_NOTIFY, CCEV_NOTIFYNULL, CCEV_NOTIFYGLOBAL},
+    {CALL_INFO, CCEV_INFONULL, CCEV_INFOGLOBAL},
 };
 
 // Keeps a message without call reference and posts its event; false when
@@ -114,7 +114,7 @@ void term_registration(int dev, const In &m, EvtData &ed) {
     else
         ed.sapi(m.value());
     switch (m.sub()) {
-    case 168:
+    case ISDN_RCVTERMREG_NACK:
         if (!status) {
             IsdnPostCCEvent(dev, CCEV_RCVTERMREG_NACK, 4, ed.b + EC_SAPI, 0);
         } else {
@@ -123,7 +123,7 @@ void term_registration(int dev, const In &m, EvtData &ed) {
             IsdnPostCCEvent(dev, CCEV_RCVTERMREG_NACK, 4, b, err);
         }
         break;
-    case 169: post_data(dev, CCEV_RCVTERMREG_ACK, err, m, status ? 22 : 6); break;
+    case ISDN_RCVTERMREG_ACK: post_data(dev, CCEV_RCVTERMREG_ACK, err, m, status ? 22 : 6); break;
     default: post_data(dev, CCEV_TERM_REGISTER, err, m, status ? 21 : 24); break;
     }
 }
@@ -141,23 +141,23 @@ void line_message(int dev, const In &m, EvtData &ed) {
     unsigned sub = m.sub();
     unsigned short callid = static_cast<unsigned short>(m.callid());
     switch (sub) {
-    case 47: post_data(dev, CCEV_TIMER, 0, m, 10); return;
-    case 60:
-    case 61:
-    case 62:
-    case 63: {
+    case ISDN_L3TIMEOUT: post_data(dev, CCEV_TIMER, 0, m, 10); return;
+    case ISDN_QUEUE_CLEAR:
+    case ISDN_QUEUE_WARNING:
+    case ISDN_QUEUE_OVERFLOW:
+    case ISDN_CALL_REJECT: {
         static const unsigned kEvt[] = {CCEV_L2QCLEAR, CCEV_L2QWARNING, CCEV_L2QOVERFLOW, CCEV_CALLREJECT};
         line_form(ed);
         ed.cause(static_cast<unsigned>(m.status()));
-        post(dev, kEvt[sub - 60], m.status(), ed);
+        post(dev, kEvt[sub - ISDN_QUEUE_CLEAR], m.status(), ed);
         return;
     }
-    case 64:
+    case ISDN_CALL_DIALING:
         ed.crn(is_callid2crn(dev, callid));
         post(dev, CCEV_DIALING, 0, ed);
         return;
-    case 138:
-    case 224: {
+    case ISDN_RESTART:
+    case ISDN_ECHO_ABORT: {
         if (!is_restart(dev))
             return;
         ed.crn(is_callid2crn(dev, callid));
@@ -167,26 +167,26 @@ void line_message(int dev, const In &m, EvtData &ed) {
         post(dev, CCEV_RESTART, err, ed);
         return;
     }
-    case 140: putevt(dev, m, ed); return;
-    case 168:
-    case 169:
-    case 179: term_registration(dev, m, ed); return;
-    case 197:
-    case 245: return;
-    case 238: trace_report(dev, m); return;
-    case 220:
-    case 228: {
+    case ISDN_PUTEVT: putevt(dev, m, ed); return;
+    case ISDN_RCVTERMREG_NACK:
+    case ISDN_RCVTERMREG_ACK:
+    case ISDN_TERM_REGISTER: term_registration(dev, m, ed); return;
+    case ISDN_MSG197:
+    case ISDN_UNBLOCK_TS: return;
+    case ISDN_TRCINFO: trace_report(dev, m); return;
+    case ISDN_SNDFRAME:
+    case ISDN_SETMINDIG: {
         line_form(ed);
         int err = status_err(m.status());
         ed.cause(static_cast<unsigned>(err));
         post(dev, sub, err, ed);
         return;
     }
-    case 221:
+    case ISDN_GETFRAME:
         ed.kind(1);
         getframe(dev, m, ed);
         return;
-    case 235: {
+    case ISDN_SETBILLING: {
         ed.crn(is_callid2crn(dev, callid));
         unsigned status = m.byte(0);
         if (status == 0) {
@@ -197,7 +197,7 @@ void line_message(int dev, const In &m, EvtData &ed) {
         }
         return;
     }
-    case 240: {
+    case ISDN_DCHAN_STATUS: {
         line_form(ed);
         unsigned st = dchan_status(m.status());
         ed.cause(st);
@@ -206,9 +206,9 @@ void line_message(int dev, const In &m, EvtData &ed) {
         post(dev, CCEV_D_CHAN_STATUS, static_cast<int>(st), ed);
         return;
     }
-    case 241: retani(dev, m, ed); return;
-    case 243: isdn_error(dev, m, ed); return;
-    case 246: {
+    case ISDN_RETANI: retani(dev, m, ed); return;
+    case ISDN_ERROR: isdn_error(dev, m, ed); return;
+    case ISDN_MAINTREP: {
         int err = status_err(m.status());
         if (err)
             ntk_set_lasterr(dev, err);
@@ -237,19 +237,19 @@ void mt_event(int dev, const In &m) {
     if (global_family(sub) && m.callid() == 0 && m.ts() == 0) {
         fill_2bdata(m, ed, dev);
         ntk_set_lasterr(dev, 0);
-        post(dev, find_call_row(kCallRows, sub)->event, 0, ed);
+        post(dev, row_of(kCallRows, sub)->event, 0, ed);
         return;
     }
     for (const NonCallRow &r : kNonCall)
         if (r.sub == sub && non_call(dev, m, ed, r))
             return;
-    if ((sub == 43 || sub == 46) && m.callid() == 0) {
+    if ((sub == CALL_STATUS || sub == CALL_STATUS_ENQ) && m.callid() == 0) {
         line_form(ed);
         ed.cause(static_cast<unsigned>(m.status()));
-        post(dev, sub == 43 ? CCEV_STATUS : CCEV_STATUS_ENQUIRY, m.status(), ed);
+        post(dev, sub == CALL_STATUS ? CCEV_STATUS : CCEV_STATUS_ENQUIRY, m.status(), ed);
         return;
     }
-    if (const CallRow *row = find_call_row(kCallRows, sub)) {
+    if (const CallRow *row = row_of(kCallRows, sub)) {
         call_message(dev, m, ed, *row);
         return;
     }

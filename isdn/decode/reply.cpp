@@ -9,23 +9,23 @@ namespace isdn {
 namespace {
 
 const CallRow kReplyRows[] = {
-    {2, CCEV_TASKFAIL, Start::Zero, Change::Disc, Err::Cause, Order::After},
-    {3, CCEV_OFFERED, Start::Three, Change::Incoming, Err::Zero, Order::After},
-    {5, CCEV_PROGRESSING, Start::Zero, Change::None, Err::Zero, Order::After},
-    {6, CCEV_TASKFAIL, Start::Zero, Change::Reject, Err::Cause, Order::Before},
-    {14, CCEV_DROPCALL, Start::Zero, Change::Cleared, Err::Zero, Order::After},
-    {15, CCEV_CALLINFO, Start::Zero, Change::None, Err::Zero, Order::After},
-    {32, CCEV_ALERTING, Start::Zero, Change::None, Err::Zero, Order::After},
-    {33, CCEV_CONNECTED, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {35, CCEV_ANSWERED, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {36, CCEV_PROCEEDING, Start::Zero, Change::None, Err::Zero, Order::After},
-    {214, CCEV_TASKFAIL, Start::Zero, Change::RejCause, Err::Zero, Order::After},
-    {215, CCEV_RETRIEVECALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {217, CCEV_TASKFAIL, Start::Zero, Change::RejCause, Err::CauseUnlessNotReady, Order::After},
-    {218, CCEV_HOLDCALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
-    {227, CCEV_MOREDIGITS, Start::Zero, Change::MoreDigits, Err::Zero, Order::Instead},
-    {232, CCEV_RELEASECALL, Start::Zero, Change::Dealloc, Err::Zero, Order::Before},
-    {234, CCEV_ACCEPT, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_DISC, CCEV_TASKFAIL, Start::Zero, Change::Disc, Err::Cause, Order::After},
+    {CALL_INCOMING, CCEV_OFFERED, Start::Three, Change::Incoming, Err::Zero, Order::After},
+    {CALL_PROGRESS, CCEV_PROGRESSING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_REJECTION, CCEV_TASKFAIL, Start::Zero, Change::Reject, Err::Cause, Order::Before},
+    {CALL_CLEARED, CCEV_DROPCALL, Start::Zero, Change::Cleared, Err::Zero, Order::After},
+    {CALL_INFO, CCEV_CALLINFO, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_ALERT, CCEV_ALERTING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_CONNECT, CCEV_CONNECTED, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {CALL_CONNECT_ACK, CCEV_ANSWERED, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {CALL_PROCEEDING, CCEV_PROCEEDING, Start::Zero, Change::None, Err::Zero, Order::After},
+    {CALL_RET_REJ, CCEV_TASKFAIL, Start::Zero, Change::RejCause, Err::Zero, Order::After},
+    {CALL_RET_ACK, CCEV_RETRIEVECALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {CALL_HOLD_REJ, CCEV_TASKFAIL, Start::Zero, Change::RejCause, Err::CauseUnlessNotReady, Order::After},
+    {CALL_HOLD_ACK, CCEV_HOLDCALL, Start::Zero, Change::Connect, Err::Zero, Order::After},
+    {ISDN_MOREDIGIT, CCEV_MOREDIGITS, Start::Zero, Change::MoreDigits, Err::Zero, Order::Instead},
+    {CALL_DEALLOC_ACK, CCEV_RELEASECALL, Start::Zero, Change::Dealloc, Err::Zero, Order::Before},
+    {CALL_ALERT_ACK, CCEV_ACCEPT, Start::Zero, Change::None, Err::Zero, Order::After},
 };
 
 // Where a reply's status comes from and what the completion is.
@@ -94,12 +94,12 @@ void retdef(Ctx &c) {
             out[1 + i] = c.m.data[2 + i];
         if (!fits(c, 1 + n)) {
             c.ed.cause(kBadParm);
-            post(c.dev, 253, kBadParm, c.ed);
+            post(c.dev, ISDN_RETDEF, kBadParm, c.ed);
             return;
         }
         c.store(out, 1 + n);
     }
-    c.done(253, c.m.status());
+    c.done(ISDN_RETDEF, c.m.status());
 }
 
 void tone(Ctx &c, unsigned ok, unsigned fail) {
@@ -108,161 +108,195 @@ void tone(Ctx &c, unsigned ok, unsigned fail) {
     c.done(status ? fail : ok, status);
 }
 
+// A line completion under its own code with the header's status.
+void line_done(Ctx &c) {
+    c.form(Kind::Line);
+    c.done(c.m.sub(), c.m.status());
+}
+
+// A completion under its own code with the status in data byte 1.
+void byte1_done(Ctx &c) { c.done(c.m.sub(), static_cast<signed char>(c.m.byte(1))); }
+
+void retnetcrv(Ctx &c) {
+    if (!c.has_dest())
+        return;
+    c.form(Kind::Call);
+    int status = static_cast<signed char>(c.m.byte(0));
+    if (c.m.len != 0)
+        c.store_u16(c.m.byte(1) | c.m.byte(2) << 8);
+    c.done(ISDN_RETNETCRV, status);
+}
+
+// A restart the firmware abandons.
+void restart(Ctx &c) {
+    if (!is_restart(c.dev))
+        return;
+    c.form(Kind::Call);
+    ntk_set_lasterr(c.dev, 974);
+    post(c.dev, CCEV_TASKFAIL, 974, c.ed);
+    if (!is_isclose(c.dev))
+        is_RestartAbort(c.dev);
+}
+
+void getl2cfg(Ctx &c) {
+    if (!c.has_dest())
+        return;
+    c.form(Kind::Line);
+    if (c.m.len != 0) {
+        unsigned char cfg[9] = {};
+        cfg[0] = static_cast<unsigned char>(c.m.byte(2));
+        kvrn::put_u32le(cfg, 1, static_cast<std::uint32_t>(static_cast<signed char>(c.m.byte(3))));
+        kvrn::put_u32le(cfg, 5, static_cast<std::uint32_t>(static_cast<signed char>(c.m.byte(1))));
+        c.store(cfg, sizeof cfg);
+    }
+    c.done(ISDN_GETL2CFG, c.m.status());
+}
+
+void setl2cfg(Ctx &c) {
+    c.form(Kind::Line);
+    if (c.m.status())
+        c.done(ISDN_ERROR, c.m.status());
+    c.done(ISDN_SETL2CFG, c.m.status());
+}
+
+void getdevinfo(Ctx &c) {
+    int status = static_cast<signed char>(c.m.byte(1));
+    if (status == 0)
+        c.store(c.m.data + 6, 16);
+    c.done(ISDN_GETDEVINFO, status);
+}
+
+// The data test: the status in data byte 1, the result code in byte 2.
+void tstdat(Ctx &c) {
+    int status = static_cast<signed char>(c.m.byte(1));
+    if (c.m.len > 2)
+        c.store_u8(c.m.byte(2));
+    c.done(ISDN_TSTDAT, status);
+}
+
+// A basic-rate global parameter: status at header byte 2, the value at
+// bytes 3 (high) and 4 (low) as the trunk global reply has it.
+void retglob(Ctx &c) {
+    int status = c.m.status();
+    if (status) {
+        ntk_set_lasterr(c.dev, status_err(status));
+        post_bare(c.dev, TKEV_ERREVT, status_err(status));
+        return;
+    }
+    c.store_u16(c.m.hdr[3] << 8 | c.m.hdr[4]);
+    post_bare(c.dev, ISDN_RETGLOB, 0);
+}
+
+void rdassigntts(Ctx &c) {
+    int status = static_cast<signed char>(c.m.byte(1));
+    if (status == 0)
+        c.store_u16(c.m.byte(2) | c.m.byte(3) << 8);
+    c.done(ISDN_RDASSIGNTTS, status);
+}
+
+void getframe_reply(Ctx &c) {
+    c.form(Kind::Line);
+    getframe(c.dev, c.m, c.ed);
+}
+
+void echo_abort(Ctx &c) {
+    if (!is_isclose(c.dev))
+        is_RestartAbort(c.dev);
+}
+
+void setbilling(Ctx &c) {
+    c.form(Kind::Call);
+    c.done(ISDN_SETBILLING, static_cast<int>(c.m.byte(0)));
+}
+
+void retcallst(Ctx &c) {
+    if (!c.has_dest())
+        return;
+    c.form(Kind::Call);
+    if (c.m.len != 0)
+        c.store_u8(c.m.byte(1));
+    c.done(ISDN_RETCALLST, static_cast<signed char>(c.m.byte(0)));
+}
+
+void maintrep(Ctx &c) {
+    c.form(Kind::Line);
+    int err = status_err(c.m.status());
+    if (err)
+        ntk_set_lasterr(c.dev, err);
+    else
+        c.ed.sapi(c.m.value());
+    c.ed.cause(static_cast<unsigned>(err));
+    // 21 bytes of event data and a zero byte.
+    post(c.dev, CCEV_SETCHANSTATE, err, c.ed, CC_EVTDATA_SZ + 1);
+}
+
+void retmm(Ctx &c) {
+    c.form(Kind::Line);
+    c.store_u16(c.m.len != 0 ? (c.m.byte(0) | c.m.byte(1) << 8) : c.m.value());
+    c.done(ISDN_RETMM, c.m.status());
+}
+
+// The replies outside the call rows, by their code.
+struct ReplyRow {
+    unsigned sub;
+    void (*decode)(Ctx &c);
+};
+
+const ReplyRow kOtherRows[] = {
+    {ISDN_RETNETCRV, retnetcrv},
+    {ISDN_RESTART, restart},
+    {ISDN_PUTEVT, [](Ctx &c) { putevt(c.dev, c.m, c.ed); }},
+    {ISDN_GETL2CFG, getl2cfg},
+    {ISDN_SETL2CFG, setl2cfg},
+    {ISDN_SETL2ST, line_done},
+    {ISDN_TONESTOPCMPLT, [](Ctx &c) { tone(c, CCEV_STOPTONE, CCEV_STOPTONEFAIL); }},
+    {ISDN_TONEPLAYCMPLT, [](Ctx &c) { tone(c, CCEV_PLAYTONE, CCEV_PLAYTONEFAIL); }},
+    {ISDN_TONEDEFINECMPLT, [](Ctx &c) { tone(c, CCEV_TONEREDEFINE, CCEV_TONEREDEFINEFAIL); }},
+    {ISDN_SNDTERMREG_ACK, line_done},
+    {ISDN_SETDCHANCFG, line_done},
+    {ISDN_GETDEVINFO, getdevinfo},
+    {ISDN_TSTDAT, tstdat},
+    {ISDN_TSTCOM, byte1_done},
+    {ISDN_UNLISTEN, byte1_done},
+    {ISDN_LISTEN, byte1_done},
+    {ISDN_SETCLK, byte1_done},
+    {ISDN_UNASSIGNTTS, byte1_done},
+    {ISDN_RDASSIGNTTS, rdassigntts},
+    {ISDN_ASSIGNTTS, byte1_done},
+    {ISDN_MSG197, [](Ctx &) {}},
+    {ISDN_RETGLOB, retglob},
+    {ISDN_SNDFRAME, line_done},
+    {ISDN_GETFRAME, getframe_reply},
+    {ISDN_RETL2ST, [](Ctx &c) { header_value(c, 4); }},
+    {ISDN_ECHO_ABORT, echo_abort},
+    {ISDN_SETMINDIG, line_done},
+    {ISDN_RETPROT, [](Ctx &c) { header_value(c, 1); }},
+    {ISDN_SETBILLING, setbilling},
+    {ISDN_RETCALLST, retcallst},
+    {ISDN_RETANI, [](Ctx &c) { retani(c.dev, c.m, c.ed); }},
+    {ISDN_ERROR, [](Ctx &c) { isdn_error(c.dev, c.m, c.ed); }},
+    {ISDN_BLOCK_TS, line_done},
+    {ISDN_UNBLOCK_TS, line_done},
+    {ISDN_MAINTREP, maintrep},
+    {ISDN_RETTSST, [](Ctx &c) { header_value(c, 4); }},
+    {ISDN_RETMM, retmm},
+    {ISDN_SETMM, line_done},
+    {ISDN_RETDEF, retdef},
+    {ISDN_SETDEF, line_done},
+};
+
 void by_code(Ctx &c) {
-    const In &m = c.m;
-    unsigned sub = m.sub();
-    if (const CallRow *row = find_call_row(kReplyRows, sub)) {
-        call_message(c.dev, m, c.ed, *row);
+    unsigned sub = c.m.sub();
+    if (const CallRow *row = row_of(kReplyRows, sub)) {
+        call_message(c.dev, c.m, c.ed, *row);
         return;
     }
-    switch (sub) {
-    case 45: {
-        if (!c.has_dest())
-            return;
-        c.form(Kind::Call);
-        int status = static_cast<signed char>(m.byte(0));
-        if (m.len != 0)
-            c.store_u16(m.byte(1) | m.byte(2) << 8);
-        c.done(45, status);
+    if (const ReplyRow *row = row_of(kOtherRows, sub)) {
+        row->decode(c);
         return;
     }
-    case 138:
-        if (!is_restart(c.dev))
-            return;
-        c.form(Kind::Call);
-        ntk_set_lasterr(c.dev, 974);
-        post(c.dev, CCEV_TASKFAIL, 974, c.ed);
-        if (!is_isclose(c.dev))
-            is_RestartAbort(c.dev);
-        return;
-    case 140: putevt(c.dev, m, c.ed); return;
-    case 161: {
-        if (!c.has_dest())
-            return;
-        c.form(Kind::Line);
-        if (m.len != 0) {
-            unsigned char cfg[9] = {};
-            cfg[0] = static_cast<unsigned char>(m.byte(2));
-            kvrn::put_u32le(cfg, 1, static_cast<std::uint32_t>(static_cast<signed char>(m.byte(3))));
-            kvrn::put_u32le(cfg, 5, static_cast<std::uint32_t>(static_cast<signed char>(m.byte(1))));
-            c.store(cfg, sizeof cfg);
-        }
-        c.done(161, m.status());
-        return;
-    }
-    case 162:
-        c.form(Kind::Line);
-        if (m.status())
-            c.done(243, m.status());
-        c.done(162, m.status());
-        return;
-    case 172: tone(c, CCEV_STOPTONE, CCEV_STOPTONEFAIL); return;
-    case 173: tone(c, CCEV_PLAYTONE, CCEV_PLAYTONEFAIL); return;
-    case 174: tone(c, CCEV_TONEREDEFINE, CCEV_TONEREDEFINEFAIL); return;
-    case 163:
-    case 178:
-    case 180:
-    case 220:
-    case 228:
-    case 244:
-    case 245:
-    case 251:
-    case 254:
-        c.form(Kind::Line);
-        c.done(sub, m.status());
-        return;
-    case 181: {
-        int status = static_cast<signed char>(m.byte(1));
-        if (status == 0)
-            c.store(m.data + 6, 16);
-        c.done(181, status);
-        return;
-    }
-    case 186: {
-        // The data test: the status in data byte 1, the result code in byte 2.
-        int status = static_cast<signed char>(m.byte(1));
-        if (m.len > 2)
-            c.store_u8(m.byte(2));
-        c.done(186, status);
-        return;
-    }
-    case 187:
-    case 190:
-    case 188:
-    case 189:
-    case 191:
-    case 193: c.done(sub, static_cast<signed char>(m.byte(1))); return;
-    case 200: {
-        // A basic-rate global parameter: status at header byte 2, the value
-        // at bytes 3 (high) and 4 (low) as the trunk global reply has it.
-        int status = m.status();
-        if (status) {
-            ntk_set_lasterr(c.dev, status_err(status));
-            post_bare(c.dev, TKEV_ERREVT, status_err(status));
-            return;
-        }
-        c.store_u16(m.hdr[3] << 8 | m.hdr[4]);
-        post_bare(c.dev, 200, 0);
-        return;
-    }
-    case 192: {
-        int status = static_cast<signed char>(m.byte(1));
-        if (status == 0)
-            c.store_u16(m.byte(2) | m.byte(3) << 8);
-        c.done(192, status);
-        return;
-    }
-    case 197: return;
-    case 221:
-        c.form(Kind::Line);
-        getframe(c.dev, m, c.ed);
-        return;
-    case 222: header_value(c, 4); return;
-    case 224:
-        if (!is_isclose(c.dev))
-            is_RestartAbort(c.dev);
-        return;
-    case 229: header_value(c, 1); return;
-    case 235:
-        c.form(Kind::Call);
-        c.done(235, static_cast<int>(m.byte(0)));
-        return;
-    case 236: {
-        if (!c.has_dest())
-            return;
-        c.form(Kind::Call);
-        if (m.len != 0)
-            c.store_u8(m.byte(1));
-        c.done(236, static_cast<signed char>(m.byte(0)));
-        return;
-    }
-    case 241: retani(c.dev, m, c.ed); return;
-    case 243: isdn_error(c.dev, m, c.ed); return;
-    case 246: {
-        c.form(Kind::Line);
-        int err = status_err(m.status());
-        if (err)
-            ntk_set_lasterr(c.dev, err);
-        else
-            c.ed.sapi(m.value());
-        c.ed.cause(static_cast<unsigned>(err));
-        // 21 bytes of event data and a zero byte.
-        post(c.dev, CCEV_SETCHANSTATE, err, c.ed, CC_EVTDATA_SZ + 1);
-        return;
-    }
-    case 248: header_value(c, 4); return;
-    case 250:
-        c.form(Kind::Line);
-        c.store_u16(m.len != 0 ? (m.byte(0) | m.byte(1) << 8) : m.value());
-        c.done(250, m.status());
-        return;
-    case 253: retdef(c); return;
-    default: {
-        unsigned char code = static_cast<unsigned char>(sub);
-        IsdnPostCCEvent(c.dev, CCEV_ISDNMSG, 1, &code, 0);
-        return;
-    }
-    }
+    unsigned char code = static_cast<unsigned char>(sub);
+    IsdnPostCCEvent(c.dev, CCEV_ISDNMSG, 1, &code, 0);
 }
 
 }  // namespace
@@ -280,13 +314,13 @@ void mt_reply(int dev, NTK_DEVSTRUCT *devp, unsigned ident, unsigned proto, cons
             post_bare(dev, CCEV_TASKFAIL, kSystem);
         }
         return;
-    case 0x2009:
-    case 0x200B: post_bare(dev, ident, 0); return;
-    case 0x200A:
+    case KQ_SETINTFCIDCMPLT:
+    case KQ_SETNFASBDCMPLT: post_bare(dev, ident, 0); return;
+    case KQ_GETINTFCIDCMPLT:
         if (m.len == 2) {
             std::uint16_t w = static_cast<std::uint16_t>(m.byte(0) | m.byte(1) << 8);
             kvrn::drvmsg::dest_store(devp->dv_parm, 0, &w, 2);
-            post_bare(dev, 0x200A, 0);
+            post_bare(dev, KQ_GETINTFCIDCMPLT, 0);
         } else {
             post_bare(dev, CCEV_TASKFAIL, kSystem);
         }

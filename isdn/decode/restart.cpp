@@ -68,8 +68,8 @@ int is_RestartAbort(int linedev) {
     unsigned ts = isdn::ts_of(linedev);
     if (ts == IS_INVTS)
         return failed(isdn::kBadTs, "tslot == IS_INVTS");
-    m.buf[0] = 138;
-    isdn::put_hdr(m.cmd, ifc, 0, 1, 226, ts & 0x7F);
+    m.buf[0] = isdn::ISDN_RESTART;
+    isdn::put_hdr(m.cmd, ifc, 0, 1, isdn::ISDN_ECHO, ts & 0x7F);
     if (ntk_send2drvr(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, m.buf, 1) == -1) {
         r->restart = static_cast<unsigned char>(r->restart & ~1u);
         cc_seterror(static_cast<int>(ntk_lasterr(linedev)));

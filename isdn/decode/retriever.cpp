@@ -2,7 +2,6 @@
 // message or a reply of a bound line device goes to its decoder; the data is
 // decoded from a zero-padded copy and never past the bytes received.
 #include "decode.h"
-#include "seams.h"
 
 namespace isdn {
 

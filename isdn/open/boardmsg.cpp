@@ -57,7 +57,7 @@ unsigned short is_getifcid(int bddev) {
         return kFail;
     unsigned char zero[2] = {};
     std::uint16_t word = 0;
-    if (board_message(bddev, h, 0x200A, zero, 2, &word, sizeof word) != 0)
+    if (board_message(bddev, h, isdn::KQ_GETINTFCIDCMPLT, zero, 2, &word, sizeof word) != 0)
         return kFail;
     t.ret(word);
     return word;
@@ -74,7 +74,7 @@ unsigned short is_setifcid(int bddev, unsigned short ifc) {
     }
     unsigned char d[2];
     kvrn::put_u16le(d, 0, ifc);
-    if (board_message(bddev, h, 0x2009, d, 2, nullptr, 0) != 0)
+    if (board_message(bddev, h, isdn::KQ_SETINTFCIDCMPLT, d, 2, nullptr, 0) != 0)
         return kFail;
     return static_cast<unsigned short>(t.ret(0));
 }
@@ -95,7 +95,7 @@ unsigned short is_setnfasbd(int bddev, int dchandev) {
     }
     unsigned char d[4];
     kvrn::put_u32le(d, 0, static_cast<std::uint32_t>(dh));
-    if (board_message(bddev, h, 0x200B, d, 4, nullptr, 0) != 0)
+    if (board_message(bddev, h, isdn::KQ_SETNFASBDCMPLT, d, 4, nullptr, 0) != 0)
         return kFail;
     return static_cast<unsigned short>(t.ret(0));
 }
@@ -122,9 +122,10 @@ int is_GetNet(int bddev, unsigned int *netp) {
         errno = ENOMEM;
         return t.fail(isdn::kNoMem, "no memory");
     }
-    isdn::put_hdr(m.cmd, ifc, 0, 0, 230, 0);
-    isdn::put_entry(m.cmd, 0, 0x5E5);
-    if (_ntk_send_sync(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, nullptr, 0, bddev, 1, 229, 229, -1, &m.eb, 0, 0) == -1) {
+    isdn::put_hdr(m.cmd, ifc, 0, 0, isdn::ISDN_GETPROT, 0);
+    isdn::put_entry(m.cmd, 0, isdn::reply_id(isdn::ISDN_RETPROT));
+    if (_ntk_send_sync(ntk_gblctl.ntk_fd, m.cmd, NTK_CMDSZ, nullptr, 0, bddev, 1, isdn::ISDN_RETPROT,
+                       isdn::ISDN_RETPROT, -1, &m.eb, 0, 0) == -1) {
         cc_seterror(static_cast<int>(ntk_lasterr(bddev)));
         return t.ret(-1);
     }

@@ -17,8 +17,8 @@ int block(int linedev, bool on) {
     Traced t(linedev, 0, on ? "cc_BlockTs" : "cc_UnBlockTs");
     if (checks(t, {Check::Slot, Check::HandleNoErrno, Check::Ifc}))
         return -1;
-    unsigned sub = on ? 244 : 245;
-    return run(t, {sub, 0, nullptr, 0, 0, {static_cast<std::uint16_t>(0x500 | sub)}, sub, sub});
+    unsigned sub = on ? ISDN_BLOCK_TS : ISDN_UNBLOCK_TS;
+    return run(t, {sub, 0, nullptr, 0, 0, {reply_id(sub)}, sub, sub});
 }
 
 // The first billing byte of each rate type.
@@ -53,7 +53,9 @@ int cc_GetBChanState(int linedev, unsigned int *statep) {
         return t.fail(kNullPtr, "statep == NULL");
     if (checks(t, {Check::Ifc, Check::Slot, Check::Handle}))
         return -1;
-    return run(t, {249, 0, nullptr, 0, 0, {0x5F8}, 248, 248, statep, sizeof *statep});
+    return run(
+        t,
+        {ISDN_GETTSST, 0, nullptr, 0, 0, {reply_id(ISDN_RETTSST)}, ISDN_RETTSST, ISDN_RETTSST, statep, sizeof *statep});
 }
 
 int cc_GetDChanState(int linedev, unsigned int *statep) {
@@ -62,7 +64,9 @@ int cc_GetDChanState(int linedev, unsigned int *statep) {
         return t.fail(kNullPtr, "statep == NULL");
     if (checks(t, {Check::Ifc, Check::Handle}))
         return -1;
-    return run(t, {223, 0, nullptr, 0, 2, {0x5DE}, 222, 222, statep, sizeof *statep});
+    return run(
+        t,
+        {ISDN_GETL2ST, 0, nullptr, 0, 2, {reply_id(ISDN_RETL2ST)}, ISDN_RETL2ST, ISDN_RETL2ST, statep, sizeof *statep});
 }
 
 int cc_CallState(CRN crn, unsigned int *statep) {
@@ -77,7 +81,17 @@ int cc_CallState(CRN crn, unsigned int *statep) {
     unsigned short callid = is_crn2callid(dev, crn);
     if (callid == IS_INVCALLID)
         return t.fail(kBadCallid, "callid == IS_INVCALLID");
-    return run(t, {237, callid, nullptr, 0, 0, {0x5EC}, 236, 236, statep, sizeof *statep});
+    return run(t,
+               {ISDN_GETCALLST,
+                callid,
+                nullptr,
+                0,
+                0,
+                {reply_id(ISDN_RETCALLST)},
+                ISDN_RETCALLST,
+                ISDN_RETCALLST,
+                statep,
+                sizeof *statep});
 }
 
 int cc_SetChanState(int linedev, unsigned int state, unsigned int mode) {
@@ -86,7 +100,9 @@ int cc_SetChanState(int linedev, unsigned int state, unsigned int mode) {
         return -1;
     if (state > 2)
         return t.fail(kBadParm, "invalid state");
-    Request s{247, static_cast<std::uint16_t>(state), nullptr, 0, 0, {0x5F6}, CCEV_SETCHANSTATE, CCEV_TASKFAIL};
+    Request s{
+        ISDN_SETTSST, static_cast<std::uint16_t>(state), nullptr, 0, 0, {reply_id(ISDN_MAINTREP)}, CCEV_SETCHANSTATE,
+        CCEV_TASKFAIL};
     s.mode = mode;
     return run(t, s);
 }
@@ -100,7 +116,7 @@ int cc_SetDLinkState(int linedev, DLINK *dlinkp, unsigned int *statep) {
     if (*statep > 2)
         return t.fail(kBadParm, "invalid state");
     unsigned char d[3] = {dlinkp->sapi, dlinkp->ces, static_cast<unsigned char>(*statep)};
-    return run(t, {163, 0, d, 3, 2, {0x5A3}, 163, CCEV_TASKFAIL});
+    return run(t, {ISDN_SETL2ST, 0, d, 3, 2, {reply_id(ISDN_SETL2ST)}, ISDN_SETL2ST, CCEV_TASKFAIL});
 }
 
 int cc_GetDLinkState(int linedev, DLINK *dlinkp, unsigned int *statep) {
@@ -110,7 +126,8 @@ int cc_GetDLinkState(int linedev, DLINK *dlinkp, unsigned int *statep) {
     if (checks(t, {Check::Ifc, Check::Handle, Check::Board}))
         return -1;
     unsigned char d[2] = {dlinkp->sapi, dlinkp->ces};
-    return run(t, {223, 0, d, 2, 2, {0x5DE}, 222, 253, statep, sizeof *statep});
+    return run(t,
+               {ISDN_GETL2ST, 0, d, 2, 2, {reply_id(ISDN_RETL2ST)}, ISDN_RETL2ST, ISDN_RETDEF, statep, sizeof *statep});
 }
 
 int cc_SetDLinkCfg(int linedev, DLINK *dlinkp, DLINK_CFG *cfgp) {
@@ -126,7 +143,8 @@ int cc_SetDLinkCfg(int linedev, DLINK *dlinkp, DLINK_CFG *cfgp) {
     unsigned char d[11] = {dlinkp->sapi, dlinkp->ces, static_cast<unsigned char>(cfgp->tei)};
     kvrn::put_u32le(d, 3, static_cast<std::uint32_t>(cfgp->state));
     kvrn::put_u32le(d, 7, static_cast<std::uint32_t>(cfgp->protocol));
-    return run(t, {162, 0, d, 11, 2, {0x5A2, 0x5F3}, 162, CCEV_TASKFAIL});
+    return run(
+        t, {ISDN_SETL2CFG, 0, d, 11, 2, {reply_id(ISDN_SETL2CFG), reply_id(ISDN_ERROR)}, ISDN_SETL2CFG, CCEV_TASKFAIL});
 }
 
 int cc_GetDLinkCfg(int linedev, DLINK *dlinkp, DLINK_CFG *cfgp) {
@@ -136,7 +154,8 @@ int cc_GetDLinkCfg(int linedev, DLINK *dlinkp, DLINK_CFG *cfgp) {
     if (checks(t, {Check::Ifc, Check::Handle, Check::Board}))
         return -1;
     unsigned char d[2] = {dlinkp->sapi, dlinkp->ces};
-    Request s{161, 0, d, 2, 2, {0x5A1, 0x5F3}, 161, 253, cfgp, sizeof *cfgp};
+    Request s{ISDN_GETL2CFG, 0,           d,    2,           2, {reply_id(ISDN_GETL2CFG), reply_id(ISDN_ERROR)},
+              ISDN_GETL2CFG, ISDN_RETDEF, cfgp, sizeof *cfgp};
     s.reply_count = 1;
     return run(t, s);
 }
@@ -150,7 +169,8 @@ int cc_SndFrame(int linedev, L2_BLK *l2p) {
     if (checks(t, {Check::Ifc, Check::Handle}))
         return -1;
     std::uint16_t word = static_cast<std::uint16_t>(l2p->sapi | l2p->ces << 8);
-    return run(t, {220, word, l2p->data, l2p->length, 2, {0x5DC}, 220, CCEV_TASKFAIL});
+    return run(
+        t, {ISDN_SNDFRAME, word, l2p->data, l2p->length, 2, {reply_id(ISDN_SNDFRAME)}, ISDN_SNDFRAME, CCEV_TASKFAIL});
 }
 
 int cc_SetBilling(CRN crn, int rate_type, CC_RATE *ratep, unsigned int mode) {
@@ -169,7 +189,14 @@ int cc_SetBilling(CRN crn, int rate_type, CC_RATE *ratep, unsigned int mode) {
     if (!billing_bytes(rate_type, ratep, d))
         return t.fail(kBadParm, "invalid rate type");
     bool async = mode == EV_ASYNC;
-    Request s{235, callid, d, 6, 1, {0x5EB, 0x502, 0x5F3, 0x58B}, 235, CCEV_TASKFAIL};
+    Request s{ISDN_SETBILLING,
+              callid,
+              d,
+              6,
+              1,
+              {reply_id(ISDN_SETBILLING), reply_id(CALL_DISC), reply_id(ISDN_ERROR), reply_id(ISDN_MSG139)},
+              ISDN_SETBILLING,
+              CCEV_TASKFAIL};
     s.no_replies = async;
     s.mode = mode;
     return run(t, s);

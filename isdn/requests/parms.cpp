@@ -11,12 +11,30 @@ namespace {
 
 // The ISDN_SETDEF request of a parameter with its value bytes.
 int setdef(Traced &t, unsigned parm_id, const unsigned char *data, int len) {
-    return run(t, {254, static_cast<std::uint16_t>(parm_id), data, len, 0, {0x5FE}, 254, 254});
+    return run(t,
+               {ISDN_SETDEF,
+                static_cast<std::uint16_t>(parm_id),
+                data,
+                len,
+                0,
+                {reply_id(ISDN_SETDEF)},
+                ISDN_SETDEF,
+                ISDN_SETDEF});
 }
 
 // The ISDN_RETDEF query of a parameter into dest (length byte first).
 int retdef(Traced &t, unsigned parm_id, void *dest, std::size_t destsz) {
-    return run(t, {255, static_cast<std::uint16_t>(parm_id), nullptr, 0, 0, {0x5FD}, 253, 253, dest, destsz});
+    return run(t,
+               {ISDN_GETDEF,
+                static_cast<std::uint16_t>(parm_id),
+                nullptr,
+                0,
+                0,
+                {reply_id(ISDN_RETDEF)},
+                ISDN_RETDEF,
+                ISDN_RETDEF,
+                dest,
+                destsz});
 }
 
 // Turns on the ring of n received-element buffers; the waiting elements of
@@ -55,7 +73,7 @@ static int get_mask(int linedev, unsigned short *maskp, const char *fn) {
         return t.fail(kNullPtr, "maskp == NULL");
     if (checks(t, {Check::Ifc, Check::Handle}))
         return -1;
-    return run(t, {252, 0, nullptr, 0, 3, {0x5FA}, 250, 250, maskp, sizeof *maskp});
+    return run(t, {ISDN_GETMM, 0, nullptr, 0, 3, {reply_id(ISDN_RETMM)}, ISDN_RETMM, ISDN_RETMM, maskp, sizeof *maskp});
 }
 
 }  // namespace isdn
@@ -124,7 +142,15 @@ int cc_SetMinDigits(int linedev, int digits) {
     Traced t(linedev, 0, "cc_SetMinDigits");
     if (checks(t, {Check::Ifc, Check::Handle}))
         return -1;
-    return run(t, {228, static_cast<std::uint16_t>(digits & 0xFF), nullptr, 0, 1, {0x5E4}, 228, 228});
+    return run(t,
+               {ISDN_SETMINDIG,
+                static_cast<std::uint16_t>(digits & 0xFF),
+                nullptr,
+                0,
+                1,
+                {reply_id(ISDN_SETMINDIG)},
+                ISDN_SETMINDIG,
+                ISDN_SETMINDIG});
 }
 
 int is_getMM(int linedev, unsigned short *maskp) { return get_mask(linedev, maskp, "is_getMM"); }
@@ -133,7 +159,7 @@ int is_setMM(int linedev, unsigned short mask) {
     Traced t(linedev, 0, "is_setMM");
     if (checks(t, {Check::Ifc, Check::Handle}))
         return -1;
-    return run(t, {251, mask, nullptr, 0, 3, {0x5FB}, 251, 251});
+    return run(t, {ISDN_SETMM, mask, nullptr, 0, 3, {reply_id(ISDN_SETMM)}, ISDN_SETMM, ISDN_SETMM});
 }
 
 int cc_GetEvtMsk(int linedev, unsigned int *maskp) {

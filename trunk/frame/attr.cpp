@@ -1,8 +1,8 @@
 // The standard attributes of a shared-stream device, read from its attribute
 // record, and the error text of its last error. Only descriptors of this
 // library's devices have a record.
+#include "family.h"
 #include "ntk.h"
-#include "seams.h"
 
 namespace {
 
@@ -93,11 +93,9 @@ char *ntk_errmsgp(int ddd) {
     long code = __atomic_load_n(&a->lasterr, __ATOMIC_RELAXED);
     if (const char *t = ntk_errtext(code))
         return const_cast<char *>(t);
-    char *text = nullptr;
     static char unknown_isdn[] = "Unknown ISDN Error";
-    if (cc_ResultMsg(ddd, static_cast<int>(code), &text) != 0 || !text)
-        return unknown_isdn;
-    return text;
+    const char *text = tki::family_result_text(ddd, static_cast<int>(code));
+    return const_cast<char *>(text ? text : unknown_isdn);
 }
 }
 

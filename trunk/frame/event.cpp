@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "cas.h"
+#include "decoders.h"
 #include "reply.h"
-#include "seams.h"
 
 extern "C" {
 unsigned char CTblUpdate;

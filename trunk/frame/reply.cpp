@@ -2,9 +2,9 @@
 // information: each reply posts the event its waiting caller expects and
 // stores its value at the caller's destination, only while one is set and
 // never beyond its size or beyond the bytes received.
+#include "decoders.h"
 #include "ntk.h"
 #include "reply.h"
-#include "seams.h"
 
 namespace tki {
 

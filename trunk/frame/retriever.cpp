@@ -1,20 +1,16 @@
 // The stream retriever: reads one message off the shared stream, and the
-// dispatch of one message to the ISDN retriever, the error path, the event
-// decoder or the reply decoder. The block and buffer are released before
-// the retriever returns.
+// dispatch of one message to the retriever of the family that takes it (the
+// ISDN code), the error path, the event decoder or the reply decoder. The
+// block and buffer are released before the retriever returns.
 #include <cerrno>
 
+#include "decoders.h"
+#include "family.h"
 #include "ntk.h"
-#include "seams.h"
 
 namespace {
 
 void post_err(int dev, int code) { _kq_putevt(dev, TKEV_ERREVT, 0, nullptr, code); }
-
-bool is_isdn(const kvrn::drvmsg::View &v) {
-    unsigned id = v.ident();
-    return v.reply_u8(0) == 5 || id == 0x2009 || id == 0x200A || id == 0x200B;
-}
 
 }  // namespace
 
@@ -50,9 +46,9 @@ EV_EBLK *_ntk_evtretriever(int ddd) {
 EV_EBLK *_ntk_dispatch(int ddd, struct strbuf *ctl, struct strbuf *data) {
     unsigned char padded[KV_DRVCMD_BUFSZ];
     kvrn::drvmsg::View v = kvrn::drvmsg::make_view(ctl, data, padded);
-    if (is_isdn(v))
-        return is_evtretriever(ddd, padded, ctl && ctl->len > 0 ? ctl->len : 0,
-                               data ? reinterpret_cast<unsigned char *>(data->buf) : nullptr, v.len);
+    if (const tki::Family *f = tki::family_taking(v))
+        return f->retriever(ddd, padded, ctl && ctl->len > 0 ? ctl->len : 0,
+                            data ? reinterpret_cast<unsigned char *>(data->buf) : nullptr, v.len);
     if (v.fwerr() != 0) {
         int dev = -1;
         {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "seams.h"
+#include "family.h"
 #include "span.h"
 
 namespace {
@@ -79,8 +79,8 @@ extern "C" {
 
 int ntk_getparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_getparm");
-    if (isbri(devh))
-        return static_cast<int>(tr.ret(bri_getparm(devh, param, valuep)));
+    if (const BasicRateOps *b = basic_rate(devh))
+        return static_cast<int>(tr.ret(b->getparm(devh, param, valuep)));
     NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
     if (!d) {
         ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
@@ -120,8 +120,8 @@ int ntk_getparm(int devh, unsigned long param, void *valuep) {
 
 int ntk_setparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_setparm");
-    if (isbri(devh))
-        return static_cast<int>(tr.ret(bri_setparm(devh, param, valuep)));
+    if (const BasicRateOps *b = basic_rate(devh))
+        return static_cast<int>(tr.ret(b->setparm(devh, param, valuep)));
     NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
     if (!d) {
         ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
@@ -155,8 +155,8 @@ int ntk_setparm(int devh, unsigned long param, void *valuep) {
 
 int ntk_tstcom(int devh, int tmo) {
     Entry tr(devh, "ntk_tstcom");
-    if (isbri(devh))
-        return static_cast<int>(tr.ret(bri_tstcom(devh, tmo)));
+    if (const BasicRateOps *b = basic_rate(devh))
+        return static_cast<int>(tr.ret(b->tstcom(devh, tmo)));
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
         return static_cast<int>(tr.ret(-1));
@@ -189,8 +189,8 @@ int ntk_rundiag(int devh, int tmo, char *diagbufp) {
 
 int ntk_tstdat(int devh, int tmo) {
     Entry tr(devh, "ntk_tstdat");
-    if (isbri(devh))
-        return static_cast<int>(tr.ret(bri_tstdat(devh, tmo)));
+    if (const BasicRateOps *b = basic_rate(devh))
+        return static_cast<int>(tr.ret(b->tstdat(devh, tmo)));
     if (is_timeslot(devh)) {
         ntk_set_lasterr(devh, ETK_INVBD);
         return static_cast<int>(tr.ret(-1));

@@ -3,7 +3,7 @@
 // basic-rate device is routed by the ISDN code instead.
 #include <cerrno>
 
-#include "seams.h"
+#include "family.h"
 #include "span.h"
 #include "kvbus.h"
 
@@ -46,8 +46,8 @@ extern "C" {
 int ntk_assignxmitslot(int dev, SC_TSINFO *sc_tsinfop, unsigned short passwd) {
     Entry tr(dev, "ntk_assignxmitslot");
     tr_args(dev, "devh: %d, sc_tsinfop: %p, passwd: 0x%x", dev, static_cast<void *>(sc_tsinfop), passwd);
-    if (isbri(dev))
-        return static_cast<int>(tr.ret(bri_assignxmitslot(dev, sc_tsinfop, passwd)));
+    if (const BasicRateOps *b = basic_rate(dev))
+        return static_cast<int>(tr.ret(b->assignxmitslot(dev, sc_tsinfop, passwd)));
     if (!route_op(dev, sc_tsinfop, true))
         return static_cast<int>(tr.ret(-1));
     auto slot = static_cast<std::uint16_t>(sc_tsinfop->sc_tsarrayp[0]);
@@ -57,8 +57,8 @@ int ntk_assignxmitslot(int dev, SC_TSINFO *sc_tsinfop, unsigned short passwd) {
 int ntk_unassignxmitslot(int dev, unsigned short passwd) {
     Entry tr(dev, "ntk_unassignxmitslot");
     tr_args(dev, "devh: %d, passwd: 0x%x", dev, passwd);
-    if (isbri(dev))
-        return static_cast<int>(tr.ret(bri_unassignxmitslot(dev, passwd)));
+    if (const BasicRateOps *b = basic_rate(dev))
+        return static_cast<int>(tr.ret(b->unassignxmitslot(dev, passwd)));
     if (!route_op(dev, nullptr, false))
         return static_cast<int>(tr.ret(-1));
     return static_cast<int>(tr.ret(route(dev, NTT_UNASSIGNTTS, 0, passwd)));
@@ -66,8 +66,8 @@ int ntk_unassignxmitslot(int dev, unsigned short passwd) {
 
 int ntk_listen(int dev, SC_TSINFO *sc_tsinfop) {
     Entry tr(dev, "ntk_listen");
-    if (isbri(dev))
-        return static_cast<int>(tr.ret(bri_listen(dev, sc_tsinfop)));
+    if (const BasicRateOps *b = basic_rate(dev))
+        return static_cast<int>(tr.ret(b->listen(dev, sc_tsinfop)));
     if (!route_op(dev, sc_tsinfop, true))
         return static_cast<int>(tr.ret(-1));
     auto slot = static_cast<std::uint16_t>(sc_tsinfop->sc_tsarrayp[0]);
@@ -76,8 +76,8 @@ int ntk_listen(int dev, SC_TSINFO *sc_tsinfop) {
 
 int ntk_unlisten(int dev) {
     Entry tr(dev, "ntk_unlisten");
-    if (isbri(dev))
-        return static_cast<int>(tr.ret(bri_unlisten(dev)));
+    if (const BasicRateOps *b = basic_rate(dev))
+        return static_cast<int>(tr.ret(b->unlisten(dev)));
     if (!route_op(dev, nullptr, false))
         return static_cast<int>(tr.ret(-1));
     return static_cast<int>(tr.ret(route(dev, NTT_UNLISTEN, 0, 0)));
@@ -85,8 +85,8 @@ int ntk_unlisten(int dev) {
 
 int ntk_getxmitslot(int dev, SC_TSINFO *sc_tsinfop) {
     Entry tr(dev, "ntk_getxmitslot");
-    if (isbri(dev))
-        return static_cast<int>(tr.ret(bri_getxmitslot(dev, sc_tsinfop)));
+    if (const BasicRateOps *b = basic_rate(dev))
+        return static_cast<int>(tr.ret(b->getxmitslot(dev, sc_tsinfop)));
     if (!route_op(dev, sc_tsinfop, true))
         return static_cast<int>(tr.ret(-1));
     sc_tsinfop->sc_tsarrayp[0] = 0;
@@ -98,8 +98,8 @@ int ntk_getxmitslot(int dev, SC_TSINFO *sc_tsinfop) {
 
 int ntk_getctinfo(int dev, CT_DEVINFO *ct_devinfop) {
     Entry tr(dev, "ntk_getctinfo");
-    if (isbri(dev))
-        return static_cast<int>(tr.ret(bri_getctinfo(dev, ct_devinfop)));
+    if (const BasicRateOps *b = basic_rate(dev))
+        return static_cast<int>(tr.ret(b->getctinfo(dev, ct_devinfop)));
     if (!route_op(dev, nullptr, false))
         return static_cast<int>(tr.ret(-1));
     return static_cast<int>(

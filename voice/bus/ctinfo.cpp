@@ -3,11 +3,11 @@
 // words, or both in one record.
 #include <cstring>
 
+#include "fwcodes.h"
 #include "sh_msg.h"
 
 namespace {
 
-constexpr unsigned kGetDevInfo = 18;  // SH_GETDEVINFO_RPY
 constexpr std::size_t kAnswerSz = sizeof(CTEX_DEVINFO);
 
 // Asks for the 46-byte answer into area (registered as the reply
@@ -22,7 +22,7 @@ int ask(vcx::EntryGuard &g, int dev, unsigned kv_cmd, void *area) {
     if (!devp)
         return g.fail();
     _vc_setparmdest(devp, area, kAnswerSz);
-    int r = vcx::sh_exchange(dev, vcx::ShCmd{kv_cmd, kGetDevInfo, 0, 0});
+    int r = vcx::sh_exchange(dev, vcx::ShCmd{kv_cmd, vcx::SH_GETDEVINFO_RPY, 0, 0});
     _vc_clrparmdest(devp);
     return r == 0 ? g.ret(0) : g.fail();
 }

@@ -1,12 +1,11 @@
 // Board routing: a channel (1 to 4) of a board with the VCXX_SIGN product
 // bit routed straight onto one of 32 bus slots, both sides together
 // (vc_route) or each on its own (vc_routerxtx).
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
 
-constexpr unsigned kRouteCmd = 48;
-constexpr unsigned kRouteSub = 7;
 constexpr int kRouteError = 0x3007;
 constexpr long kRouted = 0x3008;
 constexpr unsigned kRxOn = 1, kRxOff = 2, kTxOn = 4, kTxOff = 8;
@@ -40,11 +39,11 @@ int send_route(int dev, unsigned h, unsigned channel, unsigned flags, uint16_t r
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 2, 1);
     vc_setreply(cmd, 0, RL_KIND, kRouteError, 0);
     vc_setreply(cmd, 1, RL_KIND, static_cast<int>(kRouted), 0);
-    cmd[KVD_CMD] = kRouteCmd;
+    cmd[KVD_CMD] = vcx::TS_ROUTE_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, rx);
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(flags);
     vcx::put_u16le(cmd, KVD_CMD + 4, tx);
-    cmd[KVD_CMD + 6] = kRouteSub;
+    cmd[KVD_CMD + 6] = vcx::TS_ROUTE;
     cmd[KVD_CMD + 7] = static_cast<unsigned char>(channel);
     if (vcx::await_cmd(dev, cmd, nullptr, 0, kRouted, vc_error_type(cmd)) != 0)
         return -1;

@@ -1,4 +1,5 @@
 // The switching handler's message and its wait (see sh_msg.h).
+#include "fwcodes.h"
 #include "sh_msg.h"
 
 #include "kql.h"
@@ -6,7 +7,6 @@
 namespace vcx {
 
 namespace {
-constexpr unsigned kShError = 7;
 constexpr int kAsyncErrEntry = SH_ASYNC_ERR << 8;
 }  // namespace
 
@@ -23,7 +23,7 @@ int sh_exchange(int dev, const ShCmd &c, unsigned *slotp) {
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 3, 1);
     vc_setreply(cmd, 0, RL_KIND, static_cast<int>((c.kv_cmd << 8) + c.sub), 0);
-    vc_setreply(cmd, 1, RL_KIND, static_cast<int>((c.kv_cmd << 8) + kShError), 0);
+    vc_setreply(cmd, 1, RL_KIND, static_cast<int>((c.kv_cmd << 8) + SH_ERROR), 0);
     vc_setreply(cmd, 2, RL_KIND, kAsyncErrEntry, 0);
     cmd[KVD_CMD] = static_cast<unsigned char>(c.kv_cmd);
     put_u16le(cmd, KVD_CMD + 1, c.slot);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr unsigned char kReadParm = 24;
 constexpr int kParmReply = 0x13;
 constexpr uint16_t kCallerIdParm = 0x1001;
 constexpr int kCount = 4;  // signed count of caller-ID bytes
@@ -53,7 +52,7 @@ int vc_gtextcallid(int chdev, int infotype, unsigned char *bufp) {
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 1, 0);
     vc_setreply(cmd, 0, RL_KIND, kParmReply, 0);
-    cmd[KVD_CMD] = kReadParm;
+    cmd[KVD_CMD] = vcx::CMD_GETPARM;
     vcx::put_u16le(cmd, KVD_CMD + 1, 1);
     unsigned char *data = vcx::udata(h);
     vcx::put_u16le(data, 0, kCallerIdParm);

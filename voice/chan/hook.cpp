@@ -4,13 +4,12 @@
 // arrive or the wait is stopped.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 #include "vcxx_chan.h"
 
 namespace {
 
-constexpr unsigned char kOffHookCmd = 4;
-constexpr unsigned char kOnHookCmd = 3;
 constexpr unsigned kRingEvents = 0x41;
 
 // Removes the ring wait's match pair on every exit.
@@ -61,7 +60,7 @@ int vc_sethook(int dev, int state, unsigned short mode) {
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, u, 2, 0);
     vc_setreply(cmd, 0, RL_KIND_LONG, off ? KV_OFFHOOKC : KV_ONHOOKC, 1);
     vc_setreply(cmd, 1, RL_KIND, KV_ERROR, 0);
-    cmd[KVD_CMD] = off ? kOffHookCmd : kOnHookCmd;
+    cmd[KVD_CMD] = off ? vcx::CMD_OFFHOOK : vcx::CMD_ONHOOK;
     cmd[KVD_CMD + 3] = 255;
     long errevt = vc_error_type(cmd);
     bool async = (mode & EV_ASYNC) != 0;

@@ -3,6 +3,7 @@
 // (vc_sendmask, a 132-byte block of zeros, awaited).
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
@@ -21,7 +22,7 @@ int vc_setien(int dev, unsigned short ien) {
         return g.fail();
     }
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
-    cmd[KVD_CMD] = 7;
+    cmd[KVD_CMD] = vcx::CMD_SETIEN;
     vcx::put_u16le(cmd, KVD_CMD + 1, ien);
     int r = vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1 ? -1 : 0;
     vc_putfreecmd(cmd);

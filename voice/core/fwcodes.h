@@ -1,9 +1,67 @@
-// Names of the firmware's reply commands and sub-commands that the reply
-// decoding dispatches on, of the events it posts under codes of their own,
-// and of the resource error codes (16 to 23 of the error-text table).
+// Names of the firmware's codes: the channel commands and tone sub-commands
+// the entry points send (with a table of their names for traces), the reply
+// commands and sub-commands that the reply decoding dispatches on, the
+// events it posts under codes of their own, and the resource error codes
+// (16 to 23 of the error-text table).
 #pragma once
 
+#include "kvnames.h"
+
 namespace vcx {
+
+// ---- channel commands (kv_cmd of a command sent) ----
+// Named apart from PC_RECORD and PC_PLAYBACK of vcxx_internal.h, which are
+// operation kinds: on the wire a recording is command 1 and a play 2.
+enum FwCmd : unsigned {
+    CMD_STOP = 0,  // on the stop class
+    CMD_RECORD = 1,
+    CMD_PLAY = 2,
+    CMD_ONHOOK = 3,
+    CMD_OFFHOOK = 4,
+    CMD_SETRINGS = 5,
+    CMD_DIAL = 6,
+    CMD_SETIEN = 7,  // the channel's event-enable mask
+    CMD_INITDIGBUF = 16,  // empty the digit buffer
+    CMD_GETDIGITS = 19,
+    CMD_SETTERMS = 20,
+    CMD_SETPARM = 23,
+    CMD_GETPARM = 24,
+    CMD_R2COLLECT = 27,
+    CMD_PLAYREC = 28,  // play, then record
+    CMD_SETRAW = 31,
+    CMD_GETRAW = 32,
+};
+
+inline constexpr kvrn::NameRow kCmdNames[] = {
+    {CMD_STOP, "CMD_STOP"},           {CMD_SETIEN, "CMD_SETIEN"},       {CMD_INITDIGBUF, "CMD_INITDIGBUF"},
+    {CMD_RECORD, "CMD_RECORD"},       {CMD_PLAY, "CMD_PLAY"},           {CMD_ONHOOK, "CMD_ONHOOK"},
+    {CMD_OFFHOOK, "CMD_OFFHOOK"},     {CMD_SETRINGS, "CMD_SETRINGS"},   {CMD_DIAL, "CMD_DIAL"},
+    {CMD_GETDIGITS, "CMD_GETDIGITS"}, {CMD_SETTERMS, "CMD_SETTERMS"},   {CMD_SETPARM, "CMD_SETPARM"},
+    {CMD_GETPARM, "CMD_GETPARM"},     {CMD_R2COLLECT, "CMD_R2COLLECT"}, {CMD_PLAYREC, "CMD_PLAYREC"},
+    {CMD_SETRAW, "CMD_SETRAW"},       {CMD_GETRAW, "CMD_GETRAW"},
+};
+
+// ---- TN_BD_ID sub-commands sent; the completions answer under their own codes ----
+enum TnSub : unsigned {
+    TN_CREATE = 16,  // a tone template
+    TN_DELETE = 17,
+    TN_SETMSG = 18,  // a template's tone events on or off
+    TN_UPDQUAL = 19,  // a qualification template written
+    TN_GETQUAL = 20,
+    TN_GENTONE = 22,
+    TN_GENTONECAD = 27,
+};
+
+inline constexpr kvrn::NameRow kTnSubNames[] = {
+    {TN_CREATE, "TN_CREATE"},         {TN_DELETE, "TN_DELETE"},   {TN_SETMSG, "TN_SETMSG"},
+    {TN_UPDQUAL, "TN_UPDQUAL"},       {TN_GETQUAL, "TN_GETQUAL"}, {TN_GENTONE, "TN_GENTONE"},
+    {TN_GENTONECAD, "TN_GENTONECAD"},
+};
+
+// The name of a channel command, or fallback.
+inline const char *cmd_name(unsigned code, const char *fallback = "?") {
+    return kvrn::name_of(kCmdNames, code, fallback);
+}
 
 // ---- channel replies (kv_cmd), each posted as the event of its code ----
 constexpr unsigned KV_GETPARM = 19;  // a parameter read
@@ -19,6 +77,7 @@ constexpr unsigned PBX_BD_ID1 = 20;  // PBX-integration board messages
 constexpr unsigned PBX_BD_ID2 = 21;
 constexpr unsigned PBX_BD_ID3 = 22;
 constexpr unsigned TS_ROUTE_ID = 48;  // time-slot routing
+constexpr unsigned TS_ROUTE = 7;  // its sub-command: route a channel's slots
 
 // ---- TN_BD_ID sub-commands ----
 constexpr unsigned KV_DEVERROR = 7;

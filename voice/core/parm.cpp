@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr unsigned kSetParmCmd = 23;  // channel: set a parameter
-constexpr unsigned kGetParmCmd = 24;  // channel: read a parameter (PC_GETPARM)
-constexpr unsigned kSetRawCmd = 31;
-constexpr unsigned kGetRawCmd = 32;
 constexpr unsigned kMfdSet = 3, kMfdGet = 4;
 constexpr unsigned kBdSet = 5, kBdGet = 6;
 constexpr int kQt77Set = 0x1001, kQt77Read = 0x1002, kQt77Error = 0x1004;
@@ -102,7 +98,7 @@ int vc_setparm(int dev, unsigned int pno, void *valp) {
     int datasz = sizeof word;
     switch (pno & VC_DEVID) {
     case PM_VCXX:
-    case PM_R7Y: cmd = channel_msg(h, kSetParmCmd, vcx::KV_SETPARM, pno, value, word); break;
+    case PM_R7Y: cmd = channel_msg(h, vcx::CMD_SETPARM, vcx::KV_SETPARM, pno, value, word); break;
     case PM_QT77:
         if (!has_mfd(dev))
             return g.fail(EVC_BADPROD);
@@ -156,7 +152,7 @@ int vc_getparm(int dev, unsigned int pno, void *valp) {
     unsigned char *cmd = nullptr;
     switch (pno & VC_DEVID) {
     case PM_VCXX:
-    case PM_R7Y: cmd = channel_msg(hu, kGetParmCmd, vcx::KV_GETPARM, pno, 0, word); break;
+    case PM_R7Y: cmd = channel_msg(hu, vcx::CMD_GETPARM, vcx::KV_GETPARM, pno, 0, word); break;
     case PM_QT77:
         if (!has_mfd(dev))
             return g.fail(EVC_BADPROD);
@@ -208,7 +204,7 @@ int vc_getparm2(int dev, unsigned int pno, void *valp, unsigned int *rcodep) {
         return g.fail();
     }
     unsigned char word[4] = {};
-    unsigned char *cmd = channel_msg(hu, kGetParmCmd, vcx::KV_GETPARM, pno, 0, word);
+    unsigned char *cmd = channel_msg(hu, vcx::CMD_GETPARM, vcx::KV_GETPARM, pno, 0, word);
     // A firmware parameter is a 16-bit value: the caller's storage is
     // registered as 2 bytes, so a longer reply cannot run past it.
     if (vcx::await_into(dev, devp, valp, sizeof(uint16_t), cmd, word, sizeof word, kEvRead, vc_error_type(cmd)) != 0)
@@ -226,12 +222,12 @@ int vc_setparm_nobuff(int dev, unsigned int pno, unsigned short *valp) {
     if (h == -1)
         return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 1, 0);
-    vc_setreply(cmd, 0, RL_KIND, kSetRawCmd, 0);
-    cmd[KVD_CMD] = kSetRawCmd;
+    vc_setreply(cmd, 0, RL_KIND, vcx::CMD_SETRAW, 0);
+    cmd[KVD_CMD] = vcx::CMD_SETRAW;
     vcx::put_u16le(cmd, KVD_CMD + 1, fw_number(pno));
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(*valp & 0xFF);
     vcx::put_u16le(cmd, KVD_CMD + 4, static_cast<uint16_t>(*valp >> 8));
-    if (vcx::await_cmd(dev, cmd, nullptr, 0, kSetRawCmd, vc_error_type(cmd)) != 0)
+    if (vcx::await_cmd(dev, cmd, nullptr, 0, vcx::CMD_SETRAW, vc_error_type(cmd)) != 0)
         return g.fail();
     vc_set_lasterr(dev, 0);
     return g.ret(0);
@@ -247,10 +243,10 @@ int vc_getparm_nobuff(int dev, unsigned int pno, unsigned short *valp) {
     if (!devp || vcx::claim_bufs(dev, 0, false) == -1)
         return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, hu, 1, 0);
-    vc_setreply(cmd, 0, RL_KIND, kGetRawCmd, 0);
-    cmd[KVD_CMD] = kGetRawCmd;
+    vc_setreply(cmd, 0, RL_KIND, vcx::CMD_GETRAW, 0);
+    cmd[KVD_CMD] = vcx::CMD_GETRAW;
     vcx::put_u16le(cmd, KVD_CMD + 1, fw_number(pno));
-    if (vcx::await_into(dev, devp, valp, sizeof *valp, cmd, nullptr, 0, kGetRawCmd, vc_error_type(cmd)) != 0)
+    if (vcx::await_into(dev, devp, valp, sizeof *valp, cmd, nullptr, 0, vcx::CMD_GETRAW, vc_error_type(cmd)) != 0)
         return g.fail();
     vc_set_lasterr(dev, 0);
     return g.ret(0);

@@ -1,10 +1,10 @@
 // The ring count a channel answers after (told to the firmware, then kept by
 // the driver) and the digit-buffer mode (told to the firmware, kept in the
 // attribute record).
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
-constexpr unsigned kRingsCmd = 5;
 constexpr int kCyclicFlag = 3, kTruncFlag = 2;
 }  // namespace
 
@@ -21,7 +21,7 @@ int vc_setrings(int dev, unsigned int nrings) {
     if (h == -1)
         return g.fail();
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 0, 0);
-    cmd[KVD_CMD] = kRingsCmd;
+    cmd[KVD_CMD] = vcx::CMD_SETRINGS;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(nrings));
     if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1)
         return g.fail();

@@ -5,6 +5,7 @@
 // driver's state.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
@@ -61,7 +62,7 @@ int vc_stopch(int dev, unsigned short mode) {
         return g.fail(EVC_SYSTEM);
     }
     unsigned char *cmd = vc_getfreestopcmd(MT_FWCMD, MC_STOP, h, 0, 0);
-    cmd[KVD_CMD] = 0;
+    cmd[KVD_CMD] = vcx::CMD_STOP;
     if (vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1)
         return g.fail(EVC_SYSTEM);
     if (!(mode & EV_ASYNC)) {
@@ -92,7 +93,7 @@ int vc_initdigbuf(int dev, int digflag) {
     if (h == -1)
         return -1;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, static_cast<unsigned>(h), 0, 0);
-    cmd[KVD_CMD] = 16;
+    cmd[KVD_CMD] = vcx::CMD_INITDIGBUF;
     cmd[KVD_CMD + 3] = static_cast<unsigned char>(digflag);
     return vc_send2drvr(vcx::stream_fd(), cmd, KV_DRVCMD_SZ, nullptr, 0) == -1 ? -1 : 0;
 }

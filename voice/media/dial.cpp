@@ -1,10 +1,10 @@
 // Dialling a string on a channel, optionally followed by call-progress
 // analysis, and the board form of the analysis parameters (FW_CAP).
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
 
-constexpr unsigned kDialCmd = 6;
 constexpr int kDialReply = 5, kCallpReply = 0x32;
 constexpr int kMaxDialLen = 200;  // the string with its NUL
 constexpr long kCallpState = 13;  // call analysis after a dial
@@ -121,7 +121,7 @@ int vc_dialtpt(int dev, char *dialstrp, DV_TPT *tptp, VC_CAP *capp, unsigned sho
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 1, 0);
     vcx::put_u16le(cmd, KVD_WORD10, 2);
     vc_setreply(cmd, 0, RL_KIND_LONG, kDialReply, 1);
-    cmd[KVD_CMD] = kDialCmd;
+    cmd[KVD_CMD] = vcx::CMD_DIAL;
     long errevt = vc_error_type(cmd);
     unsigned char *data = reinterpret_cast<unsigned char *>(dialstrp);
     EV_EBLK eb{};

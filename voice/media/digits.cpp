@@ -3,11 +3,11 @@
 // decoding has filled the caller's digit buffer. A synchronous collection
 // withdraws the buffer from the device on every exit, so no later reply can
 // write into storage the caller has taken back.
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
 
-constexpr unsigned kCollect = 19;  // firmware command: collect digits
 constexpr int kDigitsReply = 0x10;
 constexpr unsigned char kNoDigit = 0xFF;
 
@@ -66,7 +66,7 @@ int collect(vcx::EntryGuard &g, int dev, DV_TPT *tptp, void *buf, unsigned type,
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 1, 0);
     vcx::put_u16le(cmd, KVD_WORD10, 2);
     vc_setreply(cmd, 0, RL_KIND_LONG, kDigitsReply, 1);
-    cmd[KVD_CMD] = kCollect;
+    cmd[KVD_CMD] = vcx::CMD_GETDIGITS;
     attr->digbufp = buf;
     attr->digbuftype = type;
     long errevt = vc_error_type(cmd);

@@ -85,7 +85,7 @@ unsigned char *record_cmd(unsigned handle, unsigned reccnt, unsigned short mode,
     put_u16le(cmd, KVD_WORD10, 2);
     vc_setreply(cmd, 0, RL_KIND_LONG, KV_RECORD, 1);
     put_u32le(cmd, kOffCount, reccnt);
-    cmd[KVD_CMD] = kRecordCmd;
+    cmd[KVD_CMD] = CMD_RECORD;
     put_u16le(cmd, kOffMode, static_cast<std::uint16_t>(mode & 0x7FFF));
     cmd[kOffToneLen] = vc_tonelen;
     if (slot2) {

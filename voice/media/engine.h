@@ -3,6 +3,7 @@
 // channel back.
 #pragma once
 
+#include "fwcodes.h"
 #include "../io/iott.h"
 
 namespace vcx {
@@ -15,7 +16,6 @@ constexpr int kOffFormat = KVD_CMD + 4;  // u16 (rate code << 8) | coding
 constexpr int kOffTxRx = KVD_CMD + 6;  // 1 for play then record
 constexpr int kOffSlotLo = KVD_CMD + 6;  // second time slot + 1 of a two-slot record
 constexpr int kOffSlotHi = KVD_CMD + 7;
-constexpr unsigned kRecordCmd = 1;  // PC_RECORD on the wire
 constexpr unsigned kModeMoveFrom = 0x1;  // moved to 0x8 by every engine
 constexpr unsigned kModeMoveTo = 0x8;
 

@@ -3,12 +3,11 @@
 // files), reads the first buffer and sends it inside the play command. Then
 // it returns (EV_ASYNC) or waits for the completion; more data and the
 // completion are the retriever's.
+#include "fwcodes.h"
 #include "engine.h"
 
 namespace {
 
-constexpr unsigned kPlayCmd = 2;  // PC_PLAYBACK on the wire
-constexpr unsigned kTxRxCmd = 28;  // play, then record
 constexpr unsigned kModeDropped = 0x1000;
 constexpr unsigned kModeRaw = 0x80;
 constexpr unsigned kRawCoding = 5;
@@ -102,11 +101,11 @@ int __vc_playiottdata(int devd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsig
         vc_setreply(cmd, 0, kTxRxFirstKind, kTxRxFirstIdent, kTxRxFirstWord);
         vc_setreply(cmd, 1, RL_KIND_LONG, kTxRxRecReply, 1);
         put_u32le(cmd, kOffCount, reccnt);
-        cmd[KVD_CMD] = kTxRxCmd;
+        cmd[KVD_CMD] = CMD_PLAYREC;
         cmd[kOffTxRx] = 1;
     } else {
         vc_setreply(cmd, 0, RL_KIND_LONG, kPlayReply, 1);
-        cmd[KVD_CMD] = kPlayCmd;
+        cmd[KVD_CMD] = CMD_PLAY;
     }
     if (mode & kModeRaw) {
         mode = static_cast<unsigned short>(mode & ~kModeRaw);

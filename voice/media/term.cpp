@@ -1,10 +1,10 @@
 // Termination tables: an operation's conditions (DV_TPT chain) sent to the
 // channel as the board's records before the operation's own command, and the
 // termination number of a reason mask.
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
-constexpr unsigned kSetTerms = 20;  // PC_SETTERMS
 constexpr unsigned kReasonMoved = 0x400;  // reported as 0x100
 constexpr unsigned kReasonStop = 0x100;
 
@@ -45,7 +45,7 @@ int vc_set_term(VC_DEVSTRUCT *devp, DV_TPT *tptp) {
     if (!vcx::cmdbuf(h, 0))
         return -1;
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_CHCMD, h, 0, 0);
-    cmd[KVD_CMD] = kSetTerms;
+    cmd[KVD_CMD] = vcx::CMD_SETTERMS;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(n));
     VC_EXTATTR *attr = vcx::attr_of(devp);
     cmd[KVD_CMD + 3] = (attr && (attr->IOSpecialFlags & SET_PROMPTED_RECORD)) ? 1 : 0;

@@ -4,13 +4,13 @@
 // event 139.
 #include <cerrno>
 
+#include "fwcodes.h"
 #include "r2.h"
 #include "vc_core.h"
 
 namespace {
 
 constexpr unsigned short kR2State = 14;
-constexpr unsigned char kCollectCmd = 27;
 constexpr int kCollectReply = 27;
 
 }  // namespace
@@ -69,7 +69,7 @@ int vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2
     vcx::put_u16le(cmd, KVD_WORD10, 2);
     vc_setreply(cmd, 0, RL_KIND_LONG, kCollectReply, 1);
     vc_setreply(cmd, 1, RL_KIND_LONG, KV_ERROR, 1);
-    cmd[KVD_CMD] = kCollectCmd;
+    cmd[KVD_CMD] = vcx::CMD_R2COLLECT;
     attr->digbufp = dest_ptr;
     attr->digbuftype = 0;  // an R2 buffer, not a digit collection's record
     devp->dv_trcount = static_cast<unsigned>(dest_len);

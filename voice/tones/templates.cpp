@@ -3,13 +3,12 @@
 // sub-command as the event.
 #include <cstring>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
 
-constexpr unsigned kToneCmd = 1;  // TN_BD_ID
 constexpr int kToneError = 0x107;
-constexpr unsigned kCreate = 16, kDelete = 17, kEvents = 18, kSetQual = 19, kGetQual = 20;
 constexpr std::size_t kQualSz = sizeof(TN_QLT);
 
 enum class Kind { Channel, Board };
@@ -42,7 +41,7 @@ int run(vcx::EntryGuard &g, int dev, Kind kind, const ToneMsg &t, void *dest = n
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 2, 1);
     vc_setreply(cmd, 0, RL_KIND, kToneError, 0);
     vc_setreply(cmd, 1, RL_KIND, static_cast<int>(0x100 + t.sub), 0);
-    cmd[KVD_CMD] = kToneCmd;
+    cmd[KVD_CMD] = vcx::TN_BD_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, t.word165);
     cmd[KVD_CMD + 3] = t.byte167;
     cmd[KVD_CMD + 6] = static_cast<unsigned char>(t.sub);
@@ -58,7 +57,7 @@ int tone_events(vcx::EntryGuard &g, int dev, int toneid, int evtmask, uint8_t on
         return g.fail(EVC_BADPARM);
     uint8_t flags =
         static_cast<uint8_t>(((evtmask & DM_TONEON) ? on_flag : 0) | ((evtmask & DM_TONEOFF) ? off_flag : 0));
-    return run(g, dev, Kind::Channel, {kEvents, static_cast<uint16_t>(toneid), flags, nullptr, 0});
+    return run(g, dev, Kind::Channel, {vcx::TN_SETMSG, static_cast<uint16_t>(toneid), flags, nullptr, 0});
 }
 
 // The size of an extended qualification template: bounded by the record.
@@ -76,7 +75,7 @@ int vc_creatone(int dev, TN_TMPLT *tntp) {
         return g.fail(EVC_BADPARM);
     unsigned char data[sizeof(TN_TMPLT)];
     std::memcpy(data, tntp, sizeof data);
-    return run(g, dev, Kind::Channel, {kCreate, 0, 0, data, sizeof data});
+    return run(g, dev, Kind::Channel, {vcx::TN_CREATE, 0, 0, data, sizeof data});
 }
 
 int vc_addtone(int dev, char digit, int digtype) {
@@ -94,7 +93,7 @@ int vc_deltones(int dev) {
     vcx::EntryGuard g(dev, "vc_deltones");
     if (g.forward(QN5_vc_deltones))
         return g.result();
-    return run(g, dev, Kind::Channel, {kDelete, 0, 0, nullptr, 0});
+    return run(g, dev, Kind::Channel, {vcx::TN_DELETE, 0, 0, nullptr, 0});
 }
 
 int vc_enbtone(int dev, int toneid, int evtmask) {
@@ -115,15 +114,15 @@ int vc_getqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp) {
     vcx::EntryGuard g(dev, "vc_getqualtmplate");
     if (!qltp)
         return g.fail(EVC_BADPARM);
-    return run(g, dev, Kind::Board, {kGetQual, static_cast<uint16_t>(qualid), 0, nullptr, 0}, qltp, kQualSz);
+    return run(g, dev, Kind::Board, {vcx::TN_GETQUAL, static_cast<uint16_t>(qualid), 0, nullptr, 0}, qltp, kQualSz);
 }
 
 int vc_getextqualtmplate(int dev, unsigned int qualid, unsigned int size, TN_QLT *qltp) {
     vcx::EntryGuard g(dev, "vc_getextqualtmplate");
     if (!qltp)
         return g.fail(EVC_BADPARM);
-    return run(g, dev, Kind::Board, {kGetQual, static_cast<uint16_t>(qualid), static_cast<uint8_t>(size), nullptr, 0},
-               qltp, kQualSz);
+    return run(g, dev, Kind::Board,
+               {vcx::TN_GETQUAL, static_cast<uint16_t>(qualid), static_cast<uint8_t>(size), nullptr, 0}, qltp, kQualSz);
 }
 
 int vc_setqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp) {
@@ -132,7 +131,7 @@ int vc_setqualtmplate(int dev, unsigned int qualid, TN_QLT *qltp) {
         return g.fail(EVC_BADPARM);
     unsigned char data[kQualSz];
     std::memcpy(data, qltp, sizeof data);
-    return run(g, dev, Kind::Board, {kSetQual, static_cast<uint16_t>(qualid), 0, data, sizeof data});
+    return run(g, dev, Kind::Board, {vcx::TN_UPDQUAL, static_cast<uint16_t>(qualid), 0, data, sizeof data});
 }
 
 int vc_setextqualtmplate(int dev, unsigned int qualid, unsigned int size, TN_QLT *qltp) {
@@ -142,6 +141,7 @@ int vc_setextqualtmplate(int dev, unsigned int qualid, unsigned int size, TN_QLT
     unsigned char data[kQualSz];
     uint8_t n = qual_size(size);
     std::memcpy(data, qltp, n);
-    return run(g, dev, Kind::Board, {kSetQual, static_cast<uint16_t>(qualid), static_cast<uint8_t>(size), data, n});
+    return run(g, dev, Kind::Board,
+               {vcx::TN_UPDQUAL, static_cast<uint16_t>(qualid), static_cast<uint8_t>(size), data, n});
 }
 }

@@ -3,12 +3,11 @@
 // the definition of a generated tone under a tone id.
 #include <cstring>
 
+#include "fwcodes.h"
 #include "vc_core.h"
 
 namespace {
 
-constexpr unsigned kToneCmd = 1;
-constexpr unsigned kPlayTone = 22, kPlayCad = 27;
 constexpr int kToneError = 0x107, kToneDone = 0x118, kCadDone = 0x11D;
 constexpr std::size_t kGenSz = sizeof(TN_GEN);
 
@@ -72,7 +71,7 @@ int play(vcx::EntryGuard &g, int dev, unsigned h, VC_DEVSTRUCT *devp, DV_TPT *tp
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 2, 1);
     vc_setreply(cmd, 0, RL_KIND_LONG, kToneError, 1);
     vc_setreply(cmd, 1, RL_KIND_LONG, p.done, 1);
-    cmd[KVD_CMD] = kToneCmd;
+    cmd[KVD_CMD] = vcx::TN_BD_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, p.word165);
     cmd[KVD_CMD + 3] = p.byte167;
     vcx::put_u16le(cmd, KVD_CMD + 4, p.word168);
@@ -122,7 +121,7 @@ int _vc_playtn(int dev, TN_GEN *tngenp, DV_TPT *tptp, int mode, unsigned short r
         return -1;
     unsigned char data[kGenSz];
     put_gen(data, *tngenp);
-    return play(g, dev, h, devp, tptp, mode, {kPlayTone, kToneDone, replytype, 0, 0, 0, data, sizeof data});
+    return play(g, dev, h, devp, tptp, mode, {vcx::TN_GENTONE, kToneDone, replytype, 0, 0, 0, data, sizeof data});
 }
 
 int vc_playtone(int dev, TN_GEN *tngenp, DV_TPT *tptp, int mode) {
@@ -164,8 +163,9 @@ int vc_playtoneEx(int dev, TN_GENCAD *tngencadp, DV_TPT *tptp, int mode) {
         }
         put_gen(data + j * kGenSz, t);
     }
-    return play(g, dev, h, devp, tptp, mode,
-                {kPlayCad, kCadDone, 0, cad.numsegs, cad.cycles, static_cast<uint8_t>(chnum), data, sizeof data});
+    return play(
+        g, dev, h, devp, tptp, mode,
+        {vcx::TN_GENTONECAD, kCadDone, 0, cad.numsegs, cad.cycles, static_cast<uint8_t>(chnum), data, sizeof data});
 }
 
 int vc_settone(int dev, int toneid, TN_GEN *tngenp) {
@@ -184,9 +184,9 @@ int vc_settone(int dev, int toneid, TN_GEN *tngenp) {
     unsigned char *cmd = vc_getfreecmd(MT_FWCMD, MC_BDMSG, h, 2, 1);
     vc_setreply(cmd, 0, RL_KIND, kToneError, 0);
     vc_setreply(cmd, 1, RL_KIND, kToneDone, 0);
-    cmd[KVD_CMD] = kToneCmd;
+    cmd[KVD_CMD] = vcx::TN_BD_ID;
     vcx::put_u16le(cmd, KVD_CMD + 1, static_cast<uint16_t>(toneid));
-    cmd[KVD_CMD + 6] = kPlayTone;
+    cmd[KVD_CMD + 6] = vcx::TN_GENTONE;
     unsigned char data[kGenSz];
     put_gen(data, *tngenp);
     EV_EBLK eb{};

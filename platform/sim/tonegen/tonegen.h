@@ -1,7 +1,8 @@
-// Builds test signals for the tone tests: 8 kHz 16-bit PCM of single or
-// dual tones switched on and off by a cadence of one or two levels, in
-// white Gaussian noise at a stated signal-to-noise ratio, from a fixed seed
-// so that every run hears the same samples. Nothing of it is stored.
+// Builds test signals for the tone tests and the main job's tone learning:
+// 8 kHz 16-bit PCM of single or dual tones switched on and off by a cadence
+// of one or two levels, in white Gaussian noise at a stated signal-to-noise
+// ratio, from a fixed seed so that every run hears the same samples.
+// Nothing of it is stored.
 #pragma once
 
 #include <cstdint>

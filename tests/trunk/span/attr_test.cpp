@@ -4,27 +4,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "trunk_fake.h"
+#include "signal_fixture.h"
 
 #include "kql.h"
 
 namespace ttest {
 namespace {
 
-class Attr : public TrunkFake {
-protected:
-    int bd = -1;
-    int ts = -1;
-    void SetUp() override {
-        TrunkFake::SetUp();
-        bd = open_board();
-        opencount = 2;
-        ts = open_slot();
-        ASSERT_GT(bd, 0);
-        ASSERT_GT(ts, 0);
-        history(7);
-    }
-};
+using Attr = OpenSlot;
 
 Bytes rarea(Bytes r2to5, uint8_t sub, uint8_t lstat = 0) {
     Bytes a = {2, lstat, 0, 0, 0, 0, sub, 0};

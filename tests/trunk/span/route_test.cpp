@@ -27,16 +27,7 @@ TEST_F(Route, CallsSendTheirParameterWords) {
         {"listen on a board", [&](int b, int) { return tk_listen(b, &one); }, -1, {}, ETK_INVTS, true},
         {"unlisten on a board", [](int b, int) { return tk_unlisten(b); }, -1, {}, ETK_INVTS, true},
     };
-    for (const CallRow &r : rows) {
-        SCOPED_TRACE(r.what);
-        int rc = 0;
-        auto sent = sent_by([&] { return r.call(bd, ts); }, &rc);
-        EXPECT_EQ(rc, r.rc);
-        EXPECT_EQ(sent, r.sent);
-        if (r.lasterr >= 0) {
-            EXPECT_EQ(ATDV_LASTERR(r.board ? bd : ts), r.lasterr);
-        }
-    }
+    check_rows(rows);
 }
 
 TEST_F(Route, TransmitSlotIsReadIntoTheFirstElement) {

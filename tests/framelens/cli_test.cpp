@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_root.h"
 #include "tracegen.h"
 
 namespace fs = std::filesystem;
@@ -49,9 +50,6 @@ std::string slurp(const fs::path &p) {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/framelens-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         Trace t(2, 2);
         t.received({0x02, 0x01, 0x01, 0x03});
         Bytes b = t.binary();
@@ -61,8 +59,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
+        fs::permissions(dir_, fs::perms::owner_all, ec);  // so that the folder can be removed
     }
 
     // Runs the program in the temporary folder; stdin from `input` when given.
@@ -104,7 +101,8 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    kvrn::test::TempRoot room_{"framelens-cli", kvrn::test::TempRoot::Plain};
+    fs::path dir_ = room_.dir();
 };
 
 const char kRrListing[] = "PROTOCOL TYPE                 : PRI 4ESS/5ESS\n"

@@ -29,14 +29,7 @@ protected:
     // leaves 29 columns for the name on its row.
     void SetUp() override {
         LinecheckConsole::SetUp();
-        char tmpl[] = "/tmp/lcXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        files_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(files_, ec);
-        LinecheckConsole::TearDown();
+        files_ = files_room_.str();
     }
     // Starts linecheck on board 1 (T1, no voice channels) at its menu.
     TmuxSession &start() {
@@ -85,6 +78,7 @@ protected:
         t.keys("Escape");
         EXPECT_EQ(t.wait_exit(), 0);
     }
+    kvrn::test::TempRoot files_room_{"lc", kvrn::test::TempRoot::Plain};
     std::string files_;
 };
 

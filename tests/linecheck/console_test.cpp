@@ -18,7 +18,7 @@ TEST_F(LinecheckConsole, RefusedCommandLinesPrintTheUsageAndBindNothing) {
     for (const auto &args : lists) {
         SCOPED_TRACE(::testing::PrintToString(args));
         TmuxSession &t = run(args);
-        EXPECT_NE(t.wait_exit(), -1);  // the status is checked on pipes (FailedStartsEndWithStatusOne)
+        EXPECT_EQ(t.wait_exit(), 1);
         // The pane's last output can reach the emulator after the exit.
         Screen s;
         t.wait_for([](const Screen &x) { return has_row(x, "USAGE:  linecheck"); }, &s);

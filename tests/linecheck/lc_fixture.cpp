@@ -69,9 +69,7 @@ bool eventually(const std::function<bool()> &cond) {
 }
 
 void LinecheckConsole::SetUp() {
-    char tmpl[] = "/tmp/linecheck-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = room_.str();
     root_ = dir_ + "/root";
     fs::create_directories(root_ + "/usr/kelvarin/bin");
     fs::copy_file(FRAMELENS_BIN, root_ + "/usr/kelvarin/bin/framelens");
@@ -85,8 +83,6 @@ void LinecheckConsole::TearDown() {
     farend_.reset();
     tmux_.reset();
     sim_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
 }
 
 TmuxSession &LinecheckConsole::run(const std::vector<std::string> &args) {

@@ -13,6 +13,7 @@
 
 #include "farend_client.h"
 #include "kvsim_process.h"
+#include "temp_root.h"
 #include "tmux_session.h"
 
 using Screen = std::vector<std::string>;
@@ -58,6 +59,7 @@ protected:
     // Waits for the main menu with its prompt.
     bool main_menu(Screen *scr);
 
+    kvrn::test::TempRoot room_{"linecheck-test", kvrn::test::TempRoot::Plain};
     std::string dir_, root_;
     std::unique_ptr<KvsimProcess> sim_;
     std::unique_ptr<TmuxSession> tmux_;

@@ -1,6 +1,7 @@
-// kvsim, the behavioural driver, started as its own process on a fresh root
-// for each test with a given catalogue, and stopped after it. The test
-// target defines KVSIM_BIN, the path of the kvsim program.
+// kvsim, the behavioural driver, started as its own process on a fresh
+// folder (a plain TempRoot) for each test with a given catalogue, and
+// stopped after it. The test target defines KVSIM_BIN, the path of the kvsim
+// program.
 //
 //   class MySim : public kvrn::test::SimTest {
 //   protected:
@@ -14,24 +15,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <stdlib.h>
+
+#include "temp_root.h"
 
 namespace kvrn::test {
 
 class SimTest : public ::testing::Test {
 protected:
-    std::string dir;
+    TempRoot room{"kvsim", TempRoot::Plain};
+    std::string dir = room.str();  // kvsim's devroot
     const char *catalogue;
 
     explicit SimTest(const char *cat) : catalogue(cat) {}
 
     void SetUp() override {
-        char tmpl[] = "/tmp/kvsimXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --catalogue " + catalogue;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         setenv("KVRN_DEVROOT", dir.c_str(), 1);
@@ -40,8 +40,6 @@ protected:
         std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control stop > /dev/null";
         std::system(cmd.c_str());
         unsetenv("KVRN_DEVROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -16,19 +16,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_root.h"
+
 namespace kvrn::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string make_stub_dir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvrn-tput-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        return "";
-    const std::string tput = tmpl + "/tput";
+// Writes the stub tput into dir.
+void write_stub_tput(const TempRoot &dir) {
+    const std::string tput = dir.path("tput");
     std::ofstream(tput) << "#!/bin/sh\nprintf '" << kPtyClearMark << "'\n";
     std::filesystem::permissions(tput, std::filesystem::perms::owner_all);
-    return tmpl;
 }
 
 // Reads what is there within ms; false at the end of output.
@@ -54,7 +53,9 @@ int count(const std::string &text, const std::string &what) {
 
 PtyResult run_on_pty(const PtyRun &run) {
     PtyResult r;
-    const std::string stub = make_stub_dir();
+    const TempRoot stub_dir("kvrn-tput", TempRoot::Plain);
+    write_stub_tput(stub_dir);
+    const std::string stub = stub_dir.str();
     termios tio{};
     cfmakeraw(&tio);
     tio.c_iflag = ICRNL;
@@ -118,8 +119,6 @@ PtyResult run_on_pty(const PtyRun &run) {
     close(fd);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.clears = count(r.screen, kPtyClearMark);
-    std::error_code ec;
-    std::filesystem::remove_all(stub, ec);
     return r;
 }
 

@@ -1,10 +1,12 @@
 // A temporary root for a test: a fresh folder with the usr/kelvarin tree
-// (cfg, data, log, bin) and a dev folder for simulator nodes, and a guard
-// that points KVRN_ROOT, KVRN_DEVROOT and KVRNCFGPATH at it for its lifetime
-// and restores the variables as they were (set or unset) when it ends. The
-// folder is removed with everything in it.
+// (cfg, data, log, bin) and a dev folder for simulator nodes, or a plain
+// empty one, and a guard that points KVRN_ROOT, KVRN_DEVROOT and KVRNCFGPATH
+// at it for its lifetime and restores the variables as they were (set or
+// unset) when it ends. The folder is removed with everything in it.
 //
 //   kvrn::test::TempRoot root;            // creates /tmp/kvrn-XXXXXX
+//   kvrn::test::TempRoot dir{"kvsim", kvrn::test::TempRoot::Plain};
+//                                         // /tmp/kvsim-XXXXXX, empty
 //   root.path("usr/kelvarin/cfg/x.cfg");  // a path inside it
 //   kvrn::test::RootEnv env(root);        // sets the three variables
 //   kvrn::test::EnvGuard g({"KVRN_TRACE=/tmp/t", "KVRN_TIMESCALE"});
@@ -66,16 +68,21 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// A temporary folder holding usr/kelvarin/{cfg,data,log,bin} and dev.
+// A temporary folder holding usr/kelvarin/{cfg,data,log,bin} and dev, or
+// (Plain) nothing: a test's own files, a kvsim devroot, a program's output.
 class TempRoot {
 public:
-    explicit TempRoot(const std::string &prefix = "kvrn") {
+    enum Tree { Kelvarin, Plain };
+
+    explicit TempRoot(const std::string &prefix = "kvrn", Tree tree = Kelvarin) {
         std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!mkdtemp(tmpl.data()))
             throw std::runtime_error("mkdtemp failed for " + tmpl);
         dir_ = tmpl;
-        for (const char *sub : {"usr/kelvarin/cfg", "usr/kelvarin/data", "usr/kelvarin/log", "usr/kelvarin/bin", "dev"})
-            std::filesystem::create_directories(dir_ / sub);
+        if (tree == Kelvarin)
+            for (const char *sub :
+                 {"usr/kelvarin/cfg", "usr/kelvarin/data", "usr/kelvarin/log", "usr/kelvarin/bin", "dev"})
+                std::filesystem::create_directories(dir_ / sub);
     }
     TempRoot(const TempRoot &) = delete;
     TempRoot &operator=(const TempRoot &) = delete;

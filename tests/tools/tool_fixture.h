@@ -42,8 +42,8 @@ inline void spit(const std::string &path, const std::string &text) {
 // environment; input is its standard input.
 inline ToolRun run_tool(const std::string &program, const std::vector<std::string> &args,
                         const std::string &input = "") {
-    char dir_tmpl[] = "/tmp/kvtoolXXXXXX";
-    const std::string dir = mkdtemp(dir_tmpl) ? dir_tmpl : "/tmp";
+    const kvrn::test::TempRoot room("kvtool", kvrn::test::TempRoot::Plain);
+    const std::string dir = room.str();
     const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
     spit(in, input);
     std::fflush(nullptr);
@@ -67,8 +67,6 @@ inline ToolRun run_tool(const std::string &program, const std::vector<std::strin
         r.status = WEXITSTATUS(st);
     r.out = slurp(out);
     r.err = slurp(err);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return r;
 }
 

@@ -47,12 +47,12 @@ struct CallRow {
     bool board = false;  // the last error is the board's
 };
 
-class Signal : public TrunkFake {
+// The board and its first time slot opened, the open's messages dropped
+// from the history.
+class OpenSlot : public TrunkFake {
 protected:
     int bd = -1;
     int ts = -1;
-    Bytes answer_area = {};  // reply bytes r2..r5 of the next answers
-    Bytes echo;  // a data part a test's rule answers with
 
     void SetUp() override {
         TrunkFake::SetUp();
@@ -62,6 +62,19 @@ protected:
         ASSERT_GT(bd, 0);
         ASSERT_GT(ts, 0);
         history(7);
+    }
+};
+
+// The same, with every device sub-command and parameter record answered.
+class Signal : public OpenSlot {
+protected:
+    Bytes answer_area = {};  // reply bytes r2..r5 of the next answers
+    Bytes echo;  // a data part a test's rule answers with
+
+    void SetUp() override {
+        OpenSlot::SetUp();
+        if (HasFatalFailure())
+            return;
         drv.on_message(Mt().id(0x2002), [this](const kvfake::Message &m) {
             uint8_t s = (*m.ctl)[170];
             Bytes a = {2, 0, 0, 0, 0, 0, s, 0};

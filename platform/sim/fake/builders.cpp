@@ -2,7 +2,7 @@
 // rule, hex texts.
 #include "kvfake.h"
 
-#include "../src/reply.h"
+#include "kvsim_reply.h"
 
 #include <cctype>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // test to read and answer. See kvfake.h.
 #include "kvfake.h"
 
-#include "../src/server.h"
+#include "kvsim_server.h"
 #include "fake_root.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
  * The driver (kvsim) owns the node sockets, the streams of the client
  * processes, the catalogue of devices and the generic driver commands (bind,
  * unbind, open count, the answer to an unknown message). Everything a board
- * does is a handler in a table: a family file platform/sim/boards/<family>.cpp
+ * does is a handler in a table: a family file platform/sim/boards/<family>/<thing>.cpp
  * registers its rows once with KVSIM_BOARD_FAMILY; the driver picks, for each
  * inbound message, the most specific row whose key matches:
  *
@@ -267,7 +267,7 @@ void register_node(const char *name);
 
 /* The journal line of an ioctl on a node, from the request and its answer:
  * a family whose node keeps lines of its own form registers it; every other
- * node gets the journal's default line (src/journal.h). */
+ * node gets the journal's default line (kvsim_journal.h). */
 using JournalFn = std::function<std::string(const Ioctl &, const IoctlAnswer &)>;
 void register_journal(const char *node, JournalFn fn);
 /* Bytes from `from` on as upper-case hex pairs, "-" when there are none. */

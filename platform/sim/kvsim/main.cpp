@@ -9,7 +9,7 @@
 //   kvsim --devroot DIR --control "COMMAND"
 //       sends one command to the running driver's control node and prints
 //       its answer (exit status 0 for "ok ...", 1 otherwise).
-#include "../src/driver.h"
+#include "kvsim_driver.h"
 #include "kvsim_control.h"
 
 #include "kvos.h"

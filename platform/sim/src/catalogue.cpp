@@ -4,7 +4,7 @@
 //   infofile NAME PATH           the block is the file's bytes
 // The attribute infosize=N pads (or cuts) the block to N bytes at the end.
 #include <kvbytes.h>
-#include "catalogue.h"
+#include "kvsim_catalogue.h"
 
 #include <cerrno>
 #include <cstdlib>

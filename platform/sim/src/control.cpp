@@ -4,7 +4,7 @@
 //   stop                                ends the driver
 // and the commands the board families register (register_controls), each
 // given the words after its name.
-#include "driver.h"
+#include "kvsim_driver.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The client side of the control node (see kvsim_control.h).
 #include "kvsim_control.h"
 
-#include "driver.h"
+#include "kvsim_driver.h"
 #include "kvos.h"
 
 #include <cerrno>

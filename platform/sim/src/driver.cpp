@@ -1,7 +1,7 @@
 // The behavioural driver's loop and dispatch (see driver.h).
-#include "driver.h"
+#include "kvsim_driver.h"
 
-#include "reply.h"
+#include "kvsim_reply.h"
 
 #include <algorithm>
 #include <cerrno>

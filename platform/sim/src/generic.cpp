@@ -1,6 +1,6 @@
 // The generic driver commands every device answers: the bind ioctl (0x1001),
 // the module push ("knqp"), unbind (0x1002) and the open count (0x2005).
-#include "driver.h"
+#include "kvsim_driver.h"
 
 #include <cerrno>
 #include <mutex>

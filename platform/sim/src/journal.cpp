@@ -1,5 +1,5 @@
 // kvsim's journal of served requests (see journal.h).
-#include "journal.h"
+#include "kvsim_journal.h"
 
 #include <cerrno>
 #include <cstring>

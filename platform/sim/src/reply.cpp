@@ -1,6 +1,6 @@
 // The reply rule: answers echo the command's header and its eight command
 // bytes, and mark the reply-list entry that matched with bit 0x01 of its kind.
-#include "reply.h"
+#include "kvsim_reply.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Node sockets of the simulated driver (see server.h).
-#include "server.h"
+#include "kvsim_server.h"
 
 #include <kvwire.h>
 

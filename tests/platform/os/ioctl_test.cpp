@@ -15,21 +15,7 @@ using rawpeer::Peer;
 
 namespace {
 
-class Ioctls : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fd = kv_open("/dev/kvln", O_RDWR);
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(peer.accept_open(o));
-    }
-    void TearDown() override {
-        if (fd >= 0)
-            kv_close(fd);
-    }
-    Peer peer;
-    Open o;
-    int fd = -1;
-};
+using Ioctls = rawpeer::Opened;
 
 TEST_F(Ioctls, StrTravelsOnTheSecondConnectionAndMessagesStayQueued) {
     char buf[292] = {};

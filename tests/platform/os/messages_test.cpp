@@ -13,21 +13,7 @@ using rawpeer::Peer;
 
 namespace {
 
-class Messages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fd = kv_open("/dev/kvln", O_RDWR);
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(peer.accept_open(o));
-    }
-    void TearDown() override {
-        if (fd >= 0)
-            kv_close(fd);
-    }
-    Peer peer;
-    Open o;
-    int fd = -1;
-};
+using Messages = rawpeer::Opened;
 
 // The form of a STREAMS message part as given to putmsg: absent (NULL or
 // len -1), empty, or bytes.

@@ -1,9 +1,11 @@
 // A raw peer for the node tests: a listening SEQPACKET socket at DIR/NAME in
 // a temporary KVRN_DEVROOT, and helpers to accept the two connections of an
-// open and to read and write packets byte by byte.
+// open and to read and write packets byte by byte; a fixture with the node
+// opened on it.
 #ifndef KVRN_TESTS_OS_RAW_PEER_H
 #define KVRN_TESTS_OS_RAW_PEER_H
 
+#include <kvos.h>
 #include <kvwire.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <poll.h>
@@ -148,6 +151,24 @@ private:
     kvrn::test::EnvGuard env_;
     std::string dir_, path_;
     int lfd_ = -1;
+};
+
+// A test with the node kvln opened on a raw peer, its two connections
+// accepted; the descriptor is closed after the test.
+class Opened : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fd = kv_open("/dev/kvln", O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(peer.accept_open(o));
+    }
+    void TearDown() override {
+        if (fd >= 0)
+            kv_close(fd);
+    }
+    Peer peer;
+    Open o;
+    int fd = -1;
 };
 
 }  // namespace rawpeer

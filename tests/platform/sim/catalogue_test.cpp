@@ -1,5 +1,5 @@
 // The catalogue grammar: what it reads and the line it blames.
-#include "../../platform/sim/src/catalogue.h"
+#include "kvsim_catalogue.h"
 
 #include <gtest/gtest.h>
 #include <temp_root.h>

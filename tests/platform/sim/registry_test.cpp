@@ -1,7 +1,7 @@
 // The board registry: a family's rows chosen by specificity, state per device
 // shared by every stream, timers, extra nodes and ioctl rows; run on an
 // in-process driver.
-#include "../../platform/sim/src/driver.h"
+#include "kvsim_driver.h"
 #include "client.h"
 #include "kvsim_control.h"
 

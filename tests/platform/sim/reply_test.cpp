@@ -1,5 +1,5 @@
 // The reply rule and the control-part builders.
-#include "../../platform/sim/src/reply.h"
+#include "kvsim_reply.h"
 #include "kvfake.h"
 
 #include <gtest/gtest.h>

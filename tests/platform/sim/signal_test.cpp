@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "tonegen.h"
-#include "voice_signal.h"
+#include "voice/signal.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "kvbytes.h"
+#include "temp_root.h"
 #include "vcxx_internal.h"
 
 namespace vtest {
@@ -39,17 +40,13 @@ inline std::string run_command(const std::string &cmd) {
 
 class SimMedia : public ::testing::Test {
 protected:
-    std::string dir;
+    kvrn::test::TempRoot room{"vcmedia", kvrn::test::TempRoot::Plain};
+    std::string dir = room.str();
     std::string extra;  // more catalogue attributes for vcxxB1C1
     std::string sim_env;  // put before kvsim's command: its own environment ("KVRN_TIMESCALE=100 ")
     std::vector<int> devs;
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
-    void SetUp() override {
-        char tmpl[] = "/tmp/vcmediaXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
     // Starts kvsim; call after setting extra.
     void start() {
         std::ofstream cat(path("media.cat"));
@@ -103,8 +100,6 @@ protected:
         std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control stop > /dev/null";
         std::system(cmd.c_str());
         unsetenv("KVRN_DEVROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

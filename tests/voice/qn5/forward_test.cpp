@@ -20,6 +20,7 @@
 #include "isolated.h"
 #include "qn5_journal.h"
 #include "standin_format.h"
+#include "temp_root.h"
 #include "tlg.h"
 #include "vcxx_internal.h"
 
@@ -375,13 +376,9 @@ TEST(QN5Bare, WithoutSetLastErrorNothingIsRecorded) {
 
 TEST(QN5Absent, EveryDeviceTakesTheDriverPathAndLoadingIsNotRetried) {
     if (!kvrn::test::in_reexec_child()) {
-        char tmpl[] = "/tmp/vcqn5-nolib-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        auto r =
-            kvrn::test::reexec_current_test({std::string("LD_LIBRARY_PATH=") + tmpl,
-                                             std::string("VCQN5_LIBDIR=") + tmpl, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
-        std::error_code ec;
-        fs::remove_all(tmpl, ec);
+        kvrn::test::TempRoot nolib("vcqn5-nolib", kvrn::test::TempRoot::Plain);
+        auto r = kvrn::test::reexec_current_test(
+            {"LD_LIBRARY_PATH=" + nolib.str(), "VCQN5_LIBDIR=" + nolib.str(), "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
         EXPECT_TRUE(r.passed) << r.describe();
         return;
     }

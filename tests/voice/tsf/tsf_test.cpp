@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "isolated.h"
+#include "temp_root.h"
 #include "tsf/cptones.h"
 #include "vcxx.h"
 
@@ -28,16 +29,8 @@ namespace fs = std::filesystem;
 const std::string kTonebank = "LD_LIBRARY_PATH=" VCQN5_TONEBANK_DIR;
 
 // A temporary folder for the stand-in's directive file and journal.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/vcqn5-tsf-XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+struct TempDir : kvrn::test::TempRoot {
+    TempDir() : TempRoot("vcqn5-tsf", Plain) {}
 };
 
 // Writes the directives for the stand-in and points it at them.
@@ -63,7 +56,7 @@ int journal_calls(const char *journal, const char *name) {
     do {                                                                                                               \
         if (!::kvrn::test::in_reexec_child()) {                                                                        \
             TempDir jdir;                                                                                              \
-            const std::string j = (jdir.path / "journal").string();                                                    \
+            const std::string j = (jdir.dir() / "journal").string();                                                   \
             auto child = ::kvrn::test::reexec_current_test(                                                            \
                 {kTonebank, "KVRN_TSF_STANDIN", "KVRN_QN5_JOURNAL=" + j, "VCQN5_JOURNAL=" + j});                       \
             EXPECT_TRUE(child.passed) << child.describe();                                                             \
@@ -86,7 +79,7 @@ TEST(ToneSet, EveryResultMapsToItsStatus) {
     TempDir t;
     for (const MapCase &c : kMap) {
         SCOPED_TRACE(c.result);
-        directives(t.path, "result " + std::to_string(c.result) + "\n");
+        directives(t.dir(), "result " + std::to_string(c.result) + "\n");
         ::testing::internal::CaptureStdout();
         const int r = vc_resetcallp();
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -104,7 +97,7 @@ TEST(ToneSet, SwitchedOffKeepsWhatTheLibraryWrote) {
     VCQN5_TSF_PROCESS();
     TempDir t;
     const CP_TONEDEF before = Tones[4];
-    directives(t.path, "disconnect 1\nresult 16\ntemplate 0 254 0 300 600 0 0 100 161 0 0 0\n");
+    directives(t.dir(), "disconnect 1\nresult 16\ntemplate 0 254 0 300 600 0 0 100 161 0 0 0\n");
     EXPECT_EQ(vc_TSFInit(), 1);
     EXPECT_EQ(vc_TSFStatus(), EVC_FEATUREDISABLED);
     EXPECT_EQ(disconn_tone, 1);
@@ -116,7 +109,7 @@ TEST(ToneSet, SuccessRetunesTonesOncePerProcess) {
     const char *journal = getenv("VCQN5_JOURNAL");
     ASSERT_NE(journal, nullptr);
     TempDir t;
-    directives(t.path,
+    directives(t.dir(),
                "deboff 77\ndisconnect 1\n"
                "template 0 254 0 300 600 0 0 100 161 0 0 3\n"
                "template 1 259 0 300 600 0 0 100 161 0 0 0\n"
@@ -150,7 +143,7 @@ TEST(ToneSet, RacingThreadsWaitForTheOneApplication) {
     VCQN5_TSF_PROCESS();
     const char *journal = getenv("VCQN5_JOURNAL");
     TempDir t;
-    directives(t.path, "sleep_ms 150\ntemplate 0 254 0 300 600 0 0 100 161 0 0 0\nresult 0\n");
+    directives(t.dir(), "sleep_ms 150\ntemplate 0 254 0 300 600 0 0 100 161 0 0 0\nresult 0\n");
     std::atomic<int> ready{0};
     std::atomic<int> saw_retuned{0};
     std::vector<std::thread> ts;
@@ -177,8 +170,8 @@ TEST(ToneSet, MissingLibraryLeavesBuiltInTonesAndIsNotRetried) {
         // file of that name that cannot be loaded, found first, stands for
         // a library that is missing.
         TempDir d;
-        std::ofstream(d.path / "libtonebank.so").close();
-        auto child = ::kvrn::test::reexec_current_test({"LD_LIBRARY_PATH=" + d.path.string(), "KVRN_TSF_STANDIN"});
+        std::ofstream(d.dir() / "libtonebank.so").close();
+        auto child = ::kvrn::test::reexec_current_test({"LD_LIBRARY_PATH=" + d.dir().string(), "KVRN_TSF_STANDIN"});
         EXPECT_TRUE(child.passed) << child.describe();
         return;
     }
@@ -196,8 +189,8 @@ TEST(ToneSet, LibraryWithoutTheEntryIsUnloadedAndCountsAsFailed) {
         // Another stand-in under the tone-set library's name: it loads, but
         // has no tsf_GetTSF.
         TempDir d;
-        fs::copy_file(fs::path(VCQN5_FULL_DIR) / "libqn5csp.so", d.path / "libtonebank.so");
-        auto child = ::kvrn::test::reexec_current_test({"LD_LIBRARY_PATH=" + d.path.string(), "KVRN_TSF_STANDIN"});
+        fs::copy_file(fs::path(VCQN5_FULL_DIR) / "libqn5csp.so", d.dir() / "libtonebank.so");
+        auto child = ::kvrn::test::reexec_current_test({"LD_LIBRARY_PATH=" + d.dir().string(), "KVRN_TSF_STANDIN"});
         EXPECT_TRUE(child.passed) << child.describe();
         return;
     }

@@ -274,6 +274,10 @@ TEST_F(DspDumpTest, HostInterfaceTestEndsAtEndOfInput) {
 // folder: a link planted there is not followed, the program ends as when
 // the file cannot be made, and the link's target is left as it was.
 TEST_F(DspDumpTest, PlantedLinkIsNotFollowed) {
+    // The fake driver's thread is running: the child that exits is a fresh
+    // run of this test (a forked copy would hold the thread's memory
+    // without the thread, which the leak checker reports).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char *name;
         std::vector<uint16_t> words;

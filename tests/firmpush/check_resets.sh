@@ -35,9 +35,11 @@ for obj in "$@"; do
     name=$(short "$obj")
     case $name in flow/module_resets.cpp.o) table=$obj ;; esac
     # Writable data: .bss and .data sections, not the relocated read-only
-    # tables, not the guards of function-local statics.
+    # tables, not the guards of function-local statics, not what a
+    # sanitizer adds beside each global (its __odr_asan markers, its
+    # ___asan_gen_ descriptions).
     if "$objdump" -t "$obj" | awk '$0 ~ / O / && $(NF-2) ~ /^\.(bss|data|tbss|tdata)/ && $(NF-2) !~ /rel\.ro/ &&
-                                    $NF !~ /^_ZGV/ { found = 1 } END { exit !found }'; then
+                                    $NF !~ /^(_ZGV|__odr_asan|___asan_gen_)/ { found = 1 } END { exit !found }'; then
         echo "$name" >>"$work/stateful"
     fi
     "$nm" -C --defined-only "$obj" | awk -v o="$name" 'NF >= 3 { $1 = $2 = ""; print o, symbol($0) }'"$plain" >>"$work/defined"
@@ -57,7 +59,8 @@ while read -r name; do
     if [ -z "$entry" ]; then
         echo "$name holds state but defines no reset of the table and is not in the inventory:"
         "$objdump" -t "$(for o in "$@"; do [ "$(short "$o")" = "$name" ] && echo "$o"; done)" |
-            awk '$0 ~ / O / && $(NF-2) ~ /^\.(bss|data)/ && $(NF-2) !~ /rel\.ro/ && $NF !~ /^_ZGV/ { print "    " $NF }'
+            awk '$0 ~ / O / && $(NF-2) ~ /^\.(bss|data)/ && $(NF-2) !~ /rel\.ro/ &&
+                 $NF !~ /^(_ZGV|__odr_asan|___asan_gen_)/ { print "    " $NF }'
         status=1
         continue
     fi

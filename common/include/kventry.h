@@ -10,6 +10,9 @@
 //   using Result = ...;                          what ret() takes and gives
 //   static const kvrn::Tracer &tracer();         its trace lines
 //   static void set_lasterr(int dev, int code);  the device's last error
+// A call whose lines carry details of their own (see Detailed) gives its
+// entry detail when made, its exit format with ret(r, format), the lines of
+// its arguments with args(), or leaves without an exit line (no_exit()).
 // and, for the calls that use them:
 //   static bool second_generation(int dev);      the devices forward() takes
 //   using Record = ...;                          claim()'s device record,
@@ -18,10 +21,17 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdarg>
 
 #include "kvtrace.h"
 
 namespace kvrn {
+
+// Picks the guard whose entry line carries a detail of the call's own
+// (formatted); internal as for the plain guard.
+struct Detailed {
+    bool internal = true;
+};
 
 template <class L> class Guard {
 public:
@@ -36,6 +46,17 @@ public:
         t.ready();
         t.enter(internal ? Lbl::InEntry : Lbl::ExEntry, dev, crn, fn);
     }
+    [[gnu::format(printf, 6, 7)]] Guard(Detailed d, int dev, unsigned crn, const char *fn, const char *fmt, ...)
+        : dev_(dev), crn_(crn), fn_(fn), internal_(d.internal) {
+        const Tracer &t = L::tracer();
+        t.ready();
+        if (!TlgEnabled())
+            return;
+        va_list ap;
+        va_start(ap, fmt);
+        t.vdetailf(internal_ ? Lbl::InEntry : Lbl::ExEntry, dev, crn, fn, fmt, ap);
+        va_end(ap);
+    }
     ~Guard() { leave(); }
     Guard(const Guard &) = delete;
     Guard &operator=(const Guard &) = delete;
@@ -44,6 +65,23 @@ public:
         result_ = r;
         return r;
     }
+    // The same, the exit line written in a format of the call's own, which
+    // takes the result as an int.
+    Result ret(Result r, const char *exit_format) {
+        exit_format_ = exit_format;
+        return ret(r);
+    }
+
+    // The line of the call's arguments: traced now under the entry's Args
+    // label and again, before the exit line, under the exit's (null: none).
+    void args(const char *text) {
+        L::tracer().line(dev_, internal_ ? Lbl::InEntryArgs : Lbl::ExEntryArgs, text);
+        exit_args_ = text;
+    }
+    // The arguments line the exit traces, when it differs (null: none).
+    void exit_args(const char *text) { exit_args_ = text; }
+    // The call ends without an exit line.
+    void no_exit() { left_ = true; }
     // Sets the device's last error to code and fails with -1.
     Result fail(int code) {
         L::set_lasterr(dev_, code);
@@ -70,7 +108,13 @@ public:
             return;
         left_ = true;
         int e = errno;
-        L::tracer().exit(internal_ ? Lbl::InExit : Lbl::ExExit, dev_, crn_, fn_, result_);
+        const Tracer &t = L::tracer();
+        if (exit_args_)
+            t.line(dev_, internal_ ? Lbl::InExitArgs : Lbl::ExExitArgs, exit_args_);
+        if (exit_format_)
+            exit_as(t);
+        else
+            t.exit(internal_ ? Lbl::InExit : Lbl::ExExit, dev_, crn_, fn_, result_);
         errno = e;
     }
 
@@ -93,12 +137,21 @@ public:
     }
 
 private:
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    void exit_as(const Tracer &t) const {
+        t.detailf(internal_ ? Lbl::InExit : Lbl::ExExit, dev_, crn_, fn_, exit_format_, static_cast<int>(result_));
+    }
+#pragma GCC diagnostic pop
+
     int dev_;
     unsigned crn_;
     const char *fn_;
     bool internal_;
     bool left_ = false;
     long result_ = -1;
+    const char *exit_format_ = nullptr;
+    const char *exit_args_ = nullptr;
 };
 
 }  // namespace kvrn

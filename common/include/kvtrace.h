@@ -166,6 +166,20 @@ public:
         std::snprintf(text, sizeof text, "%s() Return %ld", fn, result);
         line(dev, l, text);
     }
+    // An entry or exit line with a detail of the call's own: the call form
+    // with that detail, or the plain form's text.
+    void vdetailf(Lbl l, int dev, unsigned crn, const char *fn, const char *fmt, va_list ap) const {
+        if (shape_.form == Form::Call)
+            return vcallf(l, dev, crn, fn, fmt, ap);
+        vlinef(dev, l, fmt, ap);
+    }
+    [[gnu::format(printf, 6, 7)]] void detailf(Lbl l, int dev, unsigned crn, const char *fn, const char *fmt,
+                                               ...) const {
+        va_list ap;
+        va_start(ap, fmt);
+        vdetailf(l, dev, crn, fn, fmt, ap);
+        va_end(ap);
+    }
     void error(int dev, unsigned crn, const char *fn, const char *text) const {
         if (!TlgEnabled())
             return;

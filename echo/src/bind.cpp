@@ -53,7 +53,9 @@ extern "C" int ec_libinit(void) {
 extern "C" int ec_qn5stub(int ddd, ...) {
     char args[32];
     std::snprintf(args, sizeof args, "ddd: %d", ddd);
-    ec::trace_enter(ddd, "ec_qn5stub", args);
+    ec::Guard g(ddd, "ec_qn5stub", true);
+    g.args(args);
+    g.exit_args(nullptr);  // the stub's exit line comes alone
     // A second-generation device keeps its last error in the second-generation
     // library: 15 goes there through the voice library's forwarder, as the
     // voice library's own not-implemented defaults record it.
@@ -62,8 +64,7 @@ extern "C" int ec_qn5stub(int ddd, ...) {
     else
         vc_set_lasterr(ddd, EVC_NOTIMP);
     ec::trace(ddd, g_CspTlgErrorLabel, "ec_qn5stub() execute");
-    ec::trace(ddd, g_CspTlgInternalExitLabel, "ec_qn5stub() Return -1");
-    return -1;
+    return g.fail();
 }
 
 namespace ec {

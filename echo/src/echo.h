@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hushline.h"
+#include "kventry.h"
 #include "kql.h"
 #include "tlg.h"
 #include "vcxx.h"
@@ -63,16 +64,22 @@ KVRN_API_END
 
 namespace ec {
 
-// Entry lines of a public operation: "<name>() Enter" and its argument line.
-void trace_enter(int ddd, const char *name, const char *args);
+// The library's traits of the shared entry guard: its entry points trace
+// under the Internal labels, "<name>() Enter" and their argument line, and
+// leave with the argument line again and an exit line of their own.
+struct Traits {
+    using Result = int;
+    static const kvrn::Tracer &tracer();
+    static void set_lasterr(int ddd, int code) { vc_set_lasterr(ddd, code); }
+};
+using Guard = kvrn::Guard<Traits>;
+
 // One line under a label, formatted.
 void trace(int ddd, TLG_HANDLE label, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-// The exit lines: the argument line again, then the return line.
-int trace_exit(int ddd, const char *args, const char *retfmt, int rc);
 
-// A refusal: the error line (with ddd), the last error code on ddd, then the
-// exit lines with -1.
-int refuse(int ddd, int code, const char *errline, const char *args, const char *retline);
+// A refusal: the error line (formatted with ddd), the last error code on
+// ddd, then -1.
+int refuse(Guard &g, int code, const char *errline);
 
 // Whether ddd is a second-generation device (the CSP library is loaded and
 // the device carries the generation tag).

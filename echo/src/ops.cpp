@@ -12,82 +12,77 @@ using StopFn = int (*)(int, unsigned long, unsigned short);
 const char kPairFailed[] = "((csp = _ec_is_valid_device()) < 0) Success";
 }  // namespace
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-
 extern "C" int ec_getxmitslot(int ddd, SC_TSINFO *sc_tsinfop) {
-    CspTlgInit();
+    ec::Guard g(ddd, "ec_getxmitslot", true);
     char args[64];
     std::snprintf(args, sizeof args, "ddd: %d, tsinfop: %p", ddd, static_cast<void *>(sc_tsinfop));
-    ec::trace_enter(ddd, "ec_getxmitslot", args);
+    g.args(args);
     int rc = 0;
     if (ec::forward<TsFn>(ddd, ec_qn5_getxmitslot_t, rc, ddd, sc_tsinfop))
-        return ec::trace_exit(ddd, args,
-                              "ec_getxmitslot Return func_table[ec_qn5_getxmitslot_t].fptr(ddd, tsinfop): %d", rc);
+        return g.ret(rc, "ec_getxmitslot Return func_table[ec_qn5_getxmitslot_t].fptr(ddd, tsinfop): %d");
     if (_ec_is_valid_device(ddd) < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, kPairFailed);
-        return ec::trace_exit(ddd, args, "ec_getxmitslot() Return -1", -1);
+        return g.fail();
     }
     if (!sc_tsinfop)
-        return ec::refuse(ddd, EVC_BADPARM,
-                          "(tsinfop == NULL) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d", args,
-                          "ec_getxmitslot() Return -1");
-    return ec::trace_exit(ddd, args, "ec_getxmitslot() Return rc: %d", vc_getxmitslotecr(ddd, sc_tsinfop));
+        return ec::refuse(g, EVC_BADPARM,
+                          "(tsinfop == NULL) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d");
+    return g.ret(vc_getxmitslotecr(ddd, sc_tsinfop), "ec_getxmitslot() Return rc: %d");
 }
 
 extern "C" int ec_listen(int ddd, SC_TSINFO *sc_tsinfop) {
-    CspTlgInit();
+    ec::Guard g(ddd, "ec_listen", true);
     char args[64];
     std::snprintf(args, sizeof args, "ddd: %d, tsinfop: %p", ddd, static_cast<void *>(sc_tsinfop));
-    ec::trace_enter(ddd, "ec_listen", args);
+    g.args(args);
     int rc = 0;
     if (ec::forward<TsFn>(ddd, ec_qn5_listen_t, rc, ddd, sc_tsinfop))
-        return ec::trace_exit(ddd, args, "ec_listen() Return func_table[ec_qn5_listen_t].fptr(ddd, tsinfop): %d", rc);
-    return ec::trace_exit(ddd, args, "ec_listen() Return rc: %d", vc_listenecr(ddd, sc_tsinfop));
+        return g.ret(rc, "ec_listen() Return func_table[ec_qn5_listen_t].fptr(ddd, tsinfop): %d");
+    return g.ret(vc_listenecr(ddd, sc_tsinfop), "ec_listen() Return rc: %d");
 }
 
 extern "C" int ec_unlisten(int ddd) {
-    CspTlgInit();
+    ec::Guard g(ddd, "ec_unlisten", true);
     char args[32];
     std::snprintf(args, sizeof args, "ddd: %d", ddd);
-    ec::trace_enter(ddd, "ec_unlisten", args);
+    g.args(args);
     int rc = 0;
     if (ec::forward<DevFn>(ddd, ec_qn5_unlisten_t, rc, ddd))
-        return ec::trace_exit(ddd, args, "ec_unlisten Return func_table[ec_qn5_unlisten_t].fptr(): %d", rc);
-    return ec::trace_exit(ddd, args, "ec_unlisten() Return rc: %d", vc_unlistenecr(ddd));
+        return g.ret(rc, "ec_unlisten Return func_table[ec_qn5_unlisten_t].fptr(): %d");
+    return g.ret(vc_unlistenecr(ddd), "ec_unlisten() Return rc: %d");
 }
 
 extern "C" int ec_rearm(int ddd) {
-    CspTlgInit();
+    ec::Guard g(ddd, "ec_rearm", true);
     char args[32];
     std::snprintf(args, sizeof args, "ddd: %d", ddd);
-    ec::trace_enter(ddd, "ec_rearm", args);
+    g.args(args);
     int rc = 0;
     if (ec::forward<DevFn>(ddd, ec_qn5_rearm_t, rc, ddd))
-        return ec::trace_exit(ddd, args, "ec_rearm() Return func_table[ec_qn5_rearm_t].fptr(ddd): %d", rc);
+        return g.ret(rc, "ec_rearm() Return func_table[ec_qn5_rearm_t].fptr(ddd): %d");
     int csp = _ec_is_valid_device(ddd);
     if (csp < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device(ddd)) < 0) Success");
-        return ec::trace_exit(ddd, args, "ec_rearm() Return -1", -1);
+        return g.fail();
     }
     rc = vc_rearm(ddd);
     if (rc == 0)
         rc = vc_rearm(csp);
-    return ec::trace_exit(ddd, args, "ec_rearm() Return rc: %d", rc);
+    return g.ret(rc, "ec_rearm() Return rc: %d");
 }
 
 extern "C" int ec_stopch(int ddd, unsigned long flags, unsigned short mode) {
-    CspTlgInit();
+    ec::Guard g(ddd, "ec_stopch", true);
     char args[80];
     std::snprintf(args, sizeof args, "ddd: %d, flags: %lu, mode: %hu", ddd, flags, mode);
-    ec::trace_enter(ddd, "ec_stopch", args);
+    g.args(args);
     int rc = 0;
     if (ec::forward<StopFn>(ddd, ec_qn5_stopch_t, rc, ddd, flags, mode))
-        return ec::trace_exit(ddd, args, "ec_stopch() Return func_table[ec_qn5_stopch_t].fptr(): %d", rc);
+        return g.ret(rc, "ec_stopch() Return func_table[ec_qn5_stopch_t].fptr(): %d");
     int csp = _ec_is_valid_device(ddd);
     if (csp < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device()) < 0 ) Success");
-        return ec::trace_exit(ddd, args, "ec_stopch() Return -1", -1);
+        return g.fail();
     }
     if (flags & 1)
         rc = vc_stopch(ddd, mode);
@@ -99,7 +94,5 @@ extern "C" int ec_stopch(int ddd, unsigned long flags, unsigned short mode) {
             ec::copy_lasterr(ddd, csp);
         }
     }
-    return ec::trace_exit(ddd, args, "ec_stopch() Return rc: %d", rc);
+    return g.ret(rc, "ec_stopch() Return rc: %d");
 }
-
-#pragma GCC diagnostic pop

@@ -39,37 +39,38 @@ int unsupported(int ddd, const char *line) {
 extern "C" int _ec_open(int ddd) {
     char args[32];
     std::snprintf(args, sizeof args, "ddd: %d", ddd);
-    ec::trace_enter(ddd, "_ec_open", args);
+    ec::Guard g(ddd, "_ec_open", true);
+    g.args(args);
     const char *name = vc_namep(ddd);
     if (!name) {
         unsupported(ddd, "name == NULL) Success, \t\t\t\t\tLast error set to: EEC_UNSUPPORTED on ddd: %d");
-        return ec::trace_exit(ddd, args, "_ec_open() Return -1", -1);
+        return g.fail();
     }
     char cspname[kCspNameMax + 1];
     int csp = csp_name(name, cspname) ? vc_open(cspname, 0) : -1;
     if (csp < 0) {
         unsupported(ddd, "((csp = vc_open()) < 0) Success, \t\t\t\t\tLast error set to: EEC_UNSUPPORTED on ddd: %d");
-        return ec::trace_exit(ddd, args, "_ec_open() Return -1", -1);
+        return g.fail();
     }
     _kq_deposit(ddd, VC_KEY_ECPAIR, reinterpret_cast<void *>(static_cast<intptr_t>(csp)));
     _kq_deposit(csp, EC_BACK_KEY, reinterpret_cast<void *>(static_cast<intptr_t>(ddd)));
-    return ec::trace_exit(ddd, args, "_ec_open() Return csp: %d", csp);
+    return g.ret(csp, "_ec_open() Return csp: %d");
 }
 
 extern "C" int _ec_is_valid_device(int ddd) {
     char args[32];
     std::snprintf(args, sizeof args, "ddd: %d", ddd);
-    ec::trace_enter(ddd, "_ec_is_valid_device", args);
+    ec::Guard g(ddd, "_ec_is_valid_device", true);
+    g.args(args);
     if (ddd < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "(ddd < 0) Success, \t\t\t\t\tLast error set to: EVC_BADDEV on ddd: %d",
                   ddd);
         vc_set_lasterr(ddd, EVC_BADDEV);
-        return ec::trace_exit(ddd, args, "_ec_is_valid_device() Return -1", -1);
+        return g.fail();
     }
     if (void *p = _kq_claim(ddd, VC_KEY_ECPAIR))
-        return ec::trace_exit(ddd, args, "_ec_is_valid_device() Return (int)ptr: %d",
-                              static_cast<int>(reinterpret_cast<intptr_t>(p)));
-    return ec::trace_exit(ddd, args, "_ec_is_valid_device() Return _ec_open(): %d", _ec_open(ddd));
+        return g.ret(static_cast<int>(reinterpret_cast<intptr_t>(p)), "_ec_is_valid_device() Return (int)ptr: %d");
+    return g.ret(_ec_open(ddd), "_ec_is_valid_device() Return _ec_open(): %d");
 }
 
 #pragma GCC diagnostic pop

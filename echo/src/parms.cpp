@@ -23,31 +23,32 @@ using ParmFn = int (*)(int, unsigned long, void *);
 #pragma GCC diagnostic ignored "-Wformat-security"
 
 extern "C" int ec_getparm(int ddd, unsigned long parm, void *valuep) {
-    CspTlgInit();
     char args[96], xargs[96];
     std::snprintf(args, sizeof args, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
     std::snprintf(xargs, sizeof xargs, "ddd: %d,parm: %lu, valuep: %p", ddd, parm, valuep);
-    ec::trace_enter(ddd, "ec_getparm", args);
+    ec::Guard g(ddd, "ec_getparm", true);
+    g.args(args);
     int rc = 0;
-    if (ec::forward<ParmFn>(ddd, ec_qn5_getparm_t, rc, ddd, parm, valuep))
-        return ec::trace_exit(ddd, xargs,
-                              "ec_getparm() Return func_table[ec_qn5_getparm_t].fptr(ddd, parm, valuep): %d", rc);
+    if (ec::forward<ParmFn>(ddd, ec_qn5_getparm_t, rc, ddd, parm, valuep)) {
+        g.exit_args(xargs);
+        return g.ret(rc, "ec_getparm() Return func_table[ec_qn5_getparm_t].fptr(ddd, parm, valuep): %d");
+    }
     if (ddd == 0) {
         // Device 0 keeps no last error: a NULL pointer is refused silently.
         if (!valuep)
-            return ec::trace_exit(ddd, args, "ec_getparm() Return -1", -1);
+            return g.fail();
         *static_cast<unsigned int *>(valuep) = _vc_max_databuf_sz;
-        return ec::trace_exit(ddd, xargs, "ec_getparm() Return 0", 0);
+        g.exit_args(xargs);
+        return g.ret(0);
     }
     int csp = _ec_is_valid_device(ddd);
     if (csp < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device()) < 0) Success");
-        return ec::trace_exit(ddd, args, "ec_getparm() Return -1", -1);
+        return g.fail();
     }
     if (!valuep)
-        return ec::refuse(ddd, EVC_BADPARM,
-                          "(valuep == NULL) < 0) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d", args,
-                          "ec_getparm() Return -1");
+        return ec::refuse(g, EVC_BADPARM,
+                          "(valuep == NULL) < 0) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d");
     if (parm == ECCH_XFERBUFFERSIZE) {
         ec::trace(ddd, g_CspTlgErrorLabel,
                   "For(parm) case: ECCH_XFERBUFFERSIZE,\t\t\t\t\tLast error set to EEC_UNSUPPORTED on ddd: %d, "
@@ -75,33 +76,33 @@ extern "C" int ec_getparm(int ddd, unsigned long parm, void *valuep) {
     } else {
         rc = vc_getparm(ddd, static_cast<unsigned>(parm), valuep);
     }
-    return ec::trace_exit(ddd, xargs, "ec_getparm() Return rc: %d", rc);
+    g.exit_args(xargs);
+    return g.ret(rc, "ec_getparm() Return rc: %d");
 }
 
 extern "C" int ec_setparm(int ddd, unsigned long parm, void *valuep) {
-    CspTlgInit();
     char args[96];
     std::snprintf(args, sizeof args, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
-    ec::trace_enter(ddd, "ec_setparm", args);
+    ec::Guard g(ddd, "ec_setparm", true);
+    g.args(args);
     int rc = 0;
     if (ec::forward<ParmFn>(ddd, ec_qn5_setparm_t, rc, ddd, parm, valuep))
-        return ec::trace_exit(ddd, args, "ec_setparm() Return func_table[ec_qn5_setparm_t].fptr(): %d", rc);
+        return g.ret(rc, "ec_setparm() Return func_table[ec_qn5_setparm_t].fptr(): %d");
     if (ddd == 0) {
         if (!valuep)
-            return ec::trace_exit(ddd, args, "ec_setparm() Return -1", -1);
+            return g.fail();
         int size = *static_cast<const int *>(valuep);
-        return ec::trace_exit(ddd, args, "ec_setparm() Return _ec_ECCH_XFERBUFFERSIZE_kludge(): %d",
-                              _ec_ECCH_XFERBUFFERSIZE_kludge(ddd, size));
+        return g.ret(_ec_ECCH_XFERBUFFERSIZE_kludge(ddd, size),
+                     "ec_setparm() Return _ec_ECCH_XFERBUFFERSIZE_kludge(): %d");
     }
     int csp = _ec_is_valid_device(ddd);
     if (csp < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device()) < 0) Success");
-        return ec::trace_exit(ddd, args, "ec_setparm() Return -1", -1);
+        return g.fail();
     }
     if (!valuep)
-        return ec::refuse(ddd, EVC_BADPARM,
-                          "(valuep == NULL) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d", args,
-                          "ec_setparm() Return -1");
+        return ec::refuse(g, EVC_BADPARM,
+                          "(valuep == NULL) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: %d");
     if (parm == ECCH_XFERBUFFERSIZE) {
         ec::trace(ddd, g_CspTlgErrorLabel,
                   "For (parm) case: ECCH_XFERBUFFERSIZE, Last error set to \t\t\t\t\tEEC_UNSUPPORTED on ddd: %d, rc "
@@ -137,7 +138,7 @@ extern "C" int ec_setparm(int ddd, unsigned long parm, void *valuep) {
     } else {
         rc = vc_setparm(ddd, static_cast<unsigned>(parm), valuep);
     }
-    return ec::trace_exit(ddd, args, "ec_setparm() Return rc: %d", rc);
+    return g.ret(rc, "ec_setparm() Return rc: %d");
 }
 
 #pragma GCC diagnostic pop

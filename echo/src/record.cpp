@@ -58,57 +58,56 @@ int await_record(int ddd) {
 extern "C" long _ec_dummy_seek(int, long offset, int) { return offset; }
 
 extern "C" int ec_reciottdata(int ddd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsigned short mode) {
-    CspTlgInit();
     char args[128];
     std::snprintf(args, sizeof args, "ddd: %d, iottp: %p, tptp: %p, xpbp: %p, mode: %hu", ddd,
                   static_cast<void *>(iotp), static_cast<void *>(tptp), static_cast<void *>(xpbp), mode);
-    ec::trace_enter(ddd, "ec_reciottdata", args);
+    ec::Guard g(ddd, "ec_reciottdata", true);
+    g.args(args);
     int rc = 0;
     if (ec::forward<RecFn>(ddd, ec_qn5_reciottdata_t, rc, ddd, iotp, tptp, xpbp, mode))
-        return ec::trace_exit(ddd, args, "ec_reciottdata() Return func_table[ec_qn5_reciottdata_t].fptr() %d", rc);
+        return g.ret(rc, "ec_reciottdata() Return func_table[ec_qn5_reciottdata_t].fptr() %d");
     int csp = _ec_is_valid_device(ddd);
     if (csp < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device()) < 0 )) Success");
-        return ec::trace_exit(ddd, args, "ec_reciottdata() Return -1", -1);
+        return g.fail();
     }
     VC_UIO uio{};
     vc_getuio(&uio);
     if (!install_uio(ddd, csp, uio))
-        return ec::trace_exit(ddd, args, "ec_reciottdata() Return -1", -1);
+        return g.fail();
     rc = record_on_csp(ddd, csp, iotp, tptp, xpbp, mode,
                        "(vc_reciottdata() < 0 ) Success,\t\t\t\t\tLast error set to ATDV_LASTERR() on ddd: %d");
-    return ec::trace_exit(ddd, args, "ec_reciottdata() Return rc: %d", rc);
+    return g.ret(rc, "ec_reciottdata() Return rc: %d");
 }
 
 extern "C" int ec_stream(int ddd, DV_TPT *tptp, VC_XPB *xpbp, EC_WRITEFN writefn, unsigned short mode) {
-    CspTlgInit();
     char args[128];
     std::snprintf(args, sizeof args, "ddd: %d, tptp: %p, xpbp: %p, callback: %p, mode: %hu", ddd,
                   static_cast<void *>(tptp), static_cast<void *>(xpbp), reinterpret_cast<void *>(writefn), mode);
-    ec::trace_enter(ddd, "ec_stream", args);
+    ec::Guard g(ddd, "ec_stream", true);
+    g.args(args);
     std::snprintf(args, sizeof args, "ddd: %d, tptp: %p, xpbp: %p, mode: %hu", ddd, static_cast<void *>(tptp),
                   static_cast<void *>(xpbp), mode);
     int rc = 0;
     if (ec::forward<StreamFn>(ddd, ec_qn5_stream_t, rc, ddd, tptp, xpbp, writefn, mode))
-        return ec::trace_exit(ddd, args, "ec_stream() Return func_table[ec_qn5_stream_t].fptr(): %d", rc);
+        return g.ret(rc, "ec_stream() Return func_table[ec_qn5_stream_t].fptr(): %d");
     int csp = _ec_is_valid_device(ddd);
     if (csp < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "((csp = _ec_is_valid_device()) < 0 ) Success");
-        return ec::trace_exit(ddd, args, "ec_stream() Return -1", -1);
+        return g.fail();
     }
     // The channel's record holds the transfer entry: its handle must index
     // the device table and carry a record.
     int handle = kq_claimdev(ddd);
     if (handle < 0 || handle >= VC_MAX_DEVICES || !vc_handle[handle].vc_devp) {
-        vc_set_lasterr(ddd, EVC_BADDEV);
-        return -1;
+        g.no_exit();  // this refusal has always ended on the entry lines
+        return g.fail(EVC_BADDEV);
     }
     if (!writefn)
-        return ec::refuse(ddd, EVC_BADPARM,
-                          "(callback == NULL) Success, \t\t\t\t\tLast error set to: EVC_BADPARM On ddd: %d", args,
-                          "ec_stream() Return -1");
+        return ec::refuse(g, EVC_BADPARM,
+                          "(callback == NULL) Success, \t\t\t\t\tLast error set to: EVC_BADPARM On ddd: %d");
     if (!install_uio(ddd, csp, VC_UIO{nullptr, writefn, &_ec_dummy_seek}))
-        return ec::trace_exit(ddd, args, "ec_stream() Return -1", -1);
+        return g.fail();
     VC_IOTT *entry = &vc_handle[handle].vc_devp->dv_iott;
     *entry = VC_IOTT{};
     entry->io_type = kUioLast;
@@ -117,7 +116,7 @@ extern "C" int ec_stream(int ddd, DV_TPT *tptp, VC_XPB *xpbp, EC_WRITEFN writefn
     entry->io_length = -1;
     rc = record_on_csp(ddd, csp, entry, tptp, xpbp, mode,
                        "(vc_reciottdata() < 0 ) Success, \t\t\t\t\tLast error set to: ATDV_LASTERR() On ddd: %d");
-    return ec::trace_exit(ddd, args, "ec_stream() Return rc: %d", rc);
+    return g.ret(rc, "ec_stream() Return rc: %d");
 }
 
 #pragma GCC diagnostic pop

@@ -1,5 +1,5 @@
-// Trace handles of the echo-canceller library and the lines every operation
-// writes through its tracer: the voice library's trace module, ten labels
+// Trace handles of the echo-canceller library and its tracer, which the
+// entry guard writes through: the voice library's trace module, ten labels
 // fetched once.
 #include <cstdarg>
 #include <cstdio>
@@ -26,11 +26,16 @@ namespace {
 using kvrn::Lbl;
 using kvrn::Tracer;
 constexpr Tracer::Row kRows[] = {
-    {Lbl::InEntry, &g_CspTlgInternalEntryLabel},   {Lbl::InExit, &g_CspTlgInternalExitLabel},
-    {Lbl::InEntryArgs, &g_CspTlgInternalEntryArgs}, {Lbl::InExitArgs, &g_CspTlgInternalExitArgs},
-    {Lbl::Error, &g_CspTlgErrorLabel},             {Lbl::Warning, &g_CspTlgWarningLabel},
-    {Lbl::ExEntry, &g_CspTlgExternalEntryLabel},   {Lbl::ExExit, &g_CspTlgExternalExitLabel},
-    {Lbl::ExEntryArgs, &g_CspTlgExternalEntryArgs}, {Lbl::ExExitArgs, &g_CspTlgExternalExitArgs},
+    {Lbl::InEntry, &g_CspTlgInternalEntryLabel},
+    {Lbl::InExit, &g_CspTlgInternalExitLabel},
+    {Lbl::InEntryArgs, &g_CspTlgInternalEntryArgs},
+    {Lbl::InExitArgs, &g_CspTlgInternalExitArgs},
+    {Lbl::Error, &g_CspTlgErrorLabel},
+    {Lbl::Warning, &g_CspTlgWarningLabel},
+    {Lbl::ExEntry, &g_CspTlgExternalEntryLabel},
+    {Lbl::ExExit, &g_CspTlgExternalExitLabel},
+    {Lbl::ExEntryArgs, &g_CspTlgExternalEntryArgs},
+    {Lbl::ExExitArgs, &g_CspTlgExternalExitArgs},
 };
 // The voice library's module, as it is when the first line is traced.
 void share_module() { g_CspTlgModuleHandle = g_VceTlgModuleHandle; }
@@ -44,10 +49,7 @@ extern "C" int CspTlgInit(void) { return kTracer.ready() ? 0 : -1; }
 
 namespace ec {
 
-void trace_enter(int ddd, const char *name, const char *args) {
-    kTracer.enter(Lbl::InEntry, ddd, 0, name);
-    kTracer.line(ddd, Lbl::InEntryArgs, args);
-}
+const kvrn::Tracer &Traits::tracer() { return kTracer; }
 
 void trace(int ddd, TLG_HANDLE label, const char *fmt, ...) {
     va_list ap;
@@ -58,15 +60,9 @@ void trace(int ddd, TLG_HANDLE label, const char *fmt, ...) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int trace_exit(int ddd, const char *args, const char *retfmt, int rc) {
-    kTracer.line(ddd, Lbl::InExitArgs, args);
-    trace(ddd, g_CspTlgInternalExitLabel, retfmt, rc);
-    return rc;
-}
-int refuse(int ddd, int code, const char *errline, const char *args, const char *retline) {
-    trace(ddd, g_CspTlgErrorLabel, errline, ddd);
-    vc_set_lasterr(ddd, code);
-    return trace_exit(ddd, args, retline, -1);
+int refuse(Guard &g, int code, const char *errline) {
+    trace(g.dev(), g_CspTlgErrorLabel, errline, g.dev());
+    return g.fail(code);
 }
 #pragma GCC diagnostic pop
 

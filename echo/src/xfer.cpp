@@ -29,11 +29,11 @@ int row_of(int size) {
 extern "C" int _ec_ECCH_XFERBUFFERSIZE_kludge(int ddd, int size) {
     char args[48];
     std::snprintf(args, sizeof args, "ddd: %d, size: %d", ddd, size);
-    ec::trace_enter(ddd, "_ec_ECCH_XFERBUFFERSIZE_kludge", args);
+    ec::Guard g(ddd, "_ec_ECCH_XFERBUFFERSIZE_kludge", true);
+    g.args(args);
     if (_vc_max_databuf_sz != 0)
-        return ec::refuse(ddd, EEC_UNSUPPORTED,
-                          "(_vc_max_databuf_sz != 0) Success,\t\t\t\t\tLast error set to: EEC_UNSUPPORTED On ddd: %d",
-                          args, "_ec_ECCH_XFERBUFFERSIZE_kludge() Return -1");
+        return ec::refuse(g, EEC_UNSUPPORTED,
+                          "(_vc_max_databuf_sz != 0) Success,\t\t\t\t\tLast error set to: EEC_UNSUPPORTED On ddd: %d");
     int rc;
     int row = row_of(size);
     if (row >= 0) {
@@ -52,9 +52,8 @@ extern "C" int _ec_ECCH_XFERBUFFERSIZE_kludge(int ddd, int size) {
         vc_set_lasterr(ddd, EVC_BADPARM);
         rc = -1;
     }
-    return ec::trace_exit(
-        ddd, args, rc == 0 ? "_ec_ECCH_XFERBUFFERSIZE_kludge() Return 0" : "_ec_ECCH_XFERBUFFERSIZE_kludge() Return -1",
-        rc);
+    return g.ret(rc,
+                 rc == 0 ? "_ec_ECCH_XFERBUFFERSIZE_kludge() Return 0" : "_ec_ECCH_XFERBUFFERSIZE_kludge() Return -1");
 }
 
 #pragma GCC diagnostic pop

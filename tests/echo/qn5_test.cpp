@@ -16,6 +16,7 @@
 #include "isolated.h"
 #include "qn5_journal.h"
 #include "tlg.h"
+#include "trace_capture.h"
 #include "vcxx_internal.h"
 
 namespace {
@@ -102,6 +103,90 @@ TEST(EchoQn5, AMissingEntryIsNotImplemented) {
     j.set_result("ec_rearm", 0);
     EXPECT_EQ(ec_rearm(dev), 0);
     TlgTestCapture(0);
+}
+
+// The lines of the forwarded calls, each with the exit text of its own,
+// held to a fixed listing.
+TEST(EchoQn5, TraceLinesOfTheForwardedCalls) {
+    KVRN_REEXEC_WITH_ENV({"LD_LIBRARY_PATH=" VCQN5_FULL_DIR, "KVRN_DEVROOT", "KVRN_QN5_JOURNAL"});
+    const int dev = vc_open("QN5B1C1", 0);
+    ASSERT_GT(dev, 0);
+    qn5_journal j;
+    ASSERT_EQ(qn5_journal_bind(QN5CSPLibHandle, &j), 0);
+    unsigned int v = 3;
+    SC_TSINFO ts{};
+    VC_IOTT iott{};
+    DV_TPT tpt{};
+    VC_XPB xpb{};
+    kvrn::test::TraceListing list;
+    long result = 40;
+    auto add = [&](const char *name, const std::function<void()> &call) {
+        j.reset();
+        j.set_result(name, ++result);
+        list.add(call);
+    };
+    add("ec_getparm", [&] { ec_getparm(dev, 0x30000005UL, &v); });
+    add("ec_setparm", [&] { ec_setparm(dev, 7, &v); });
+    add("ec_getxmitslot", [&] { ec_getxmitslot(dev, &ts); });
+    add("ec_listen", [&] { ec_listen(dev, &ts); });
+    add("ec_unlisten", [&] { ec_unlisten(dev); });
+    add("ec_rearm", [&] { ec_rearm(dev); });
+    add("ec_stopch", [&] { ec_stopch(dev, 3, 0x8000); });
+    add("ec_reciottdata", [&] { ec_reciottdata(dev, &iott, &tpt, &xpb, 0x8000); });
+    add("ec_stream", [&] { ec_stream(dev, &tpt, &xpb, write_cb, 1); });
+    std::vector<std::string> want = {
+    "libvcxx.so|<dev>|Internal_Entry|ec_getparm() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>, parm: 805306373, valuep: 0x<addr>",
+    "libvcxx.so|-1|Internal_Entry|ec_libinit() Enters",
+    "libvcxx.so|-1|Internal_Exit|ec_libint() Exit",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>,parm: 805306373, valuep: 0x<addr>",
+    "libvcxx.so|<dev>|Internal_Exit|ec_getparm() Return func_table[ec_qn5_getparm_t].fptr(ddd, parm, valuep): 41",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_setparm() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>, parm: 7, valuep: 0x<addr>",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>, parm: 7, valuep: 0x<addr>",
+    "libvcxx.so|<dev>|Internal_Exit|ec_setparm() Return func_table[ec_qn5_setparm_t].fptr(): 42",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_getxmitslot() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>, tsinfop: 0x<addr>",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>, tsinfop: 0x<addr>",
+    "libvcxx.so|<dev>|Internal_Exit|ec_getxmitslot Return func_table[ec_qn5_getxmitslot_t].fptr(ddd, tsinfop): 43",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_listen() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>, tsinfop: 0x<addr>",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>, tsinfop: 0x<addr>",
+    "libvcxx.so|<dev>|Internal_Exit|ec_listen() Return func_table[ec_qn5_listen_t].fptr(ddd, tsinfop): 44",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_unlisten() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>",
+    "libvcxx.so|<dev>|Internal_Exit|ec_unlisten Return func_table[ec_qn5_unlisten_t].fptr(): 45",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_rearm() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>",
+    "libvcxx.so|<dev>|Internal_Exit|ec_rearm() Return func_table[ec_qn5_rearm_t].fptr(ddd): 46",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_stopch() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>, flags: 3, mode: 32768",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>, flags: 3, mode: 32768",
+    "libvcxx.so|<dev>|Internal_Exit|ec_stopch() Return func_table[ec_qn5_stopch_t].fptr(): 47",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_reciottdata() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>, iottp: 0x<addr>, tptp: 0x<addr>, xpbp: 0x<addr>, mode: 32768",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>, iottp: 0x<addr>, tptp: 0x<addr>, xpbp: 0x<addr>, mode: 32768",
+    "libvcxx.so|<dev>|Internal_Exit|ec_reciottdata() Return func_table[ec_qn5_reciottdata_t].fptr() 48",
+    "errno=0",
+    "libvcxx.so|<dev>|Internal_Entry|ec_stream() Enter",
+    "libvcxx.so|<dev>|Internal_Entry_Args|ddd: <dev>, tptp: 0x<addr>, xpbp: 0x<addr>, callback: 0x<addr>, mode: 1",
+    "libvcxx.so|<dev>|Internal_Exit_Args|ddd: <dev>, tptp: 0x<addr>, xpbp: 0x<addr>, mode: 1",
+    "libvcxx.so|<dev>|Internal_Exit|ec_stream() Return func_table[ec_qn5_stream_t].fptr(): 49",
+    "errno=0",
+    };
+    for (std::string &w : want)
+        for (auto at = w.find("<dev>"); at != std::string::npos; at = w.find("<dev>"))
+            w.replace(at, 5, std::to_string(dev));
+    EXPECT_EQ(list.lines, want) << kvrn::test::as_listing(list.lines);
 }
 
 }  // namespace

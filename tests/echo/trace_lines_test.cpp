@@ -1,9 +1,13 @@
 // The entry, exit and error lines of the echo-canceller entry points, held
-// to a fixed listing: each call fails on a channel that is not open, and the
-// errno it leaves is listed after its lines (the voice library's own lines
-// included).
+// to a fixed listing: calls that fail on a channel that is not open, then
+// the refusals, device 0 and the calls that end without a driver message on
+// a paired channel. The errno each call leaves is listed after its lines
+// (the voice library's own lines included).
 #include <cerrno>
 #include <string>
+
+// The fake first: its headers come before the voice library's macros.
+#include "echo_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +262,149 @@ TEST(EchoTraceLines, EntryExitAndErrorLinesOfFailingCalls) {
         "errno=0",
     };
     EXPECT_EQ(list.lines, want) << kvrn::test::as_listing(list.lines);
+}
+
+// The exits the failing calls above do not reach: each refusal, the
+// parameters kept by the library, a stop of nothing, device 0, the stub and
+// the transfer size chosen already; none sends the driver anything.
+class EchoTraceLinesPaired : public ectest::EchoFake {};
+
+TEST_F(EchoTraceLinesPaired, RefusalsDeviceZeroAndTheLibrarysOwnParameters) {
+    ASSERT_GT(pair(), 0);
+    kvrn::test::TraceListing list;
+    auto add = [&](const std::function<void()> &call) { list.add(call); };
+    unsigned int v = 1;
+    add([&] { ec_getparm(ch, ECCH_XFERBUFFERSIZE, &v); });
+    add([&] { ec_setparm(ch, ECCH_XFERBUFFERSIZE, &v); });
+    add([&] { ec_getparm(ch, VCCH_SPEECHSNR, nullptr); });
+    add([&] { ec_setparm(ch, VCCH_SPEECHSNR, nullptr); });
+    add([&] { ec_getxmitslot(ch, nullptr); });
+    add([&] { ec_stream(ch, nullptr, nullptr, nullptr, 0); });
+    add([&] { ec_setparm(ch, ECCH_PLAYEVTREPORT, &v); });
+    add([&] { ec_getparm(ch, ECCH_PLAYEVTREPORT, &v); });
+    add([&] { ec_stopch(ch, 0, 0); });
+    add([&] { ec_getparm(0, 1, nullptr); });
+    add([&] { ec_setparm(0, 1, nullptr); });
+    add([&] { ec_getparm(0, 1, &v); });
+    add([&] { ec_qn5stub(ch); });
+    add([&] { _ec_ECCH_XFERBUFFERSIZE_kludge(0, 100); });
+    const std::vector<std::string> want = {
+    "libvcxx.so|2|Internal_Entry|ec_getparm() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, parm: 805306373, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Error|For(parm) case: ECCH_XFERBUFFERSIZE,\t\t\t\t\tLast error set to EEC_UNSUPPORTED on ddd: 2, \t\t\t\t\trc set to: -1",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2,parm: 805306373, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Exit|ec_getparm() Return rc: -1",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_setparm() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, parm: 805306373, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Error|For (parm) case: ECCH_XFERBUFFERSIZE, Last error set to \t\t\t\t\tEEC_UNSUPPORTED on ddd: 2, rc set to -1",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2, parm: 805306373, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Exit|ec_setparm() Return rc: -1",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_getparm() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, parm: 536871444, valuep: (nil)",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Error|(valuep == NULL) < 0) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2, parm: 536871444, valuep: (nil)",
+    "libvcxx.so|2|Internal_Exit|ec_getparm() Return -1",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_setparm() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, parm: 536871444, valuep: (nil)",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Error|(valuep == NULL) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2, parm: 536871444, valuep: (nil)",
+    "libvcxx.so|2|Internal_Exit|ec_setparm() Return -1",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_getxmitslot() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, tsinfop: (nil)",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Error|(tsinfop == NULL) Success,\t\t\t\t\tLast error set to EVC_BADPARM on ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2, tsinfop: (nil)",
+    "libvcxx.so|2|Internal_Exit|ec_getxmitslot() Return -1",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_stream() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, tptp: (nil), xpbp: (nil), callback: (nil), mode: 0",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Error|(callback == NULL) Success, \t\t\t\t\tLast error set to: EVC_BADPARM On ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2, tptp: (nil), xpbp: (nil), mode: 0",
+    "libvcxx.so|2|Internal_Exit|ec_stream() Return -1",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_setparm() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, parm: 805306377, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2, parm: 805306377, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Exit|ec_setparm() Return rc: 0",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_getparm() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, parm: 805306377, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2,parm: 805306377, valuep: 0x<addr>",
+    "libvcxx.so|2|Internal_Exit|ec_getparm() Return rc: 0",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_stopch() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2, flags: 0, mode: 0",
+    "libvcxx.so|2|Internal_Entry|_ec_is_valid_device() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2",
+    "libvcxx.so|2|Internal_Exit|_ec_is_valid_device() Return (int)ptr: 4",
+    "libvcxx.so|2|Internal_Exit_Args|ddd: 2, flags: 0, mode: 0",
+    "libvcxx.so|2|Internal_Exit|ec_stopch() Return rc: 0",
+    "errno=0",
+    "libvcxx.so|0|Internal_Entry|ec_getparm() Enter",
+    "libvcxx.so|0|Internal_Entry_Args|ddd: 0, parm: 1, valuep: (nil)",
+    "libvcxx.so|0|Internal_Exit_Args|ddd: 0, parm: 1, valuep: (nil)",
+    "libvcxx.so|0|Internal_Exit|ec_getparm() Return -1",
+    "errno=0",
+    "libvcxx.so|0|Internal_Entry|ec_setparm() Enter",
+    "libvcxx.so|0|Internal_Entry_Args|ddd: 0, parm: 1, valuep: (nil)",
+    "libvcxx.so|0|Internal_Exit_Args|ddd: 0, parm: 1, valuep: (nil)",
+    "libvcxx.so|0|Internal_Exit|ec_setparm() Return -1",
+    "errno=0",
+    "libvcxx.so|0|Internal_Entry|ec_getparm() Enter",
+    "libvcxx.so|0|Internal_Entry_Args|ddd: 0, parm: 1, valuep: 0x<addr>",
+    "libvcxx.so|0|Internal_Exit_Args|ddd: 0,parm: 1, valuep: 0x<addr>",
+    "libvcxx.so|0|Internal_Exit|ec_getparm() Return 0",
+    "errno=0",
+    "libvcxx.so|2|Internal_Entry|ec_qn5stub() Enter",
+    "libvcxx.so|2|Internal_Entry_Args|ddd: 2",
+    "libvcxx.so|2|Error|ec_qn5stub() execute",
+    "libvcxx.so|2|Internal_Exit|ec_qn5stub() Return -1",
+    "errno=0",
+    "libvcxx.so|0|Internal_Entry|_ec_ECCH_XFERBUFFERSIZE_kludge() Enter",
+    "libvcxx.so|0|Internal_Entry_Args|ddd: 0, size: 100",
+    "libvcxx.so|0|Error|(_vc_max_databuf_sz != 0) Success,\t\t\t\t\tLast error set to: EEC_UNSUPPORTED On ddd: 0",
+    "libvcxx.so|0|Internal_Exit_Args|ddd: 0, size: 100",
+    "libvcxx.so|0|Internal_Exit|_ec_ECCH_XFERBUFFERSIZE_kludge() Return -1",
+    "errno=0",
+    };
+    EXPECT_EQ(list.lines, want) << kvrn::test::as_listing(list.lines);
+    EXPECT_FALSE(drv.next_message(std::chrono::milliseconds(100)));
 }
 
 }  // namespace

@@ -159,4 +159,30 @@ TEST(UcisStart, TraceLinesOfStartAndStop) {
     });
 }
 
+// The lines of calls forwarded to the ISDN call control, made and failed,
+// held to a fixed listing.
+TEST(UcisStart, TraceLinesOfForwardedCalls) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        UC_FUNC *f = isdnfunc();
+        auto accept = word<int (*)(int, int, int, unsigned)>(f, 1);
+        auto restart = word<int (*)(int, unsigned)>(f, 25);
+        std::vector<std::string> got = kvrn::test::trace_lines([&] {
+            accept(5, 9, 2, 0x8000);
+            restart(5, 0);
+            t.set_result("cc_AcceptCall", -7);
+            accept(5, 9, 2, 0x8000);
+        });
+        const std::vector<std::string> want = {
+        "libucis.so|5|Internal_Entry|5,0x9,ucis_AcceptCall(),",
+        "libucis.so|5|Internal_Exit|5,0x9,ucis_AcceptCall(),return 0",
+        "libucis.so|5|Internal_Entry|5,0x0,ucis_Restart(),",
+        "libucis.so|5|Internal_Exit|5,0x0,ucis_Restart(),return 0",
+        "libucis.so|5|Internal_Entry|5,0x9,ucis_AcceptCall(),",
+        "libucis.so|5|Error|5,0x9,ucis_AcceptCall(),cc_AcceptCall failed",
+        };
+        EXPECT_EQ(got, want) << kvrn::test::as_listing(got);
+    });
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
 // Internal state and helpers of libucis shared by its sources: the core's
 // table and library id, the calls into core slots, the per-line-device
-// records and the trace lines.
+// records, the trace lines and the entry guard.
 #pragma once
 
 #include <cstdint>
 
 #include "cclib.h"
+#include "kventry.h"
 #include "ucis.h"
 
 namespace ucis {
@@ -57,6 +58,17 @@ void attr_release(UcisAttr *a);
 
 // Trace labels.
 enum class Label { Entry, Exit, Info, Warning, Error, Events };
+
+// The adapter's traits of the shared entry guard: call-form lines under the
+// Internal labels, each entry point with details of its own
+// (kvrn::Detailed); a failure sets the call control's error.
+struct Traits {
+    using Result = int;
+    static const kvrn::Tracer &tracer();
+    static void set_lasterr(int, int code) { cc_seterror(code); }
+};
+using Guard = kvrn::Guard<Traits>;
+
 void trace_init();
 void trace(Label l, int dev, unsigned crn, const char *func, const char *fmt, ...)
     __attribute__((format(printf, 5, 6)));

@@ -23,15 +23,16 @@ template <typename T> T *block_of(void *rec) {
     return rec ? static_cast<T *>(static_cast<UCWrapped *>(rec)->isdn) : nullptr;
 }
 
+// A failed call ends on its error line.
 template <typename F> int forward(const char *func, const char *isdn_name, int dev, unsigned crn, F call) {
-    trace(Label::Entry, dev, crn, func, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, crn, func, "%s", "");
     int r = call();
     if (r < 0) {
         trace(Label::Error, dev, crn, func, "%s failed", isdn_name);
-        return -1;
+        g.no_exit();
+        return g.fail();
     }
-    trace(Label::Exit, dev, crn, func, "return 0");
-    return 0;
+    return g.ret(0, "return 0");
 }
 
 #define FWD(isdn, dev, crn, expr) forward(__func__, #isdn, dev, static_cast<unsigned>(crn), [&] { return isdn expr; })

@@ -18,10 +18,13 @@ extern "C" {
 
 KVRN_API int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB) {
     ucis::trace_init();
-    trace(Label::Entry, 0, 0, "is_Start", "pStruct=0x%lX,pCCLIB=0x%lX", reinterpret_cast<unsigned long>(pStruct),
-          reinterpret_cast<unsigned long>(pCCLIB));
-    if (!pCCLIB)
-        return -1;
+    ucis::Guard entry(kvrn::Detailed{}, 0, 0, "is_Start", "pStruct=0x%lX,pCCLIB=0x%lX",
+                      reinterpret_cast<unsigned long>(pStruct), reinterpret_cast<unsigned long>(pCCLIB));
+    // The failures end on the entry line or their error line.
+    if (!pCCLIB) {
+        entry.no_exit();
+        return entry.fail();
+    }
     ucis::Globals &g = ucis::globals();
     g.core = pCCLIB->core_functbl;
     g.libid = pCCLIB->libid;
@@ -31,7 +34,8 @@ KVRN_API int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB) {
     int r = ucis::core_call<int>(UCCORE_REGISTER_ASO, -1, &ucis::logical_aso(), &g.ams);
     if (r < 0) {
         trace(Label::Error, 0, 0, "is_Start", "uc_alarmdb_RegisterAlarmSourceObject failed");
-        return -1;
+        entry.no_exit();
+        return entry.fail();
     }
     cc_WorkingUnderUC(ucis_ProcessUCEvent);
     ucis::init_object_templates();
@@ -48,19 +52,18 @@ KVRN_API int is_Start(UCStartList *pStruct, CCLibRecord *pCCLIB) {
         }
     }
     ucis::fill_event_table(blk);
-    trace(Label::Exit, 0, 0, "is_Start", "return 0");
-    return 0;
+    return entry.ret(0, "return 0");
 }
 
 int ucis_Stop(void) {
-    trace(Label::Entry, 0, 0, "ucis_Stop", "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, 0, 0, "ucis_Stop", "%s", "");
     int r = ucis::core_call<int>(UCCORE_DEREGISTER_ASO, -1, ucis::logical_aso().id);
     if (r < 0) {
         trace(Label::Error, 0, 0, "ucis_Stop", "uc_alarmdb_DeregisterAlarmSourceObject failed");
-        return -1;
+        g.no_exit();
+        return g.fail();
     }
-    trace(Label::Exit, 0, 0, "ucis_Stop", "return 1");
-    return 1;
+    return g.ret(1, "return 1");
 }
 
 }  // extern "C"

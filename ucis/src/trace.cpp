@@ -29,6 +29,8 @@ constinit const Tracer kTracer("libucis.so", &g_module, kRows, {Tracer::Client::
 
 }  // namespace
 
+const kvrn::Tracer &Traits::tracer() { return kTracer; }
+
 void trace_init() { kTracer.ready(); }
 
 void trace(Label l, int dev, unsigned crn, const char *func, const char *fmt, ...) {

@@ -3,7 +3,9 @@
 // keep events from handlers (they stay queued, in order, for later); kq_hold
 // also stops the runtime thread from reading streams. Releasing the last
 // hold, or a change of mode, lets the runtime thread and plain waits look at
-// the queue again.
+// the unmatched queue again: they are woken only when it holds something
+// (holds and the mode decide only who takes its events), and always when the
+// released hold is the one that stopped the reading of streams.
 #include "runtime.h"
 
 using namespace kql;
@@ -28,7 +30,7 @@ int release(std::atomic<int> Runtime::*counter) {
         set_err(E_NOHOLD);
         return -1;
     }
-    if (--(r.*counter) == 0)
+    if (--(r.*counter) == 0 && (counter == &Runtime::hold_streams || !r.unmatched.empty()))
         signal_all(r);
     return 0;
 }
@@ -69,7 +71,8 @@ extern "C" int kq_setparm(int dev, int parm, void *valuep) {
         r.mode = v;
         if (v == 1)
             ensure_thread_locked(r);
-        signal_all(r);
+        if (!r.unmatched.empty())
+            signal_all(r);
     }
     return 0;
 }

@@ -78,6 +78,13 @@ static void signal(Scanner *s, WakeList *later) {
         return;
     }
     s->word.fetch_add(1, std::memory_order_release);
+    if (s->lent_fd >= 0) {
+        // It sleeps in poll beside its stream, or finds the event itself
+        // when the post is its own retriever's.
+        wake_lent(*s);
+        if (s->owner == &ts())
+            return;
+    }
     if (later && later->n < WakeList::kMax)
         later->words[later->n++] = &s->word;
     else
@@ -105,6 +112,7 @@ void enqueue(Event *e) {
         std::lock_guard<std::mutex> lk(r.mu);
         restart_after_fork_locked(r);
         e->seq = ++r.seq;
+        note_stream_locked(r, e->dev);
         for (Match *m : r.matches) {
             if (m->covers(e->dev, e->type)) {
                 e->owner = m;

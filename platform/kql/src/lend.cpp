@@ -66,13 +66,12 @@ void drain(int fd) {
 
 bool lent_service(long timeout_ms) {
     ThreadState &t = ts();
-    Runtime &r = rt();
     Stream *s = t.lent.get();
     if (!s || t.lent_fd < 0 || s->state.load() != Stream::Lent || s->lender.load() != &t || s->dead.load())
         return false;
     // Under kq_hold nobody reads streams: the wait sleeps on the thread's
     // eventfd until the release signals it.
-    bool read_it = r.hold_streams.load() == 0;
+    bool read_it = !streams_held();
     pollfd p[2] = {{t.lent_fd, POLLIN, 0}, {s->rfd, POLLIN, 0}};
     int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min(timeout_ms, 0x7fffffffL));
     int n = poll(p, read_it ? 2 : 1, timeout);

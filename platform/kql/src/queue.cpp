@@ -97,6 +97,27 @@ void signal_scanners(Runtime &r, const Event *e, WakeList &later) {
             signal(s, &later);
 }
 
+void signal_deliverable(Runtime &r) {
+    // Only the unmatched queue's events change hands with holds and the
+    // mode: the runtime thread's (handlers in mode 1) and plain waits'.
+    bool dispatch = false;
+    for (Event *e = r.unmatched.head; e && !dispatch; e = e->next)
+        dispatch = runtime_may_dispatch(r, e);
+    for (Scanner *s : r.scanners) {
+        if (s->kind != ScanKind::Next)
+            continue;
+        for (Event *e = r.unmatched.head; e; e = e->next)
+            if (scanner_accepts(r, *s, e)) {
+                signal(s, nullptr);
+                break;
+            }
+    }
+    if (dispatch) {
+        r.dispatch_hint.store(true);
+        wake_runtime();
+    }
+}
+
 void signal_all(Runtime &r) {
     for (Scanner *s : r.scanners)
         signal(s, nullptr);

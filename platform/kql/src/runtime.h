@@ -151,6 +151,9 @@ struct Runtime {
     std::atomic<int> hold_evt{0};
     std::atomic<int> hold_all{0};
     std::atomic<int> hold_streams{0};
+    // Set by a reader that kq_hold kept from its streams, so that the last
+    // release wakes it (streams_held()).
+    std::atomic<bool> hold_blocked{false};
     // Set whenever queued events may have become the runtime thread's to
     // hand to handlers; the runtime thread clears it before it looks.
     std::atomic<bool> dispatch_hint{false};
@@ -239,6 +242,13 @@ bool runtime_may_dispatch(const Runtime &r, const Event *e);
 bool scanner_accepts(const Runtime &r, const Scanner &s, const Event *e);
 void signal_scanners(Runtime &r, const Event *e, WakeList &later);
 void signal_all(Runtime &r);
+// Wakes the runtime thread and the plain waits only for what the unmatched
+// queue holds for them now (after a hold's release or a change of mode).
+void signal_deliverable(Runtime &r);
+
+// Whether kq_hold keeps the caller from reading streams now; when it does,
+// the last release will wake the readers.
+bool streams_held();
 
 // Wakes the runtime thread (safe from any thread, with or without the lock).
 void wake_runtime();

@@ -47,7 +47,7 @@ struct PollSet {
 void build_pollset(PollSet &p) {
     Runtime &r = rt();
     p.fds.push_back({r.wakefd, POLLIN, 0});
-    if (r.hold_streams.load() > 0)
+    if (streams_held())
         return;
     std::lock_guard<std::mutex> lk(r.streams_mu);
     for (auto &[id, s] : r.streams) {
@@ -205,7 +205,7 @@ void service_main(long timeout_ms) {
     static EpollView view;
     Runtime &r = rt();
     int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min(timeout_ms, 0x7fffffffL));
-    if (r.hold_streams.load() > 0) {
+    if (streams_held()) {
         pollfd p{r.wakefd, POLLIN, 0};
         if (poll(&p, 1, timeout) > 0 && p.revents)
             drain_wake();

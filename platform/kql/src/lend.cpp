@@ -10,7 +10,8 @@
 // set's level-triggered readiness hands them to the runtime thread.
 //
 // Which stream serves a device is learnt from the posts retrievers make
-// (note_stream). The registration of an atomic match, which comes before
+// (note_stream); a wait for the next event of any device borrows the
+// process's stream when it has only one. The registration of an atomic match, which comes before
 // the command is sent, already borrows the stream, so that the answer never
 // wakes the runtime thread; the deletion of the match gives it back. A
 // borrower that does not come to wait loses the stream to the runtime
@@ -105,7 +106,12 @@ void note_stream_locked(Runtime &r, long dev) {
     }
 }
 
-int stream_for_locked(const Runtime &r, const Scanner &s) {
+int stream_for_locked(Runtime &r, const Scanner &s) {
+    if (s.kind == ScanKind::Next) {
+        // A wait for any event: the process's one stream, when it has one.
+        std::lock_guard<std::mutex> lk(r.streams_mu);
+        return r.streams.size() == 1 ? r.streams.begin()->first : 0;
+    }
     auto of = [&](long dev) {
         auto it = r.dev_stream.find(dev);
         return it == r.dev_stream.end() ? 0 : it->second;

@@ -280,9 +280,9 @@ bool lent_service(long timeout_ms);
 // Records that the retriever call in progress on this thread, if any,
 // posted for dev (caller holds rt().mu).
 void note_stream_locked(Runtime &r, long dev);
-// The id of the stream known to serve a device the scanner waits for, 0
-// when none (caller holds rt().mu).
-int stream_for_locked(const Runtime &r, const Scanner &s);
+// The id of the stream known to serve a device the scanner waits for (for
+// a wait for any event, the only stream), 0 when none (caller holds rt().mu).
+int stream_for_locked(Runtime &r, const Scanner &s);
 // Takes the stream for the calling thread; false when it cannot be lent.
 bool lend_stream(int streamid);
 // Gives back the stream the calling thread borrowed, if any.

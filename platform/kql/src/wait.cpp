@@ -119,7 +119,7 @@ Event *wait_for(Scanner &s, const Deadline &d) {
         return e;
     s.on_runtime = ts().is_runtime;
     bool had = !s.on_runtime && holds_lent();
-    int sid = had || s.on_runtime || s.kind == ScanKind::Next ? 0 : stream_for_locked(r, s);
+    int sid = had || s.on_runtime ? 0 : stream_for_locked(r, s);
     r.scanners.push_back(&s);
     bool lent = false;
     if (sid > 0) {

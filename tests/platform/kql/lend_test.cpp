@@ -227,6 +227,19 @@ TEST_F(Lend, AWaitOnTheRuntimeThreadReadsAsBefore) {
     EXPECT_EQ(reader_of(61), runtime_tid_);
 }
 
+// A wait for the next event of any device reads the process's only stream.
+TEST_F(Lend, AWaitForAnyEventReadsTheOnlyStream) {
+    introduce();
+    std::thread sender([&] {
+        sleep_ms(10);
+        send_msg({2, 63});
+    });
+    ASSERT_GE(kq_waitevt(kLong), 0);
+    sender.join();
+    EXPECT_EQ(kq_getevttype(), 63);
+    EXPECT_EQ(reader_of(63), std::this_thread::get_id());
+}
+
 TEST_F(Lend, AnAnswerTheRuntimeThreadReadFirstIsTaken) {
     introduce();
     send_msg({0, 62});

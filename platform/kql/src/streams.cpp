@@ -202,7 +202,8 @@ short poll_bits(std::uint32_t ev) {
 // One wait of the runtime thread's loop: the wake fd alone while kq_hold is
 // in force, else the epoll set; then a retriever call per readable stream.
 void service_main(long timeout_ms) {
-    static EpollView view;
+    // Never destroyed: the runtime thread runs on while the process exits.
+    static EpollView &view = *new EpollView;
     Runtime &r = rt();
     int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min(timeout_ms, 0x7fffffffL));
     if (streams_held()) {
@@ -217,7 +218,7 @@ void service_main(long timeout_ms) {
     if (n <= 0)
         return;
     refresh(view);
-    static std::vector<std::pair<std::shared_ptr<Stream>, short>> fired;
+    static auto &fired = *new std::vector<std::pair<std::shared_ptr<Stream>, short>>;
     fired.clear();
     for (int i = 0; i < n; ++i) {
         int fd = evs[i].data.fd;

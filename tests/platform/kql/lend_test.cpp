@@ -74,6 +74,13 @@ protected:
         ASSERT_NE(runtime_tid_, std::this_thread::get_id());
         recorder().clear();
     }
+    // Returns once the runtime thread has run a handler, so it is out of any
+    // retriever call it was in: the stream can be lent again.
+    void settle() {
+        size_t n = recorder().size();
+        _kq_putevt(g_devs[0], 2, 0, nullptr, 0);
+        ASSERT_TRUE(recorder().wait_count(n + 1));
+    }
     void send_msg(std::initializer_list<unsigned char> bytes) {
         std::vector<unsigned char> m(bytes);
         ASSERT_EQ(send(sv_[1], m.data(), m.size(), 0), static_cast<ssize_t>(m.size()));
@@ -111,6 +118,7 @@ TEST_F(Lend, TheWaiterReadsItsOwnAnswer) {
     send_msg({1, 43});
     ASSERT_TRUE(recorder().wait_count(2));
     EXPECT_EQ(reader_of(43), runtime_tid_);
+    settle();
     // A kq_waitsync on a match list borrows as well.
     KQ_MATCH entry{g_devs[2], 44, nullptr, {0, 0}, nullptr};
     KQ_MATCH *list = &entry;
@@ -193,6 +201,7 @@ TEST_F(Lend, CasesThatCannotBorrowLeaveTheReadingToTheRuntimeThread) {
     EXPECT_EQ(reader_of(52), runtime_tid_) << "the runtime thread was inside its retriever";
 
     // Another thread has it: that thread reads this wait's answer too.
+    settle();
     std::thread::id other_tid;
     std::atomic<bool> other_waiting{false};
     std::thread other([&] {

@@ -5,12 +5,18 @@
 // catalogue): the called side waits (asynchronous), the caller sets up
 // (asynchronous), the called side is offered the call, alerts and answers
 // (synchronous), the caller is connected and drops, the called side is
-// disconnected and drops, both release. The benchmark counts the cycle's
-// driver exchanges as it goes: every command the library sends with the
-// answer it gets, and every unsolicited message the library takes (the
-// offer, the alerting, the connect, the disconnect), one exchange each; the
-// cycle is compared with as many ping-pongs. Then 23 line pairs cycle at
-// once, step by step, and the calls per second are printed beside it.
+// disconnected and drops, both release. The benchmark counts the driver
+// messages the cycle really moves: every putmsg and every getmsg of the
+// process (interposed below); a ping-pong moves two (one each way), so the
+// cycle is compared with half as many ping-pongs as messages. It also
+// counts the library calls and the unsolicited events taken. kvsim runs
+// without its journal (the sample catalogue turns it on); a forked child
+// runs the cycle with the journal on first, and its cost is printed apart.
+// Then 23 line pairs cycle at once, step by step, and the calls per second
+// are printed beside it, with the counts per cycle (kvbench::Snapshot).
+//
+// KVBENCH_PROBE=N runs N one-pair cycles alone (no journal, no ping-pong)
+// and prints "probe ops N" (for scripts/bench.sh).
 //
 //   bench_isdn [CYCLES]
 #include <algorithm>
@@ -21,10 +27,35 @@
 #include <string>
 #include <vector>
 
+#include "../sim/counters.h"
 #include "../sim/pingpong.h"
 #include "cclib.h"
 #include "kql.h"
+#include "kvos.h"
 #include "kvsim_process.h"
+
+#include <atomic>
+#include <dlfcn.h>
+#include <sys/wait.h>
+
+// Every driver message of the process passes these: the node layer's
+// putmsg and getmsg, counted. The libraries' versioned references bind to
+// the executable's definitions, which call the node layer's by version.
+std::atomic<long> g_puts{0}, g_gets{0};
+
+extern "C" int putmsg(int fd, const struct strbuf *ctl, const struct strbuf *data, int flags) {
+    using Fn = int (*)(int, const struct strbuf *, const struct strbuf *, int);
+    static Fn real = reinterpret_cast<Fn>(dlvsym(RTLD_NEXT, "putmsg", "KVOS_1"));
+    g_puts.fetch_add(1, std::memory_order_relaxed);
+    return real(fd, ctl, data, flags);
+}
+
+extern "C" int getmsg(int fd, struct strbuf *ctl, struct strbuf *data, int *flagsp) {
+    using Fn = int (*)(int, struct strbuf *, struct strbuf *, int *);
+    static Fn real = reinterpret_cast<Fn>(dlvsym(RTLD_NEXT, "getmsg", "KVOS_1"));
+    g_gets.fetch_add(1, std::memory_order_relaxed);
+    return real(fd, ctl, data, flagsp);
+}
 
 namespace {
 
@@ -126,29 +157,98 @@ std::string read_file(const char *path) {
     return s;
 }
 
+// The sample catalogue without its journal.
+std::string without_journal(std::string cat) {
+    for (size_t at; (at = cat.find(" journal=")) != std::string::npos;) {
+        size_t end = cat.find_first_of(" \n", at + 1);
+        cat.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return cat;
+}
+
+bool open_all(std::vector<Pair> &all) {
+    for (int i = 0; i < kPairs; ++i) {
+        std::string a = "tkiB1T" + std::to_string(i + 1), b = "tkiB2T" + std::to_string(i + 1);
+        if (cc_Open(&all[i].a, a.data(), 0) != 0 || cc_Open(&all[i].b, b.data(), 0) != 0) {
+            std::fprintf(stderr, "bench_isdn: cc_Open of %s or %s failed: %d\n", a.c_str(), b.c_str(), cc_geterror());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A forked child: the one-pair cycle with kvsim's journal on; its mean
+// microseconds per cycle, -1 on failure.
+double with_journal(int cycles) {
+    int p[2];
+    if (pipe(p) != 0)
+        return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(p[0]);
+        double us = -1;
+        {
+            KvsimProcess sim(KVSIM_PATH, read_file(SAMPLE_CATALOGUE));
+            std::vector<Pair> all(kPairs);
+            if (sim.ok() && open_all(all)) {
+                std::vector<Pair> one(all.begin(), all.begin() + 1);
+                us = run(one, cycles);
+            }
+        }
+        ssize_t w = write(p[1], &us, sizeof us);
+        _exit(w == static_cast<ssize_t>(sizeof us) ? 0 : 1);
+    }
+    close(p[1]);
+    double us = -1;
+    if (child < 0 || read(p[0], &us, sizeof us) != static_cast<ssize_t>(sizeof us))
+        us = -1;
+    close(p[0]);
+    int st;
+    if (child > 0)
+        waitpid(child, &st, 0);
+    return us;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     int cycles = argc > 1 ? std::atoi(argv[1]) : 2000;
     if (cycles <= 0)
         cycles = 2000;
-    KvsimProcess sim(KVSIM_PATH, read_file(SAMPLE_CATALOGUE));
+    const char *probe = std::getenv("KVBENCH_PROBE");
+    int journal_cycles = cycles / 4 > 0 ? cycles / 4 : 1;
+    double journal = probe ? -1 : with_journal(journal_cycles);
+    KvsimProcess sim(KVSIM_PATH, without_journal(read_file(SAMPLE_CATALOGUE)));
     if (!sim.ok()) {
         std::fprintf(stderr, "bench_isdn: kvsim did not start\n");
         return 1;
     }
     std::vector<Pair> all(kPairs);
-    for (int i = 0; i < kPairs; ++i) {
-        std::string a = "tkiB1T" + std::to_string(i + 1), b = "tkiB2T" + std::to_string(i + 1);
-        if (cc_Open(&all[i].a, a.data(), 0) != 0 || cc_Open(&all[i].b, b.data(), 0) != 0) {
-            std::fprintf(stderr, "bench_isdn: cc_Open of %s or %s failed: %d\n", a.c_str(), b.c_str(), cc_geterror());
-            return 1;
-        }
-    }
+    if (!open_all(all))
+        return 1;
     std::vector<Pair> one(all.begin(), all.begin() + 1);
+    if (probe) {
+        long ops = std::atol(probe);
+        for (long i = 0; i < ops; ++i)
+            if (!cycle(one))
+                return 1;
+        std::printf("probe ops %ld\n", ops);
+        for (Pair &p : all) {
+            cc_Close(p.a);
+            cc_Close(p.b);
+        }
+        return 0;
+    }
+    long puts0 = g_puts.load(), gets0 = g_gets.load();
+    kvbench::Snapshot s0 = kvbench::snapshot(sim.pid());
     double single = run(one, cycles);
-    long exchanges = g_count.total() / cycles;
-    long commands = g_count.commands / cycles;
+    kvbench::Snapshot s1 = kvbench::snapshot(sim.pid());
+    long warm = cycles / 10 + 1;  // run() warms up before its timed cycles
+    double per = static_cast<double>(cycles + warm);
+    double sends = static_cast<double>(g_puts.load() - puts0) / per;
+    double receives = static_cast<double>(g_gets.load() - gets0) / per;
+    long calls = g_count.commands / cycles;
+    long unsolicited = g_count.unsolicited / cycles;
     int many_cycles = cycles / 10 > 0 ? cycles / 10 : 1;
     double many = run(all, many_cycles);
     int status = 0;
@@ -156,14 +256,21 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_isdn: a cycle failed: error %d\n", cc_geterror());
         status = 1;
     } else {
-        kvbench::Stats ping = kvbench::raw_pingpong(cycles * static_cast<int>(exchanges));
-        double budget = ping.mean_us * static_cast<double>(exchanges);
-        std::printf("exchanges per cycle:  %ld (%ld commands with their answers, %ld unsolicited messages)\n",
-                    exchanges, commands, exchanges - commands);
-        std::printf("set-up to release:    %.1f us per cycle on one line pair (%d cycles)\n", single, cycles);
-        std::printf("raw ping-pong:        %.2f us mean, %.2f us p50; %ld of them: %.1f us\n", ping.mean_us,
+        double exchanges = (sends + receives) / 2;
+        kvbench::Stats ping = kvbench::raw_pingpong(static_cast<int>(cycles * exchanges), "ping-pong");
+        kvbench::print_counts("set-up to release", s0, s1, static_cast<long>(per));
+        double budget = ping.mean_us * exchanges;
+        std::printf("driver messages:      %.1f sent, %.1f received per cycle (%.1f ping-pongs); %ld library calls, "
+                    "%ld unsolicited events taken\n",
+                    sends, receives, exchanges, calls, unsolicited);
+        std::printf("set-up to release:    %.1f us per cycle on one line pair (%d cycles, no journal)\n", single,
+                    cycles);
+        if (journal > 0)
+            std::printf("journal on:           %.1f us per cycle (%d cycles): %+.1f us for the journal\n", journal,
+                        journal_cycles, journal - single);
+        std::printf("raw ping-pong:        %.2f us mean, %.2f us p50; %.1f of them: %.1f us\n", ping.mean_us,
                     ping.p50_us, exchanges, budget);
-        std::printf("ratio:                %.2f (target 1.5 or less)\n", single / budget);
+        std::printf("ratio ISDN_cycle %.2f (goal 1.5 or less)\n", single / budget);
         std::printf("23 line pairs:        %.0f calls per second (%.1f us per round of %d calls, %d rounds)\n",
                     kPairs * 1e6 / many, many, kPairs, many_cycles);
     }

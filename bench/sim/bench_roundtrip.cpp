@@ -1,21 +1,35 @@
 // Round trip of a synchronous command through the whole stack, against a raw
 // SOCK_SEQPACKET ping-pong between two processes measured in the same run.
 //
-// Stack: the waiter registers an atomic match pair, puts a 0x2005 (open
-// count) command with putmsg; kvsim (a child process) answers; the runtime
-// thread of libkql calls our retriever, which reads the answer with getmsg
-// and posts it with _kq_putevt; the waiter wakes in _kq_oredscanevt.
+// Two stacks, each measured in rounds interleaved with the ping-pong:
+//   kql          the waiter registers an atomic match pair, puts a 0x2005
+//                (open count) command with putmsg; kvsim (a child process)
+//                answers; the runtime thread of libkql calls our retriever,
+//                which reads the answer with getmsg and posts it with
+//                _kq_putevt; the waiter wakes in _kq_oredscanevt. The stream
+//                is not borrowed: this is the runtime thread's path.
+//   vc_getlstat  the voice library's line status on a kvsim channel: its
+//                synchronous command path, where the waiting caller borrows
+//                the stream and reads its own answer.
+// Every round prints the means and ratios; the end prints the median ratio
+// of each stack and the counts per operation (kvbench::print_counts).
+// KVBENCH_PROBE=kql:N or lstat:N runs N operations of that stack alone and
+// prints "probe ops N" (for scripts/bench.sh, which counts the system calls
+// of two such runs under strace).
 //
-//   bench_roundtrip [ITERATIONS]     prints both means, the ratio and the target
+//   bench_roundtrip [ITERATIONS [ROUNDS]]     defaults 20000 and 3
 #include "../../tests/platform/sim/client.h"
-#include "kvsim_process.h"
+#include "counters.h"
 #include "kql.h"
+#include "kvsim_process.h"
 #include "pingpong.h"
+#include "vcxx.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <vector>
@@ -43,55 +57,80 @@ EV_EBLK *retriever(int streamid) {
     return nullptr;
 }
 
-Stats stack_roundtrip(int iterations, bool *ok) {
-    *ok = false;
-    KvsimProcess sim(KVSIM_PATH, "device vcxxB1C1 2 vcch infosize=968\n");
-    if (!sim.ok()) {
-        std::fprintf(stderr, "kvsim did not start\n");
-        return {};
+// The bare kql stack on a stream of its own.
+struct KqlStack {
+    int fd = -1, sid = -1;
+    kvsim::Bytes cmd;
+    bool open() {
+        fd = simclient::open_stream();
+        if (fd < 0)
+            return false;
+        auto b = simclient::bind(fd, "vcxxB1C2");
+        if (b.ioctl_result != 0 || b.errcode != 0)
+            return false;
+        g_dev = _kq_regdev(static_cast<int>(b.handle));
+        sid = _kq_streamreg(fd, fd, retriever);
+        cmd = simclient::driver_command(b.handle, kvsim::kIdOpenCount);
+        return g_dev > 0 && sid > 0;
     }
-    int fd = simclient::open_stream();
-    if (fd < 0)
-        return {};
-    auto b = simclient::bind(fd, "vcxxB1C1");
-    if (b.ioctl_result != 0 || b.errcode != 0) {
-        kv_close(fd);
-        return {};
-    }
-    g_dev = _kq_regdev(static_cast<int>(b.handle));
-    int sid = _kq_streamreg(fd, fd, retriever);
-    if (g_dev < 0 || sid < 0) {
-        kv_close(fd);
-        return {};
-    }
-    kvsim::Bytes cmd = simclient::driver_command(b.handle, kvsim::kIdOpenCount);
-    char data[4] = {};
-    strbuf c{0, static_cast<int>(cmd.size()), reinterpret_cast<char *>(cmd.data())};
-    strbuf d{0, 4, data};
-    std::vector<double> us;
-    us.reserve(static_cast<size_t>(iterations));
-    bool good = true;
-    for (int i = -iterations / 10; i < iterations && good; ++i) {
-        auto t0 = Clock::now();
+    bool once() {
+        char data[4] = {};
+        strbuf c{0, static_cast<int>(cmd.size()), reinterpret_cast<char *>(cmd.data())};
+        strbuf d{0, 4, data};
         int mid = _kq_addatomicmatchpair(g_dev, kvsim::kIdOpenCount, 238);
-        if (putmsg(fd, &c, &d, 0) != 0) {
-            good = false;
-            break;
-        }
+        if (putmsg(fd, &c, &d, 0) != 0)
+            return false;
         long pairs[] = {2, g_dev, kvsim::kIdOpenCount, g_dev, 238};
         long left = _kq_oredscanevt(pairs, 10000);
-        good = left >= 0 && kq_getevttype() == kvsim::kIdOpenCount;
+        bool good = left >= 0 && kq_getevttype() == kvsim::kIdOpenCount;
         _kq_remevt();
         _kq_delatomicmatchpair(mid);
+        return good;
+    }
+    ~KqlStack() {
+        if (sid > 0)
+            _kq_streamdereg(sid);
+        if (g_dev > 0)
+            _kq_deregdev(g_dev);
+        if (fd >= 0)
+            kv_close(fd);
+    }
+};
+
+int g_chan = -1;
+bool lstat_once() {
+    unsigned int st = 0;
+    return vc_getlstat(g_chan, &st) == 0;
+}
+
+// iterations timed calls of once after a tenth as many untimed; counts
+// under label.
+template <typename F> Stats timed(int iterations, F once, pid_t peer, const char *label, bool *ok) {
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(iterations));
+    kvbench::Snapshot before{};
+    *ok = true;
+    for (int i = -iterations / 10; i < iterations; ++i) {
+        if (i == 0)
+            before = kvbench::snapshot(peer);
+        auto t0 = Clock::now();
+        if (!once()) {
+            *ok = false;
+            return {};
+        }
         auto t1 = Clock::now();
         if (i >= 0)
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    _kq_streamdereg(sid);
-    _kq_deregdev(g_dev);
-    kv_close(fd);
-    *ok = good;
+    kvbench::print_counts(label, before, kvbench::snapshot(peer), iterations);
     return stats_of(us);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -100,19 +139,54 @@ int main(int argc, char **argv) {
     int iterations = argc > 1 ? std::atoi(argv[1]) : 20000;
     if (iterations <= 0)
         iterations = 20000;
-    Stats raw = raw_pingpong(iterations);
-    bool ok = false;
-    Stats full = stack_roundtrip(iterations, &ok);
-    if (!ok) {
-        std::fprintf(stderr, "the stack round trip failed\n");
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (rounds <= 0)
+        rounds = 3;
+    KvsimProcess sim(KVSIM_PATH, "device vcxxB1 1 vcbd infosize=968 channels=2\n"
+                                 "device vcxxB1C1 2 vcch infosize=968 board=vcxxB1 channel=1\n"
+                                 "device vcxxB1C2 3 vcch infosize=968 board=vcxxB1 channel=2\n");
+    if (!sim.ok()) {
+        std::fprintf(stderr, "kvsim did not start\n");
         return 1;
     }
-    std::printf("iterations                  %d\n", iterations);
-    std::printf("raw seqpacket ping-pong     mean %7.2f us  p50 %7.2f us  p99 %7.2f us\n", raw.mean_us, raw.p50_us,
-                raw.p99_us);
-    std::printf("putmsg/kvsim/kql round trip mean %7.2f us  p50 %7.2f us  p99 %7.2f us\n", full.mean_us, full.p50_us,
-                full.p99_us);
-    double ratio = raw.mean_us > 0 ? full.mean_us / raw.mean_us : 0;
-    std::printf("ratio (mean)                %.2fx (target 2x: %s)\n", ratio, ratio <= 2.0 ? "met" : "not met");
+    KqlStack kql;
+    g_chan = vc_open("vcxxB1C1", 0);
+    if (!kql.open() || g_chan <= 0) {
+        std::fprintf(stderr, "the kql stream or the voice channel did not open\n");
+        return 1;
+    }
+    if (const char *probe = std::getenv("KVBENCH_PROBE")) {
+        bool use_kql = std::strncmp(probe, "kql:", 4) == 0;
+        const char *n = std::strchr(probe, ':');
+        long ops = n ? std::atol(n + 1) : 0;
+        for (long i = 0; i < ops; ++i)
+            if (!(use_kql ? kql.once() : lstat_once()))
+                return 1;
+        std::printf("probe ops %ld\n", ops);
+        vc_close(g_chan);
+        return 0;
+    }
+    std::vector<double> r_kql, r_lstat;
+    std::printf("iterations %d, rounds %d\n", iterations, rounds);
+    for (int round = 0; round < rounds; ++round) {
+        bool last = round + 1 == rounds;
+        Stats raw = raw_pingpong(iterations, last ? "ping-pong" : nullptr);
+        bool ok1 = false, ok2 = false;
+        Stats a = timed(iterations, [&] { return kql.once(); }, sim.pid(), "kql round trip", &ok1);
+        Stats b = timed(iterations, lstat_once, sim.pid(), "vc_getlstat", &ok2);
+        if (!ok1 || !ok2 || raw.mean_us <= 0) {
+            std::fprintf(stderr, "a round trip failed\n");
+            return 1;
+        }
+        r_kql.push_back(a.mean_us / raw.mean_us);
+        r_lstat.push_back(b.mean_us / raw.mean_us);
+        std::printf("round %d: ping-pong mean %.2f us p50 %.2f; kql mean %.2f us p50 %.2f (%.2fx); "
+                    "vc_getlstat mean %.2f us p50 %.2f (%.2fx)\n",
+                    round + 1, raw.mean_us, raw.p50_us, a.mean_us, a.p50_us, r_kql.back(), b.mean_us, b.p50_us,
+                    r_lstat.back());
+    }
+    std::printf("ratio kql_roundtrip %.2f (median of %d rounds)\n", median(r_kql), rounds);
+    std::printf("ratio vc_getlstat %.2f (median of %d rounds; goal 1.3 or less)\n", median(r_lstat), rounds);
+    vc_close(g_chan);
     return 0;
 }

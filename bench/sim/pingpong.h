@@ -4,6 +4,8 @@
 // back, the sizes of the stack's exchange. Header only.
 #pragma once
 
+#include "counters.h"
+
 #include <algorithm>
 #include <chrono>
 #include <sys/socket.h>
@@ -69,6 +71,7 @@ public:
     PingPong &operator=(const PingPong &) = delete;
 
     bool ok() const { return fd_ >= 0; }
+    pid_t child() const { return child_; }
     bool once() { return ::send(fd_, out_.data(), out_.size(), 0) >= 0 && ::recv(fd_, in_.data(), in_.size(), 0) > 0; }
 
 private:
@@ -77,15 +80,19 @@ private:
     std::vector<char> out_, in_;
 };
 
-// iterations timed exchanges after a tenth as many untimed.
-inline Stats raw_pingpong(int iterations) {
+// iterations timed exchanges after a tenth as many untimed; with a label,
+// the counts per exchange are printed under it.
+inline Stats raw_pingpong(int iterations, const char *counts_label = nullptr) {
     using Clock = std::chrono::steady_clock;
     PingPong p;
     std::vector<double> us;
     if (!p.ok())
         return {};
+    Snapshot before{};
     us.reserve(static_cast<size_t>(iterations));
     for (int i = -iterations / 10; i < iterations; ++i) {
+        if (i == 0 && counts_label)
+            before = snapshot(p.child());
         auto t0 = Clock::now();
         if (!p.once())
             break;
@@ -93,6 +100,8 @@ inline Stats raw_pingpong(int iterations) {
         if (i >= 0)
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
+    if (counts_label)
+        print_counts(counts_label, before, snapshot(p.child()), static_cast<long>(us.size()));
     return stats_of(us);
 }
 

@@ -8,18 +8,26 @@
 //     on up to 8 spans looped in pairs. Counters: cycles per second
 //     (items_per_second) and CPU time per cycle of this process and kvsim
 //     together (cpu_us_per_cycle).
+// The ping-pong and the trunk command report their counts per operation
+// (context switches of this process, wake-ups of its threads and of the
+// peer: kvbench::Snapshot); the end prints the trunk command's ratio to the
+// ping-pong of the run. KVBENCH_PROBE=N runs N trunk commands alone after
+// the set-up and prints "probe ops N" (for scripts/bench.sh).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../sim/counters.h"
 #include "../sim/pingpong.h"
 #include "kql.h"
 #include "kvsim_process.h"
@@ -94,13 +102,37 @@ double cpu_seconds() {
     return self + static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Mean microseconds per operation of the last run of each, for the ratio.
+double g_ping_us = 0, g_sgbit_us = 0;
+
+// The counts per operation of a run, as benchmark counters.
+void put_counts(benchmark::State &state, const kvbench::Snapshot &a, const kvbench::Snapshot &b) {
+    double n = static_cast<double>(state.iterations());
+    if (n <= 0)
+        return;
+    state.counters["csw_per_op"] = static_cast<double>(b.csw - a.csw) / n;
+    state.counters["caller_wakes"] = static_cast<double>(b.main_wakes - a.main_wakes) / n;
+    state.counters["runtime_wakes"] = static_cast<double>(b.other_wakes - a.other_wakes) / n;
+    state.counters["peer_wakes"] = static_cast<double>(b.peer_wakes - a.peer_wakes) / n;
+}
+
+template <typename F> void measured(benchmark::State &state, pid_t peer, double *mean_us, F once) {
+    kvbench::Snapshot a = kvbench::snapshot(peer);
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (!once())
+            return state.SkipWithError("the operation failed");
+    auto t1 = std::chrono::steady_clock::now();
+    put_counts(state, a, kvbench::snapshot(peer));
+    if (state.iterations() > 0)
+        *mean_us = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(state.iterations());
+}
+
 void BM_RawPingPong(benchmark::State &state) {
     kvbench::PingPong p;
     if (!p.ok())
         return state.SkipWithError("no socket pair");
-    for (auto _ : state)
-        if (!p.once())
-            return state.SkipWithError("exchange failed");
+    measured(state, p.child(), &g_ping_us, [&] { return p.once(); });
 }
 BENCHMARK(BM_RawPingPong)->UseRealTime();
 
@@ -108,9 +140,7 @@ void BM_TsSgBit(benchmark::State &state) {
     if (!g.ok)
         return state.SkipWithError("kvsim set-up failed");
     int ts = g.calling[0];
-    for (auto _ : state)
-        if (ATTK_TSSGBIT(ts) == -1)
-            return state.SkipWithError("ATTK_TSSGBIT failed");
+    measured(state, g.sim->pid(), &g_sgbit_us, [&] { return ATTK_TSSGBIT(ts) != -1; });
 }
 BENCHMARK(BM_TsSgBit)->UseRealTime();
 
@@ -152,8 +182,19 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (!setup())
         std::fprintf(stderr, "bench_trunk: kvsim or the trunk devices did not come up\n");
-    benchmark::RunSpecifiedBenchmarks();
+    if (const char *probe = std::getenv("KVBENCH_PROBE")) {
+        long ops = std::atol(probe);
+        for (long i = 0; g.ok && i < ops; ++i)
+            if (ATTK_TSSGBIT(g.calling[0]) == -1)
+                g.ok = false;
+        std::printf("probe ops %ld\n", ops);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
+    if (g_ping_us > 0 && g_sgbit_us > 0)
+        std::printf("ratio ATTK_TSSGBIT %.2f (%.2f us against a ping-pong of %.2f us; goal 1.5 or less)\n",
+                    g_sgbit_us / g_ping_us, g_sgbit_us, g_ping_us);
     for (int d : g.calling)
         tk_close(d);
     for (int d : g.answering)

@@ -3,7 +3,9 @@
  *
  * Devices are registered under a driver handle and get a descriptor (from 1).
  * Driver streams are registered with a retriever that the runtime thread calls
- * once per message waiting on the stream. Events are queued with a copy of
+ * once per message waiting on the stream; an application thread waiting
+ * synchronously for a device whose events come on a stream reads that
+ * stream itself meanwhile, calling the retriever on its own thread. Events are queued with a copy of
  * their data; a thread takes them either through a synchronous wait (atomic
  * matches, ored scans, kq_waitsync) or through handlers. Per device the runtime
  * keeps pointers under keys, a set-error function and attribute functions.

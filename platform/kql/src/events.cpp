@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace kql {
 
@@ -150,6 +151,8 @@ ThreadState &ts() {
 }
 
 ThreadState::~ThreadState() {
+    if (lent_fd >= 0)
+        close(lent_fd);
     event_unref(current);
     for (Event *e : stack)
         event_unref(e);

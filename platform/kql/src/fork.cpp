@@ -34,11 +34,23 @@ void after_fork_child() {
     r.scanners.clear();
     for (auto &[id, s] : r.streams) {
         int st = s->state.load();
-        if (st == Stream::Busy)
+        if (st == Stream::Busy || st == Stream::Lent || st == Stream::LentBusy)
             s->state.store(Stream::Idle);
         else if (st == Stream::RemovedBusy)
             s->state.store(Stream::Removed);
     }
+    // The epoll set is shared with the parent: the child's thread makes its own.
+    if (r.epfd >= 0)
+        close(r.epfd);
+    r.epfd = -1;
+    r.armed.clear();
+    if (r.timerfd >= 0)
+        close(r.timerfd);
+    r.timerfd = -1;
+    r.timer_on = false;
+    for (auto &[id, s] : r.streams)
+        s->lender.store(nullptr);
+    ts().lent.reset();
     r.thread_started = false;
     if (r.wakefd >= 0)
         close(r.wakefd);

@@ -3,7 +3,9 @@
 // keep events from handlers (they stay queued, in order, for later); kq_hold
 // also stops the runtime thread from reading streams. Releasing the last
 // hold, or a change of mode, lets the runtime thread and plain waits look at
-// the queue again.
+// the unmatched queue again: they are woken only for what it holds that is
+// theirs now (holds and the mode decide only who takes its events), and
+// all of them when the released kq_hold kept a reader from its streams.
 #include "runtime.h"
 
 using namespace kql;
@@ -28,12 +30,28 @@ int release(std::atomic<int> Runtime::*counter) {
         set_err(E_NOHOLD);
         return -1;
     }
-    if (--(r.*counter) == 0)
-        signal_all(r);
+    if (--(r.*counter) == 0) {
+        if (counter == &Runtime::hold_streams && r.hold_blocked.exchange(false))
+            signal_all(r);
+        else
+            signal_deliverable(r);
+    }
     return 0;
 }
 
 }  // namespace
+
+// The reader looks at the counter again after setting the flag, and the
+// releaser looks at the flag after the counter reached zero (both
+// sequentially consistent): either the reader sees the release or the
+// releaser sees the flag.
+bool kql::streams_held() {
+    Runtime &r = rt();
+    if (r.hold_streams.load() == 0)
+        return false;
+    r.hold_blocked.store(true);
+    return r.hold_streams.load() > 0;
+}
 
 extern "C" int ev_holdevt(void) { return hold(&Runtime::hold_evt); }
 extern "C" int ev_relevt(void) { return release(&Runtime::hold_evt); }
@@ -69,7 +87,7 @@ extern "C" int kq_setparm(int dev, int parm, void *valuep) {
         r.mode = v;
         if (v == 1)
             ensure_thread_locked(r);
-        signal_all(r);
+        signal_deliverable(r);
     }
     return 0;
 }

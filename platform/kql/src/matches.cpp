@@ -11,9 +11,7 @@ using namespace kql;
 
 namespace {
 
-int add_match(Match *m) {
-    Runtime &r = rt();
-    std::lock_guard<std::mutex> lk(r.mu);
+int add_match_locked(Runtime &r, Match *m) {
     if (m->list) {
         for (Match *o : r.matches)
             if (o->list == m->list) {
@@ -35,15 +33,36 @@ int add_match(Match *m) {
     return m->id;
 }
 
-template <typename Pred> int del_match(Pred pred) {
+// Registers m; an application thread also borrows the stream of the
+// match's device, before its command goes out.
+int add_match(Match *m) {
     Runtime &r = rt();
-    std::lock_guard<std::mutex> lk(r.mu);
+    int id, sid = 0;
+    {
+        std::lock_guard<std::mutex> lk(r.mu);
+        id = add_match_locked(r, m);
+        if (id > 0 && !ts().is_runtime && !ts().lent) {
+            long pair[3] = {1, m->dev, m->evt};
+            Scanner probe;
+            probe.kind = m->list ? ScanKind::List : ScanKind::Pairs;
+            probe.list = m->list;
+            probe.pairs = pair;
+            probe.npairs = 1;
+            sid = stream_for_locked(r, probe);
+        }
+    }
+    lend_for_match(id, sid);
+    return id;
+}
+
+template <typename Pred> int del_match_locked(Runtime &r, Pred pred, int *deleted) {
     auto it = std::find_if(r.matches.begin(), r.matches.end(), pred);
     if (it == r.matches.end()) {
         set_err(E_NOTFOUND);
         return -1;
     }
     Match *m = *it;
+    *deleted = m->id;
     r.matches.erase(it);
     if (m->list) {
         int n = 0;
@@ -60,6 +79,19 @@ template <typename Pred> int del_match(Pred pred) {
     if (released)
         signal_all(r);
     return 0;
+}
+
+// Deletes the match pred finds; gives back the stream its registration
+// borrowed on this thread.
+template <typename Pred> int del_match(Pred pred) {
+    Runtime &r = rt();
+    int id = 0, rc;
+    {
+        std::lock_guard<std::mutex> lk(r.mu);
+        rc = del_match_locked(r, pred, &id);
+    }
+    return_for_match(id);
+    return rc;
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ static void signal(Scanner *s, WakeList *later) {
         return;
     }
     s->word.fetch_add(1, std::memory_order_release);
+    if (s->lent_fd >= 0) {
+        // It sleeps in poll beside its stream, or finds the event itself
+        // when the post is its own retriever's.
+        wake_lent(*s);
+        if (s->owner == &ts())
+            return;
+    }
     if (later && later->n < WakeList::kMax)
         later->words[later->n++] = &s->word;
     else
@@ -88,6 +95,27 @@ void signal_scanners(Runtime &r, const Event *e, WakeList &later) {
     for (Scanner *s : r.scanners)
         if (scanner_accepts(r, *s, e))
             signal(s, &later);
+}
+
+void signal_deliverable(Runtime &r) {
+    // Only the unmatched queue's events change hands with holds and the
+    // mode: the runtime thread's (handlers in mode 1) and plain waits'.
+    bool dispatch = false;
+    for (Event *e = r.unmatched.head; e && !dispatch; e = e->next)
+        dispatch = runtime_may_dispatch(r, e);
+    for (Scanner *s : r.scanners) {
+        if (s->kind != ScanKind::Next)
+            continue;
+        for (Event *e = r.unmatched.head; e; e = e->next)
+            if (scanner_accepts(r, *s, e)) {
+                signal(s, nullptr);
+                break;
+            }
+    }
+    if (dispatch) {
+        r.dispatch_hint.store(true);
+        wake_runtime();
+    }
 }
 
 void signal_all(Runtime &r) {
@@ -105,6 +133,7 @@ void enqueue(Event *e) {
         std::lock_guard<std::mutex> lk(r.mu);
         restart_after_fork_locked(r);
         e->seq = ++r.seq;
+        note_stream_locked(r, e->dev);
         for (Match *m : r.matches) {
             if (m->covers(e->dev, e->type)) {
                 e->owner = m;

@@ -6,6 +6,8 @@
 // progress). A thread that waits registers a Scanner; a post wakes every
 // scanner that would accept the new event. The runtime thread polls the
 // registered streams, calls their retrievers and, in mode 1, runs handlers.
+// An application thread waiting synchronously may borrow the stream of the
+// awaited device (lend.cpp) and read it itself while it waits.
 // One mutex (Runtime::mu) guards queues, matches, scanners, streams,
 // handlers, holds and the mode; the device registry has its own lock.
 // No lock is held while a retriever, set-error function or handler runs.
@@ -87,6 +89,10 @@ struct Scanner {
     long npairs = 0;
     KQ_MATCH *const *list = nullptr;
     bool on_runtime = false;  // woken through the wake fd, not the futex
+    // A waiter reading a borrowed stream: woken through its eventfd as well
+    // (it sleeps in poll); its own posts need no wake at all.
+    int lent_fd = -1;
+    const void *owner = nullptr;  // the ThreadState of the waiting thread
     std::atomic<std::uint32_t> word{0};
 };
 
@@ -100,17 +106,26 @@ struct WakeList {
 void futex_wake(std::atomic<std::uint32_t> *word);
 
 // A registered stream. Its state moves Idle <-> Busy around each retriever
-// call on the runtime thread; deregistration moves it to Removed (from Idle)
-// or RemovedBusy (from Busy, then waits until the call ends and the runtime
-// thread sets Removed). A stream in either removed state is never called.
+// call on the runtime thread; a waiting application thread may take it
+// Idle -> Lent and moves it Lent <-> LentBusy around its own calls, then
+// gives it back (Lent -> Idle). Deregistration moves it to Removed (from Idle
+// or Lent) or RemovedBusy (from Busy or LentBusy, then waits until the call
+// ends and its caller sets Removed). A stream in either removed state is
+// never called. Only an Idle, live stream is in the runtime thread's epoll
+// set (sync_armed_locked).
 struct Stream {
-    enum State : int { Idle, Busy, Removed, RemovedBusy };
+    enum State : int { Idle, Busy, Removed, RemovedBusy, Lent, LentBusy };
     int id = 0;
     int rfd = -1;
     int wfd = -1;
     KQ_RETRIEVER fn = nullptr;
     std::atomic<int> state{Idle};
     std::atomic<bool> dead{false};  // hung up: no longer polled
+    // While Lent: the borrowing thread's ThreadState, whether it is inside
+    // a wait, and when it took the stream (steady clock, ns).
+    std::atomic<const void *> lender{nullptr};
+    std::atomic<bool> lender_waiting{false};
+    std::atomic<std::int64_t> lent_at{0};
 };
 
 struct Handler {
@@ -136,6 +151,9 @@ struct Runtime {
     std::atomic<int> hold_evt{0};
     std::atomic<int> hold_all{0};
     std::atomic<int> hold_streams{0};
+    // Set by a reader that kq_hold kept from its streams, so that the last
+    // release wakes it (streams_held()).
+    std::atomic<bool> hold_blocked{false};
     // Set whenever queued events may have become the runtime thread's to
     // hand to handlers; the runtime thread clears it before it looks.
     std::atomic<bool> dispatch_hint{false};
@@ -146,6 +164,16 @@ struct Runtime {
     std::map<int, std::shared_ptr<Stream>> streams;
     std::atomic<std::uint64_t> streams_gen{0};
     std::condition_variable stream_idle;
+    // The runtime thread's epoll set: the wake fd and the read fds of Idle,
+    // live streams (fd -> in the set). Guarded by streams_mu.
+    int epfd = -1;
+    std::map<int, bool> armed;
+    // Ticks while a stream is lent, so that the runtime thread takes back a
+    // stream whose borrower has not come to wait for it (guarded by streams_mu).
+    int timerfd = -1;
+    bool timer_on = false;
+    // The stream whose retriever last posted for a device (guarded by mu).
+    std::unordered_map<long, int> dev_stream;
     int mode = 1;
     std::uint64_t seq = 0;
     int next_match = 1;
@@ -171,6 +199,12 @@ struct ThreadState {
     std::vector<Event *> stack;
     int inhdlr = 0;
     bool is_runtime = false;
+    // The stream this thread borrowed for its wait (lend.cpp) and the
+    // eventfd the wait sleeps on beside the stream.
+    std::shared_ptr<Stream> lent;
+    int lent_fd = -1;
+    int lent_match = 0;  // the match whose registration borrowed it, 0: a wait did
+    const Stream *calling = nullptr;  // a retriever call of this thread in progress
     ~ThreadState();
 };
 ThreadState &ts();
@@ -208,9 +242,18 @@ bool runtime_may_dispatch(const Runtime &r, const Event *e);
 bool scanner_accepts(const Runtime &r, const Scanner &s, const Event *e);
 void signal_scanners(Runtime &r, const Event *e, WakeList &later);
 void signal_all(Runtime &r);
+// Wakes the runtime thread and the plain waits only for what the unmatched
+// queue holds for them now (after a hold's release or a change of mode).
+void signal_deliverable(Runtime &r);
+
+// Whether kq_hold keeps the caller from reading streams now; when it does,
+// the last release will wake the readers.
+bool streams_held();
 
 // Wakes the runtime thread (safe from any thread, with or without the lock).
 void wake_runtime();
+// Adds one to an eventfd's counter.
+void bump_eventfd(int fd);
 // Starts the runtime thread when not running (caller holds rt().mu).
 void ensure_thread_locked(Runtime &r);
 // Starts the runtime thread again when streams or handlers need it and none
@@ -219,6 +262,43 @@ void restart_after_fork_locked(Runtime &r);
 // Polls the streams once (runtime thread only) and calls retrievers of the
 // readable ones. timeout_ms -1: no limit.
 void service_streams(long timeout_ms);
+
+// Calls the retriever of s for one message, from state `from` (Idle on the
+// runtime thread, Lent on a borrowing thread) and back, and queues the block
+// it returns. False when the call could not start.
+bool call_retriever(Stream &s, short revents, int from);
+// Puts fd into the runtime thread's epoll set or takes it out, as the states
+// of the streams reading it ask (caller holds streams_mu).
+void sync_armed_locked(Runtime &r, int fd);
+// The same for every registered stream (a new epoll set; caller holds streams_mu).
+void sync_all_armed_locked(Runtime &r);
+
+// A wait of a thread holding a borrowed stream: polls it (and the thread's
+// eventfd) up to timeout_ms and reads one message. False when the stream is
+// not the thread's to read now (the caller waits as usual).
+bool lent_service(long timeout_ms);
+// Records that the retriever call in progress on this thread, if any,
+// posted for dev (caller holds rt().mu).
+void note_stream_locked(Runtime &r, long dev);
+// The id of the stream known to serve a device the scanner waits for (for
+// a wait for any event, the only stream), 0 when none (caller holds rt().mu).
+int stream_for_locked(Runtime &r, const Scanner &s);
+// Takes the stream for the calling thread; false when it cannot be lent.
+bool lend_stream(int streamid);
+// Gives back the stream the calling thread borrowed, if any.
+void return_stream();
+// Whether the calling thread holds a lent stream it may read now.
+bool holds_lent();
+// After a match registration of an application thread: borrows the stream
+// of the match's device before the command goes out. After a deletion:
+// gives back what that registration borrowed.
+void lend_for_match(int match_id, int streamid);
+void return_for_match(int match_id);
+// The runtime thread's tick: takes back streams lent longer than a while to
+// a thread that is not waiting (caller holds streams_mu).
+void reclaim_stale_locked(Runtime &r);
+// Wakes a scanner that sleeps beside a borrowed stream (caller holds rt().mu).
+void wake_lent(const Scanner &s);
 
 // Posts an event that has its set-error step done; takes the reference.
 void enqueue(Event *e);

@@ -1,6 +1,9 @@
-// Streams and the runtime thread. The thread polls every registered stream
-// and a wake eventfd; for a readable stream it calls the retriever once (one
-// message), then polls again, so a stream holding n messages gets n calls.
+// Streams and the runtime thread. The thread waits in epoll on a wake
+// eventfd and on the read fds of the Idle streams; for a readable stream it
+// calls the retriever once (one message), then waits again, so a stream
+// holding n messages gets n calls. A stream an application thread borrowed
+// (lend.cpp) is out of the epoll set, so its traffic never wakes the runtime
+// thread. While kq_hold is in force the thread waits on the wake fd alone.
 // A block the retriever returns is queued as an event with error 0 and freed
 // here. In mode 1 the thread also runs the handlers of queued events.
 // The per-message path takes no lock of the runtime's own besides the post
@@ -15,8 +18,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -33,36 +38,24 @@ constexpr int kDispatchBatch = 64;
 std::unordered_map<int, std::shared_ptr<Stream>> &g_leaving = *new std::unordered_map<int, std::shared_ptr<Stream>>;
 
 struct PollSet {
-    std::uint64_t gen = ~std::uint64_t{0};
-    bool held = false;
     std::vector<pollfd> fds;
     std::vector<std::shared_ptr<Stream>> streams;  // streams[i] polls at fds[i + 1]
     std::vector<std::pair<std::shared_ptr<Stream>, short>> fired;
 };
 
-// nested: a poll inside a retriever call, which must leave out the stream
-// whose call is in progress.
-void build_pollset(PollSet &p, bool nested) {
+// The wake fd and the Idle, live streams (none while kq_hold is in force).
+void build_pollset(PollSet &p) {
     Runtime &r = rt();
-    bool held = r.hold_streams.load() > 0;
-    std::uint64_t gen = r.streams_gen.load();
-    if (!nested && p.gen == gen && p.held == held)
-        return;
-    p.fds.clear();
-    p.streams.clear();
     p.fds.push_back({r.wakefd, POLLIN, 0});
-    if (!held) {
-        std::lock_guard<std::mutex> lk(r.streams_mu);
-        gen = r.streams_gen.load();
-        for (auto &[id, s] : r.streams) {
-            if (s->dead.load() || (nested && s->state.load() != Stream::Idle))
-                continue;
-            p.fds.push_back({s->rfd, POLLIN, 0});
-            p.streams.push_back(s);
-        }
+    if (streams_held())
+        return;
+    std::lock_guard<std::mutex> lk(r.streams_mu);
+    for (auto &[id, s] : r.streams) {
+        if (s->dead.load() || s->state.load() != Stream::Idle)
+            continue;
+        p.fds.push_back({s->rfd, POLLIN, 0});
+        p.streams.push_back(s);
     }
-    p.gen = gen;
-    p.held = held;
 }
 
 // Read the counter first, then clear the flag: a waker that finds the flag
@@ -104,26 +97,36 @@ void mark_dead(Stream &s) {
     rt().streams_gen.fetch_add(1);
 }
 
-void call_retriever(Stream &s, short revents) {
+}  // namespace
+
+bool call_retriever(Stream &s, short revents, int from) {
     Runtime &r = rt();
     if (r.hold_streams.load() > 0 || s.dead.load())
-        return;
+        return false;
     if (revents & POLLNVAL) {
         mark_dead(s);
-        return;
+        return false;
     }
-    int expect = Stream::Idle;
-    if (!s.state.compare_exchange_strong(expect, Stream::Busy))
-        return;  // deregistered, or a call of it is in progress further up
+    int busy = from == Stream::Idle ? Stream::Busy : Stream::LentBusy;
+    int expect = from;
+    if (!s.state.compare_exchange_strong(expect, busy))
+        return false;  // deregistered, lent, or a call of it is in progress further up
     // A hung-up stream with nothing left to read gets one last call (so the
     // retriever sees the failure) and is no longer polled: polling it again
     // would report it readable for ever.
     bool last = (revents & (POLLHUP | POLLERR)) && !bytes_waiting(s.rfd);
+    ThreadState &t = ts();
+    const Stream *outer = t.calling;
+    t.calling = &s;
     EV_EBLK *b = s.fn(s.id);
-    if (last)
+    t.calling = outer;
+    if (last) {
         mark_dead(s);
-    expect = Stream::Busy;
-    if (!s.state.compare_exchange_strong(expect, Stream::Idle)) {
+        std::lock_guard<std::mutex> lk(r.streams_mu);
+        sync_armed_locked(r, s.rfd);
+    }
+    expect = busy;
+    if (!s.state.compare_exchange_strong(expect, from)) {
         // Deregistered during the call: let the deregistering thread go on.
         {
             std::lock_guard<std::mutex> lk(r.streams_mu);
@@ -134,7 +137,10 @@ void call_retriever(Stream &s, short revents) {
     }
     if (b)
         post_block(b);
+    return true;
 }
+
+namespace {
 
 // Takes the next event whose handlers the runtime thread is to run.
 Event *take_dispatch() {
@@ -164,28 +170,111 @@ void dispatch_some() {
     r.dispatch_hint.store(true);  // more may be waiting; poll the streams first
 }
 
+// The runtime thread's view of the streams by read fd, refreshed when the
+// stream set changes.
+struct EpollView {
+    std::uint64_t gen = ~std::uint64_t{0};
+    std::vector<std::pair<int, std::shared_ptr<Stream>>> by_fd;
+};
+
+void refresh(EpollView &v) {
+    Runtime &r = rt();
+    if (v.gen == r.streams_gen.load())
+        return;
+    std::lock_guard<std::mutex> lk(r.streams_mu);
+    v.gen = r.streams_gen.load();
+    v.by_fd.clear();
+    for (auto &[id, s] : r.streams)
+        v.by_fd.emplace_back(s->rfd, s);
+}
+
+short poll_bits(std::uint32_t ev) {
+    short b = 0;
+    if (ev & EPOLLIN)
+        b |= POLLIN;
+    if (ev & EPOLLHUP)
+        b |= POLLHUP;
+    if (ev & EPOLLERR)
+        b |= POLLERR;
+    return b;
+}
+
+// One wait of the runtime thread's loop: the wake fd alone while kq_hold is
+// in force, else the epoll set; then a retriever call per readable stream.
+void service_main(long timeout_ms) {
+    // Never destroyed: the runtime thread runs on while the process exits.
+    static EpollView &view = *new EpollView;
+    Runtime &r = rt();
+    int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min(timeout_ms, 0x7fffffffL));
+    if (streams_held()) {
+        pollfd p{r.wakefd, POLLIN, 0};
+        if (poll(&p, 1, timeout) > 0 && p.revents)
+            drain_wake();
+        return;
+    }
+    constexpr int kMaxEvents = 32;
+    epoll_event evs[kMaxEvents];
+    int n = epoll_wait(r.epfd, evs, kMaxEvents, timeout);
+    if (n <= 0)
+        return;
+    refresh(view);
+    static auto &fired = *new std::vector<std::pair<std::shared_ptr<Stream>, short>>;
+    fired.clear();
+    for (int i = 0; i < n; ++i) {
+        int fd = evs[i].data.fd;
+        if (fd == r.wakefd) {
+            drain_wake();
+            continue;
+        }
+        if (fd == r.timerfd) {
+            std::uint64_t ticks;
+            ssize_t got = read(r.timerfd, &ticks, sizeof ticks);
+            (void)got;
+            std::lock_guard<std::mutex> lk(r.streams_mu);
+            reclaim_stale_locked(r);
+            continue;
+        }
+        bool any = false;
+        for (auto &[f, s] : view.by_fd)
+            if (f == fd) {
+                fired.emplace_back(s, poll_bits(evs[i].events));
+                any = true;
+            }
+        if (!any) {
+            // A stream the view does not know yet, or one gone: the set follows
+            // the registry again.
+            std::lock_guard<std::mutex> lk(r.streams_mu);
+            sync_armed_locked(r, fd);
+        }
+    }
+    for (auto &[s, ev] : fired) {
+        if (!call_retriever(*s, ev, Stream::Idle) && s->state.load() != Stream::Idle) {
+            // Lent (or leaving) since the set was last made: out of the set.
+            std::lock_guard<std::mutex> lk(r.streams_mu);
+            sync_armed_locked(r, s->rfd);
+        }
+    }
+    fired.clear();
+}
+
 void runtime_main() {
     ts().is_runtime = true;
     Runtime &r = rt();
     for (;;) {
-        service_streams(r.dispatch_hint.load() ? 0 : -1);
+        service_main(r.dispatch_hint.load() ? 0 : -1);
         dispatch_some();
     }
 }
 
-thread_local int t_depth = 0;
 
 }  // namespace
 
 void service_streams(long timeout_ms) {
-    // The runtime thread's loop reuses one set; a nested call (a wait inside
-    // a handler or retriever) gets its own.
-    static thread_local PollSet main_set;
-    PollSet local;
-    bool nested = t_depth > 0;
-    PollSet &p = nested ? local : main_set;
-    ++t_depth;
-    build_pollset(p, nested);
+    // A wait on the runtime thread (inside a handler or retriever) polls the
+    // Idle streams itself: a set of its own, without the stream whose call is
+    // in progress and without lent ones.
+    PollSet p;
+    build_pollset(p);
     int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min(timeout_ms, 0x7fffffffL));
     int n = poll(p.fds.data(), p.fds.size(), timeout);
     if (n > 0) {
@@ -197,10 +286,9 @@ void service_streams(long timeout_ms) {
             if (p.fds[i].revents)
                 p.fired.emplace_back(p.streams[i - 1], p.fds[i].revents);
         for (auto &[s, ev] : p.fired)
-            call_retriever(*s, ev);
+            call_retriever(*s, ev, Stream::Idle);
         p.fired.clear();
     }
-    --t_depth;
 }
 
 void wake_runtime() {
@@ -209,11 +297,53 @@ void wake_runtime() {
     Runtime &r = rt();
     if (ts().is_runtime || r.wakefd < 0 || r.wake_pending.exchange(true, std::memory_order_seq_cst))
         return;
+    bump_eventfd(r.wakefd);
+}
+
+void bump_eventfd(int fd) {
     std::uint64_t one = 1;
     ssize_t n;
     do {
-        n = write(r.wakefd, &one, sizeof one);
+        n = write(fd, &one, sizeof one);
     } while (n < 0 && errno == EINTR);
+}
+
+void sync_armed_locked(Runtime &r, int fd) {
+    if (r.epfd < 0 || fd < 0 || fd == r.wakefd || fd == r.timerfd)
+        return;
+    bool want = false;
+    for (auto &[id, s] : r.streams)
+        if (s->rfd == fd && s->state.load() == Stream::Idle && !s->dead.load())
+            want = true;
+    auto it = r.armed.find(fd);
+    bool in = it != r.armed.end();
+    if (want == in)
+        return;
+    if (want) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        int rc = epoll_ctl(r.epfd, EPOLL_CTL_ADD, fd, &ev);
+        if (rc == 0 || errno == EEXIST) {
+            try {
+                r.armed.emplace(fd, true);
+            } catch (...) {
+            }
+        } else if (errno == EBADF) {
+            // Closed under its stream: nothing will ever be read from it.
+            for (auto &[id, s] : r.streams)
+                if (s->rfd == fd)
+                    s->dead.store(true);
+        }
+    } else {
+        epoll_ctl(r.epfd, EPOLL_CTL_DEL, fd, nullptr);
+        r.armed.erase(it);
+    }
+}
+
+void sync_all_armed_locked(Runtime &r) {
+    for (auto &[id, s] : r.streams)
+        sync_armed_locked(r, s->rfd);
 }
 
 void ensure_thread_locked(Runtime &r) {
@@ -223,6 +353,31 @@ void ensure_thread_locked(Runtime &r) {
         r.wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (r.wakefd < 0)
             return;
+    }
+    if (r.timerfd < 0) {
+        r.timerfd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (r.timerfd < 0)
+            return;
+    }
+    if (r.epfd < 0) {
+        int ep = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = r.wakefd;
+        epoll_event tev{};
+        tev.events = EPOLLIN;
+        tev.data.fd = r.timerfd;
+        if (ep < 0 || epoll_ctl(ep, EPOLL_CTL_ADD, r.wakefd, &ev) != 0 ||
+            epoll_ctl(ep, EPOLL_CTL_ADD, r.timerfd, &tev) != 0) {
+            if (ep >= 0)
+                close(ep);
+            return;
+        }
+        std::lock_guard<std::mutex> lk(r.streams_mu);
+        r.timer_on = false;
+        r.epfd = ep;
+        r.armed.clear();
+        sync_all_armed_locked(r);
     }
     try {
         std::thread(runtime_main).detach();
@@ -263,6 +418,7 @@ extern "C" int _kq_streamreg(int rfd, int wfd, KQ_RETRIEVER retriever) {
         std::lock_guard<std::mutex> lk(r.streams_mu);
         r.streams.emplace(id, std::move(s));
         r.streams_gen.fetch_add(1);
+        sync_armed_locked(r, rfd);
     } catch (...) {
         set_err(E_NOMEM);
         return -1;
@@ -282,20 +438,21 @@ extern "C" int _kq_streamdereg(int streamid) {
     std::shared_ptr<Stream> s = it->second;
     r.streams.erase(it);
     r.streams_gen.fetch_add(1);
-    // Idle -> Removed, or Busy -> RemovedBusy; the runtime thread may end a
-    // call (Busy -> Idle) meanwhile, hence the loop.
+    // Idle or Lent -> Removed, Busy or LentBusy -> RemovedBusy; the caller of
+    // the stream may end a call or give the stream back meanwhile, hence the loop.
     bool busy = false;
     int st = s->state.load();
     for (;;) {
-        if (st == Stream::Idle && s->state.compare_exchange_weak(st, Stream::Removed))
+        if ((st == Stream::Idle || st == Stream::Lent) && s->state.compare_exchange_weak(st, Stream::Removed))
             break;
-        if (st == Stream::Busy && s->state.compare_exchange_weak(st, Stream::RemovedBusy)) {
+        if ((st == Stream::Busy || st == Stream::LentBusy) && s->state.compare_exchange_weak(st, Stream::RemovedBusy)) {
             busy = true;
             break;
         }
-        if (st != Stream::Idle && st != Stream::Busy)
+        if (st != Stream::Idle && st != Stream::Busy && st != Stream::Lent && st != Stream::LentBusy)
             break;
     }
+    sync_armed_locked(r, s->rfd);
     if (busy) {
         try {
             g_leaving.emplace(streamid, s);
@@ -305,9 +462,10 @@ extern "C" int _kq_streamdereg(int streamid) {
     }
     lk.unlock();
     wake_runtime();
-    // From inside a retriever on the runtime thread the call in progress is
-    // the caller's own (or one further up); anywhere else wait until it ends.
-    if (busy && !ts().is_runtime) {
+    // From inside a retriever call of this very stream (on the runtime
+    // thread, any call further up is its own) the call in progress is the
+    // caller's; anywhere else wait until it ends.
+    if (busy && !ts().is_runtime && ts().calling != s.get()) {
         lk.lock();
         r.stream_idle.wait(lk, [&] { return s->state.load() == Stream::Removed; });
     }

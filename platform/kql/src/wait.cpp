@@ -1,9 +1,9 @@
 // Waiting for events: ored scans over (device, type) pairs, waits on a match
 // list, and the plain wait for the next event. A waiting application thread
-// sleeps on its own condition variable until a post it would accept; a wait
-// on the runtime thread (from a handler or retriever) keeps polling the
-// streams itself, so a handler can wait for a reply that the runtime thread
-// must read.
+// sleeps on its futex word until a post it would accept, or reads the
+// stream of the awaited device itself (lend.cpp); a wait on the runtime
+// thread (from a handler or retriever) keeps polling the streams itself, so
+// a handler can wait for a reply that the runtime thread must read.
 #include "runtime.h"
 
 #include "kvos.h"
@@ -118,9 +118,42 @@ Event *wait_for(Scanner &s, const Deadline &d) {
     if (e || (!d.forever && d.asked == 0))
         return e;
     s.on_runtime = ts().is_runtime;
+    bool had = !s.on_runtime && holds_lent();
+    int sid = had || s.on_runtime ? 0 : stream_for_locked(r, s);
     r.scanners.push_back(&s);
-    for (;;) {
-        if (s.on_runtime) {
+    bool lent = false;
+    if (sid > 0) {
+        // The stream of the awaited device is read by this wait itself. A
+        // post while the lock is down signals the scanner; the look below
+        // finds its event.
+        lk.unlock();
+        lent = lend_stream(sid);
+        lk.lock();
+        e = find(r, s);
+    }
+    if (had || lent) {
+        s.lent_fd = ts().lent_fd;
+        s.owner = &ts();
+        ts().lent->lender_waiting.store(true);
+    }
+    while (!e) {
+        if (s.lent_fd >= 0) {
+            long ms = remaining_real_ms(d);
+            lk.unlock();
+            bool read = ms != 0 && lent_service(ms);
+            if (!read && ms != 0) {
+                // The stream is no longer this thread's to read: the wait
+                // goes on as an ordinary one.
+                std::uint32_t seen = s.word.load(std::memory_order_acquire);
+                lk.lock();
+                s.lent_fd = -1;
+                if ((e = find(r, s)))
+                    break;
+                lk.unlock();
+                futex_wait(&s.word, seen, d);
+            }
+            lk.lock();
+        } else if (s.on_runtime) {
             long ms = remaining_real_ms(d);
             if (ms == 0) {
                 e = find(r, s);
@@ -139,6 +172,15 @@ Event *wait_for(Scanner &s, const Deadline &d) {
             break;
     }
     r.scanners.erase(std::find(r.scanners.begin(), r.scanners.end(), &s));
+    if (had || lent) {
+        ts().lent->lender_waiting.store(false);
+        ts().lent->lent_at.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     Clock::now().time_since_epoch()).count());
+    }
+    if (lent) {
+        lk.unlock();
+        return_stream();
+    }
     return e;
 }
 

@@ -75,6 +75,7 @@ void Server::stop() {
     for (auto &[fd, c] : conns_)
         ::close(fd);
     conns_.clear();
+    ++conns_gen_;
     streams_.clear();
     tokens_.clear();
     for (auto &[fd, name] : listeners_) {
@@ -97,34 +98,40 @@ void Server::wake() {
 }
 
 void Server::poll_once(int timeout_ms) {
-    std::vector<pollfd> pfds;
-    std::vector<int> kinds;  // 0 wake, 1 listener (index), 2 connection
-    std::vector<std::string> lnames;
-    pfds.push_back({wake_fd_, POLLIN, 0});
-    for (auto &[fd, name] : listeners_) {
-        pfds.push_back({fd, POLLIN, 0});
-        lnames.push_back(name);
-    }
-    size_t first_conn = pfds.size();
+    // The poll set is kept between calls and made again only when the
+    // connections changed: the driver loop polls once per message.
     {
         std::lock_guard lk(mu_);
-        for (auto &[fd, c] : conns_)
-            pfds.push_back({fd, POLLIN, 0});
+        if (pfds_.empty() || built_gen_ != conns_gen_) {
+            pfds_.clear();
+            pfds_.push_back({wake_fd_, POLLIN, 0});
+            for (auto &[fd, name] : listeners_)
+                pfds_.push_back({fd, POLLIN, 0});
+            for (auto &[fd, c] : conns_)
+                pfds_.push_back({fd, POLLIN, 0});
+            built_gen_ = conns_gen_;
+        }
     }
-    int r = ::poll(pfds.data(), pfds.size(), timeout_ms);
+    size_t first_conn = 1 + listeners_.size();
+    int r = ::poll(pfds_.data(), pfds_.size(), timeout_ms);
     if (r <= 0)
         return;
-    if (pfds[0].revents) {
+    if (pfds_[0].revents) {
         uint64_t v;
         ssize_t got = ::read(wake_fd_, &v, sizeof(v));
         (void)got;
     }
-    for (size_t i = 1; i < first_conn; ++i)
-        if (pfds[i].revents & POLLIN)
-            accept_on(pfds[i].fd, lnames[i - 1]);
-    for (size_t i = first_conn; i < pfds.size(); ++i)
-        if (pfds[i].revents)
-            read_conn(pfds[i].fd);
+    // What fired is copied first: accepting and reading change the set.
+    fired_.clear();
+    for (size_t i = 1; i < pfds_.size(); ++i)
+        if (pfds_[i].revents && (i >= first_conn || (pfds_[i].revents & POLLIN)))
+            fired_.push_back(i);
+    for (size_t i : fired_) {
+        if (i < first_conn)
+            accept_on(listeners_[i - 1].first, listeners_[i - 1].second);
+        else
+            read_conn(pfds_[i].fd);
+    }
 }
 
 void Server::accept_on(int lfd, const std::string &node) {
@@ -141,6 +148,7 @@ void Server::accept_on(int lfd, const std::string &node) {
         c.fd = fd;
         c.node = node;
         conns_[fd] = c;
+        ++conns_gen_;
     }
 }
 
@@ -154,6 +162,7 @@ void Server::drop_conn(int fd) {
         StreamId sid = it->second.stream;
         ::close(fd);
         conns_.erase(it);
+        ++conns_gen_;
         auto st = streams_.find(sid);
         if (st != streams_.end()) {
             Stream &s = st->second;

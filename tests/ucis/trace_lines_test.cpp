@@ -1,6 +1,6 @@
-// The entry, exit, error and event lines of the adapter's translating
-// entry points, made and refused, held to fixed listings (each call's lines
-// followed by the errno it left).
+// The entry, exit, error and event lines of the adapter's entry points,
+// made and refused, held to fixed listings (each call's lines followed by
+// the errno it left).
 #include "adapter_fixture.h"
 #include "cclib.h"
 #include "config_fixture.h"
@@ -262,6 +262,64 @@ TEST(UcisTraceLines, Close) {
             "libucis.so|1002|Internal_Entry|1002,0x0,ucis_Linedev2Functbl(),ddd=1002",
             "libucis.so|1002|Internal_Entry|1002,0x0,ucis_Close(),ddd=1002",
             "libucis.so|1002|Error|1002,0x0,ucis_Close(),cc_GetUsrAttr(ddd=1002) failed",
+            "errno=0",
+        };
+        EXPECT_EQ(l.lines, want) << as_listing(l.lines);
+    });
+}
+
+TEST(UcisTraceLines, OpenAndLineOperations) {
+    KVRN_IN_CHILD({
+        load();
+        UC_FUNC *f = isdnfunc();
+        auto crn2line = word<int (*)(int, int *, void **)>(cclib(), 3);
+        auto network = word<int (*)(int, int *)>(f, 14);
+        auto get_attr = word<int (*)(int, int *)>(f, 16);
+        auto set_attr = word<int (*)(int, int)>(f, 34);
+        auto chan_state = word<int (*)(int, int, unsigned)>(f, 28);
+        int dev = 0, other = 0, v = 0;
+        void *tbl = nullptr;
+        TraceListing l;
+        l.add([&] { open_dev(":N_tkiB1T1", &dev); });
+        l.add([&] { open_ex(":N_tkiB1T2", &other, 0x55); });
+        l.add([&] { open_dev("tkiB1T1", &v); });
+        l.add([&] { crn2line(0x77, &v, &tbl); });
+        l.add([&] { network(dev, &v); });
+        l.add([&] { get_attr(dev, &v); });
+        l.add([&] { set_attr(dev, 0x33); });
+        l.add([&] { get_attr(4242, &v); });
+        l.add([&] { chan_state(dev, 2, 0x8000); });
+        l.add([&] { chan_state(4242, 2, 0x8000); });
+        const std::vector<std::string> want = {
+            "libucis.so|-1|Internal_Entry|0,0x0,ucis_Open(),devname=:N_tkiB1T1",
+            "libucis.so|1001|Info|1001,0x0,ucis_alarmdb_insert(), Non-BRI board",
+            "libucis.so|1002|Info|1002,0x0,ucis_alarmdb_insert(), return 0",
+            "libucis.so|1002|Info|1002,0x0,ucis_Open(),UCISMAC_PROCESSASOALARM called",
+            "errno=0",
+            "libucis.so|-1|Internal_Entry|0,0x0,ucis_OpenEx(),devname=:N_tkiB1T2",
+            "libucis.so|1003|Info|1003,0x0,ucis_alarmdb_insert(), return 0",
+            "libucis.so|1003|Internal_Entry|1003,0x0,ucis_SetUsrAttr(),ddd=1003,usr_attr=0x55",
+            "libucis.so|1003|Info|1003,0x0,ucis_OpenEx(),UCISMAC_PROCESSASOALARM called",
+            "errno=0",
+            "libucis.so|-1|Internal_Entry|0,0x0,ucis_Open(),devname=tkiB1T1",
+            "libucis.so|-1|Error|0,0x0,ucis_Open(),name_parser failed",
+            "errno=0",
+            "libucis.so|-1|Internal_Entry|0,0x77,ucis_CRN2LineDev(),crn=0x77",
+            "libucis.so|-1|Error|0,0x77,ucis_CRN2LineDev(),cc_CRN2LineDev failed",
+            "errno=0",
+            "libucis.so|1002|Internal_Entry|1002,0x0,ucis_GetNetworkH(),ddd=1002",
+            "errno=0",
+            "libucis.so|1002|Internal_Entry|1002,0x0,ucis_GetUsrAttr(),ddd=1002",
+            "errno=0",
+            "libucis.so|1002|Internal_Entry|1002,0x0,ucis_SetUsrAttr(),ddd=1002,usr_attr=0x33",
+            "errno=0",
+            "libucis.so|4242|Internal_Entry|4242,0x0,ucis_GetUsrAttr(),ddd=4242",
+            "libucis.so|4242|Error|4242,0x0,ucis_GetUsrAttr(),cc_GetUsrAttr failed",
+            "errno=0",
+            "libucis.so|1002|Internal_Entry|1002,0x0,ucis_SetChanState(),",
+            "errno=0",
+            "libucis.so|4242|Internal_Entry|4242,0x0,ucis_SetChanState(),",
+            "libucis.so|4242|Error|4242,0x0,ucis_SetChanState(),pUcisAttr == NULL",
             "errno=0",
         };
         EXPECT_EQ(l.lines, want) << as_listing(l.lines);

@@ -28,9 +28,12 @@
 namespace kvrn {
 
 // Picks the guard whose entry line carries a detail of the call's own
-// (formatted); internal as for the plain guard.
+// (formatted); internal as for the plain guard. entry: the label of an
+// entry line that goes under another than the entry label (Lbl::Count:
+// the entry label).
 struct Detailed {
     bool internal = true;
+    Lbl entry = Lbl::Count;
 };
 
 template <class L> class Guard {
@@ -54,7 +57,8 @@ public:
             return;
         va_list ap;
         va_start(ap, fmt);
-        t.vdetailf(internal_ ? Lbl::InEntry : Lbl::ExEntry, dev, crn, fn, fmt, ap);
+        Lbl l = d.entry != Lbl::Count ? d.entry : internal_ ? Lbl::InEntry : Lbl::ExEntry;
+        t.vdetailf(l, dev, crn, fn, fmt, ap);
         va_end(ap);
     }
     ~Guard() { leave(); }

@@ -99,7 +99,8 @@ extern "C" {
 
 int ucis_ReleaseCall(int dev, int crn) {
     unsigned c = static_cast<unsigned>(crn);
-    trace(Label::Entry, dev, c, __func__, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, c, __func__, "%s", "");
+    g.no_exit();  // ends on its error line or the event it delivers
     int r;
     {
         SyncMark mark(ucis::attr_of(dev), ucis::kReleaseAwaited);
@@ -108,16 +109,17 @@ int ucis_ReleaseCall(int dev, int crn) {
     ucis::release_call_buffers(c);
     if (r != 0) {
         trace(Label::Error, dev, c, __func__, "cc_ReleaseCall failed");
-        return -1;
+        return g.fail();
     }
     trace(Label::Events, dev, c, __func__, "UCEV_RELEASECALL,Error:0x%X", 0u);
     deliver_call_event(dev, c, UCEV_RELEASECALL, false);
-    return 0;
+    return g.ret(0);
 }
 
 int ucis_ReqMoreInfo(int dev, int crn, int infoid, int count, int timeout, unsigned mode) {
     unsigned c = static_cast<unsigned>(crn);
-    trace(Label::Entry, dev, c, __func__, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, c, __func__, "%s", "");
+    g.no_exit();  // a request that writes no exit line
     ucis::update_table_new_model();
     int r;
     if (infoid == 264) {
@@ -127,7 +129,7 @@ int ucis_ReqMoreInfo(int dev, int crn, int infoid, int count, int timeout, unsig
             if (cc_CRN2LineDev(c, &line) != 0) {
                 trace(Label::Error, dev, c, __func__, " cc_CRN2LineDev failed");
                 isdntk_set_lasterr(dev, E_ISBADCRN);
-                return -1;
+                return g.fail();
             }
             a = ucis::attr_of(line);
         }
@@ -138,16 +140,17 @@ int ucis_ReqMoreInfo(int dev, int crn, int infoid, int count, int timeout, unsig
     } else {
         trace(Label::Error, dev, c, __func__, "Invalid infoid=0x%X", static_cast<unsigned>(infoid));
         isdntk_set_lasterr(dev, E_ISBADPAR);
-        return -1;
+        return g.fail();
     }
     if (r == 0 && mode != 0)
         ucis::FillIncomingInfoBuf(c, count);
-    return r;
+    return g.ret(r);
 }
 
 int ucis_SendMoreInfo(int dev, int crn, int infoid, void *infop, unsigned mode) {
     unsigned c = static_cast<unsigned>(crn);
-    trace(Label::Entry, dev, c, __func__, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, c, __func__, "%s", "");
+    g.no_exit();  // ends on its error line or the event it delivers
     ucis::update_table_new_model();
     if (mode == 0)
         return bad_arg(__func__, dev, c, "mode==EV_SYNC");
@@ -172,13 +175,14 @@ int ucis_SendMoreInfo(int dev, int crn, int infoid, void *infop, unsigned mode) 
         trace(Label::Events, dev, c, __func__, "UCEV_SENDMOREINFO");
         deliver_call_event(dev, c, UCEV_SENDMOREINFO, true);
     }
-    return r;
+    return g.ret(r);
 }
 
 int ucis_RespService(int dev, int crn, UCParmBlk *blk, unsigned mode) {
     const char *f = __func__;
     unsigned c = static_cast<unsigned>(crn);
-    trace(Label::Entry, dev, c, f, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, c, f, "%s", "");
+    g.no_exit();  // a response that writes no exit line
     if (mode == 0x8000)
         return bad_arg(f, dev, c, "mode == EV_ASYNC");
     TERM_BLK resp;
@@ -218,11 +222,12 @@ int ucis_RespService(int dev, int crn, UCParmBlk *blk, unsigned mode) {
     }
     static_assert(sizeof resp == 6, "terminal response is 6 bytes");
     std::memcpy(&resp, b, 6);
-    return cc_TermRegisterResponse(dev, &resp);
+    return g.ret(cc_TermRegisterResponse(dev, &resp));
 }
 
 int ucis_SetEvtMsk(int dev, unsigned mask, int action) {
-    trace(Label::Entry, dev, 0, __func__, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, 0, __func__, "%s", "");
+    g.no_exit();  // a mask change that writes no exit line
     if (mask & ~0x83FFFu)
         return bad_arg(__func__, dev, 0, "(~AllowedMasks) & mask");
     static const unsigned kMap[][2] = {{0x1, 0x1},   {0x2, 0x4},    {0x4, 0x8},
@@ -236,7 +241,7 @@ int ucis_SetEvtMsk(int dev, unsigned mask, int action) {
         r = cc_SetEvtMsk(dev, mapped | 0x4000, action);
     if (action == 3)
         r = cc_SetEvtMsk(dev, 0x4000, 2);
-    return r;
+    return g.ret(r);
 }
 
 int ucis_SetUserInfo(int dev, int, UCParmBlk *blk) {
@@ -290,9 +295,14 @@ extern "C" {
 int ucis_CallAck(int dev, int crn, void *ackp, unsigned mode) {
     const char *f = __func__;
     unsigned c = static_cast<unsigned>(crn);
-    trace(Label::Entry, dev, c, f, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, c, f, "%s", "");
+    // A refused acknowledge ends on its error line.
+    auto refuse = [&](const char *why) {
+        g.no_exit();
+        return g.ret(bad_arg(f, dev, c, why));
+    };
     if (!ackp)
-        return bad_arg(f, dev, c, "callack_ptr == NULL");
+        return refuse("callack_ptr == NULL");
     const auto *ack = static_cast<const UCCallAckBlk *>(ackp);
     int r = 0;
     switch (ack->type) {
@@ -303,7 +313,7 @@ int ucis_CallAck(int dev, int crn, void *ackp, unsigned mode) {
         break;
     case 2:
         if (mode != 0)
-            return bad_arg(f, dev, c, "UCACK_SERVICE_ISDN,mode != EV_SYNC");
+            return refuse("UCACK_SERVICE_ISDN,mode != EV_SYNC");
         r = cc_CallAck(c, ack->word12, ack->word8);
         break;
     case 3:
@@ -328,8 +338,7 @@ int ucis_CallAck(int dev, int crn, void *ackp, unsigned mode) {
         break;
     default: break;
     }
-    trace(Label::Exit, dev, c, f, "return ret=0x%X", static_cast<unsigned>(r));
-    return r;
+    return g.ret(r, "return ret=0x%X");
 }
 
 }  // extern "C"

@@ -23,7 +23,8 @@ int close_board(int board, const char *what) {
 extern "C" {
 
 int ucis_Close(int linedev) {
-    trace(Label::Entry, linedev, 0, "ucis_Close", "ddd=%d", linedev);
+    ucis::Guard g(kvrn::Detailed{}, linedev, 0, "ucis_Close", "ddd=%d", linedev);
+    g.no_exit();  // ends on its error line, or on the entry line when closed
     ucis::UcisAttr *a = ucis::attr_of(linedev);
     if (!a) {
         trace(Label::Error, linedev, 0, "ucis_Close", "cc_GetUsrAttr(ddd=%d) failed", linedev);

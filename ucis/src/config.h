@@ -17,6 +17,9 @@ struct CfgWalk {
     UCCfgResult *item;  // its item
     int left;  // items left, this one included
 
+    // Enters the handler: it becomes the walk's trace name and its entry
+    // line is written (a handler writes no exit line).
+    void enter(const char *handler);
     // Moves to the next parameter and item.
     void next();
     void status(short s) { item->status = s; }

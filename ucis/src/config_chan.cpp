@@ -231,14 +231,12 @@ Apply getter(Kind k) {
 }  // namespace
 
 int setChanConfigData(CfgWalk &w) {
-    w.func = __func__;
-    trace(Label::Entry, w.dev, 0, __func__, "%s", "");
+    w.enter(__func__);
     return walk_chan(w, setter);
 }
 
 int getChanConfigData(CfgWalk &w) {
-    w.func = __func__;
-    trace(Label::Entry, w.dev, 0, __func__, "%s", "");
+    w.enter(__func__);
     return walk_chan(w, getter);
 }
 

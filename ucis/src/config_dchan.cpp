@@ -84,8 +84,7 @@ int fill(CfgWalk &w, unsigned char *cfg) {
 }  // namespace
 
 int setNetIfDSL(CfgWalk &w) {
-    w.func = __func__;
-    trace(Label::Entry, w.dev, 0, w.func, "%s", "");
+    w.enter(__func__);
     unsigned char cfg[DCHAN_CFG_SZ] = {};
     UCCfgResult *last = nullptr;
     while (w.left > 0) {

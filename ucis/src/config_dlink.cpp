@@ -97,8 +97,7 @@ void put_int(UCParmData *e, unsigned v) {
 
 // Enters the handler: its trace name, then every parameter taken.
 int begin(CfgWalk &w, const char *func, LinkRequest &q) {
-    w.func = func;
-    trace(Label::Entry, w.dev, 0, w.func, "%s", "");
+    w.enter(func);
     return collect(w, q);
 }
 

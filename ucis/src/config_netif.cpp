@@ -9,7 +9,6 @@ namespace {
 bool is_link_set(unsigned set) { return set == UCIS_SET_DLINK || set == UCIS_SET_DLINKCFG; }
 
 int dispatch(CfgWalk &w, int (*link)(CfgWalk &), int (*dchan)(CfgWalk &)) {
-    trace(Label::Entry, w.dev, 0, w.func, "%s", "");
     if (w.left <= 0)
         return 0;
     if (!w.parm)
@@ -29,12 +28,12 @@ int dispatch(CfgWalk &w, int (*link)(CfgWalk &), int (*dchan)(CfgWalk &)) {
 }  // namespace
 
 int setNetIfConfigData(CfgWalk &w) {
-    w.func = __func__;
+    w.enter(__func__);
     return dispatch(w, setNetIfLogicalLink, setNetIfDSL);
 }
 
 int getNetIfConfigData(CfgWalk &w) {
-    w.func = __func__;
+    w.enter(__func__);
     return dispatch(w, getNetIfLogicalLink, nullptr);
 }
 

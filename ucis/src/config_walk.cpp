@@ -15,6 +15,12 @@ CfgWalk cfg_walk(const char *func, int dev, UCParmBlk *blk, UCCfgResultList *lis
     return w;
 }
 
+void CfgWalk::enter(const char *handler) {
+    func = handler;
+    Guard g(kvrn::Detailed{}, dev, 0, func, "%s", "");
+    g.no_exit();
+}
+
 void CfgWalk::next() {
     parm = const_cast<UCParmData *>(parm_next(blk, parm));
     ++item;

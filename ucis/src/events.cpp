@@ -66,15 +66,23 @@ int to_waiting_request(int linedev, unsigned evt, int len, void *datap, Delivery
 extern "C" {
 
 int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int err) {
-    trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "evt=0x%X,len=%d,datap=0x%lX,err=0x%X", evt, len,
-          reinterpret_cast<unsigned long>(datap), static_cast<unsigned>(err));
+    // The entry line goes under the events label.
+    ucis::Guard g(kvrn::Detailed{true, kvrn::Lbl::InEvents}, linedev, 0, "ucis_ProcessUCEvent",
+                  "evt=0x%X,len=%d,datap=0x%lX,err=0x%X", evt, len, reinterpret_cast<unsigned long>(datap),
+                  static_cast<unsigned>(err));
+    // An event handed on before it reaches the core ends on the line that
+    // says where it went.
+    auto handed_on = [&g](int r) {
+        g.no_exit();
+        return g.ret(r);
+    };
     ucis::EventModel &m = ucis::event_model();
     int dlen = datap && len > 0 ? len : 0;
 
     Delivery d;
     d.copy = static_cast<unsigned char *>(std::calloc(1, UC_EVTDATA_ALLOC));
     if (!d.copy)
-        return 0;
+        return handed_on(0);
     d.info.linedev = linedev;
     d.info.libid = ucis::globals().libid;
     d.info.datasize = UC_EVTDATA_SIZE;
@@ -90,7 +98,7 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
         }
         // The alarms are posted also when a synchronous request waits for it.
         if (ucis::take_awaited(ucis::attr_of(linedev), evt))
-            return to_waiting_request(linedev, evt, dlen, datap, d);
+            return handed_on(to_waiting_request(linedev, evt, dlen, datap, d));
         break;
     case 0x864:
         if (m.new_model) {
@@ -115,7 +123,7 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
     case 0x833:
         trace(Label::Events, linedev, 0, "ucis_ProcessUCEvent", "CCEV_UNBLOCKED,return 0");
         std::free(d.copy);
-        return 0;
+        return handed_on(0);
     case 0x84C:
         trace(Label::Info, linedev, 0, "ucis_ProcessUCEvent", "FillSPIDBlkToUCParmBlk(CCEV_TERM_REGISTER)");
         d.set_ext(ucis::spid_block(datap, dlen), true);
@@ -137,12 +145,12 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
     case 0x856:
         trace(Label::Info, linedev, 0, "ucis_ProcessUCEvent", "Checking mode for evt=0x%X ", evt);
         if (ucis::take_waiting(ucis::attr_of(linedev)))
-            return to_waiting_request(linedev, evt, dlen, datap, d);
+            return handed_on(to_waiting_request(linedev, evt, dlen, datap, d));
         break;
     default:
         // The completion a synchronous request of the line device waits for.
         if (ucis::take_awaited(ucis::attr_of(linedev), evt))
-            return to_waiting_request(linedev, evt, dlen, datap, d);
+            return handed_on(to_waiting_request(linedev, evt, dlen, datap, d));
         break;
     }
 
@@ -151,7 +159,7 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
         post_unchanged(linedev, evt, dlen, datap);
         free_ext(d);
         std::free(d.copy);
-        return 0;
+        return handed_on(0);
     }
 
     unsigned uc = m.table[evt & 0xFF];
@@ -214,8 +222,7 @@ int ucis_ProcessUCEvent(int linedev, unsigned int evt, int len, void *datap, int
         deliver(&d.info);
     }
     std::free(d.copy);
-    trace(Label::Exit, linedev, 0, "ucis_ProcessUCEvent", "return 0");
-    return 0;
+    return g.ret(0, "return 0");
 }
 
 int ucis_GetExtEvtDatap(void **outp, void *evtdatap) {

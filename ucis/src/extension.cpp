@@ -46,7 +46,7 @@ int ucis_Extension(int dev, int crn, int ext_id, UCParmBlk *parmp, UCParmBlk **r
     const char *f = __func__;
     unsigned c = static_cast<unsigned>(crn);
     unsigned m = static_cast<unsigned>(mode);
-    trace(Label::Entry, dev, c, f, "mode=0x%X", m);
+    ucis::Guard g(kvrn::Detailed{}, dev, c, f, "mode=0x%X", m);
     ucis::SyncMark mark(m == 0 ? ucis::attr_of(dev) : nullptr);
 
     // Only the id's low byte counts.
@@ -62,8 +62,7 @@ int ucis_Extension(int dev, int crn, int ext_id, UCParmBlk *parmp, UCParmBlk **r
         trace(Label::Info, dev, c, f, "%s", ext->name);
         r = ext->run(ExtCall{dev, c, parmp, retp, m});
     }
-    trace(Label::Exit, dev, c, f, "return ret_val=%d", r);
-    return r;
+    return g.ret(r, "return ret_val=%d");
 }
 
 }  // extern "C"

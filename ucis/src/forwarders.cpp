@@ -138,7 +138,8 @@ int ucis_GetLinedevState(int dev, int type, unsigned *statep) {
 }
 
 int ucis_SetChanState(int dev, int state, unsigned mode) {
-    trace(Label::Entry, dev, 0, __func__, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, 0, __func__, "%s", "");
+    g.no_exit();  // a request that writes no exit line
     ucis::UcisAttr *a = ucis::attr_of(dev);
     if (!a) {
         trace(Label::Error, dev, 0, __func__, "pUcisAttr == NULL");

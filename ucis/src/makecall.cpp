@@ -15,7 +15,7 @@ extern "C" {
 
 int ucis_MakeCall(int dev, int *crnp, char *number, void *mcp, int timeout, unsigned mode) {
     const char *f = __func__;
-    trace(Label::Entry, dev, 0, f, "%s", "");
+    ucis::Guard g(kvrn::Detailed{}, dev, 0, f, "%s", "");
     if (timeout == 0) {
         trace(Label::Info, dev, 0, f, "timout == 0");
         timeout = -1;
@@ -25,22 +25,23 @@ int ucis_MakeCall(int dev, int *crnp, char *number, void *mcp, int timeout, unsi
         ucis::SyncMark mark(mode == 0 ? ucis::attr_of(dev) : nullptr, ucis::kMakeCallAwaited);
         return cc_MakeCall(dev, crn, number, blk, timeout, mode);
     };
+    // Only a call with a block built here writes an exit line; a refused
+    // block ends on its error line.
     const auto *m = static_cast<const UCMakeCallBlk *>(mcp);
-    if (!m || (!m->gen && !m->isdn))
-        return place(nullptr);
-    if (m->isdn)
-        return place(static_cast<MAKECALL_BLK *>(m->isdn));
+    if (!m || !m->gen || m->isdn) {
+        g.no_exit();
+        return g.ret(place(m && m->isdn ? static_cast<MAKECALL_BLK *>(m->isdn) : nullptr));
+    }
 
     ucis::update_table_new_model();
     MAKECALL_BLK blk;
     int r = ucis::prepare_makecall_blk(dev, m->gen, &blk);
     if (r < 0) {
         trace(Label::Error, dev, 0, f, "prepare_makecall_blk failed");
-        return r;
+        g.no_exit();
+        return g.ret(r);
     }
-    r = place(&blk);
-    trace(Label::Exit, dev, 0, f, "return ret=0x%X", static_cast<unsigned>(r));
-    return r;
+    return g.ret(place(&blk), "return ret=0x%X");
 }
 
 }  // extern "C"

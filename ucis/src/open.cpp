@@ -219,7 +219,8 @@ namespace {
 
 int open_line(const char *func, int *linedevp, char *devname, void **functblp, int *outp, unsigned short rfu, bool ex,
               int usr_attr) {
-    trace(Label::Entry, 0, 0, func, "devname=%s", devname ? devname : "(null)");
+    ucis::Guard g(kvrn::Detailed{}, 0, 0, func, "devname=%s", devname ? devname : "(null)");
+    g.no_exit();  // ends on its error or alarm line
     if (outp)
         *outp = 0;
     if (!linedevp || !functblp)

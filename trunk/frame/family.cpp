@@ -1,6 +1,8 @@
 // The registered device families of the frame (family.h) and the look-ups
 // the retriever, the error text and the basic-rate calls go through. The
-// table is filled while the library is loaded and only read afterwards.
+// table is filled while the library is loaded and only read afterwards. It
+// is never destroyed: the event runtime's thread may still be reading a
+// message through it while the process exits.
 #include "family.h"
 
 #include <vector>
@@ -11,7 +13,7 @@ namespace tki {
 namespace {
 
 std::vector<Family> &table() {
-    static std::vector<Family> families;
+    static std::vector<Family> &families = *new std::vector<Family>;
     return families;
 }
 

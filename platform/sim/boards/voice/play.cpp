@@ -27,7 +27,9 @@ struct Play {
     bool running = false;
     unsigned gen = 0;
     kvsim::Msg cmd;
-    std::deque<Bytes> queue;
+    // The sizes of the buffers held, oldest first: playing only counts their
+    // bytes, so the bytes themselves are not kept.
+    std::deque<size_t> queue;
     size_t front_used = 0;
     size_t queued = 0;
     size_t bufsize = 1;  // the size of the buffers the library sends
@@ -54,7 +56,7 @@ void take(Play &p, const Bytes &b) {
         return;
     if (p.keep)
         p.keep->write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
-    p.queue.push_back(b);
+    p.queue.push_back(b.size());
     p.queued += b.size();
     if (b.size() > p.bufsize)
         p.bufsize = b.size();
@@ -65,11 +67,11 @@ void take(Play &p, const Bytes &b) {
 size_t consume(Play &p, size_t n) {
     size_t done = 0;
     while (done < n && !p.queue.empty()) {
-        Bytes &f = p.queue.front();
-        size_t k = std::min(n - done, f.size() - p.front_used);
+        size_t f = p.queue.front();
+        size_t k = std::min(n - done, f - p.front_used);
         p.front_used += k;
         done += k;
-        if (p.front_used == f.size()) {
+        if (p.front_used == f) {
             p.queue.pop_front();
             p.front_used = 0;
         }
@@ -142,7 +144,9 @@ void start(kvsim::Driver &drv, kvsim::Device *dev, const kvsim::Msg &m) {
     p.running = true;
     p.record_terms = std::move(record_terms);
     ++p.gen;
-    p.cmd = m;
+    // Kept for the completion, which needs the command's header only; its
+    // first buffer is taken below.
+    p.cmd = kvsim::Msg{m.stream, m.node, m.ctl, std::nullopt, m.flags};
     p.queue.clear();
     p.front_used = p.queued = 0;
     p.bufsize = 1;

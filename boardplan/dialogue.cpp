@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "bp_format.h"
+#include "fp_util.h"
 
 #include "bp_dialogue.h"
 

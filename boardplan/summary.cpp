@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bp_format.h"
+#include "fp_util.h"
 
 #include "bp_dialogue.h"
 #include "bp_writer.h"

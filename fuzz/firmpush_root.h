@@ -3,28 +3,20 @@
 // ends. Returns its path.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <stdlib.h>
 
+#include "temp_root.h"
+
 inline const std::string &firmpush_fuzz_root() {
-    static std::string root;
-    if (!root.empty())
-        return root;
-    char tmpl[] = "/tmp/kvrn-fuzzfp-XXXXXX";
-    if (!mkdtemp(tmpl))
-        std::abort();
-    root = tmpl;
-    for (const char *d : {"/usr", "/usr/kelvarin", "/usr/kelvarin/cfg", "/usr/kelvarin/data", "/usr/kelvarin/log"})
-        mkdir((root + d).c_str(), 0700);
-    setenv("KVRN_ROOT", root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    });
+    static const kvrn::test::TempRoot dir{"kvrn-fuzzfp", kvrn::test::TempRoot::Plain};
+    static const std::string root = [] {
+        for (const char *d : {"usr/kelvarin/cfg", "usr/kelvarin/data", "usr/kelvarin/log"})
+            std::filesystem::create_directories(dir.path(d));
+        setenv("KVRN_ROOT", dir.str().c_str(), 1);
+        return dir.str();
+    }();
     return root;
 }

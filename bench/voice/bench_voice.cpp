@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "temp_root.h"
 #include "vcxx_internal.h"
 
 namespace {
@@ -59,8 +61,9 @@ struct Sim {
     int pid = -1;
     bool start(int n, bool paced, const std::string &tag) {
         root = g_work + "/" + tag;
-        std::string mk = "mkdir -p " + root;
-        if (std::system(mk.c_str()) != 0)
+        std::error_code ec;
+        std::filesystem::create_directories(root, ec);
+        if (ec)
             return false;
         std::ofstream cat(root + "/bench.cat");
         int handle = 1;
@@ -315,10 +318,8 @@ int main(int argc, char **argv) {
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
         counts = {64, 256, 1024, 2048, 4096};
-    char tmpl[] = "/tmp/bench-voice-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    g_work = tmpl;
+    const kvrn::test::TempRoot work{"bench-voice", kvrn::test::TempRoot::Plain};
+    g_work = work.str();
     setenv("KVRN_TIMESCALE", "1", 1);
 
     Throughput t = in_child<Throughput>([] { return throughput(64L << 20); });
@@ -346,7 +347,5 @@ int main(int argc, char **argv) {
         best = n;
     }
     std::printf("    largest count without underrun or late completion: %d (target 1000, aim 4096)\n", best);
-    std::string rm = "rm -rf " + g_work;
-    std::system(rm.c_str());
     return 0;
 }

@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 
 #include "echo.h"
@@ -51,10 +50,8 @@ extern "C" int ec_libinit(void) {
 }
 
 extern "C" int ec_qn5stub(int ddd, ...) {
-    char args[32];
-    std::snprintf(args, sizeof args, "ddd: %d", ddd);
     ec::Guard g(ddd, "ec_qn5stub", true);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d", ddd);
     g.exit_args(nullptr);  // the stub's exit line comes alone
     // A second-generation device keeps its last error in the second-generation
     // library: 15 goes there through the voice library's forwarder, as the

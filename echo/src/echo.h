@@ -74,6 +74,19 @@ struct Traits {
 };
 using Guard = kvrn::Guard<Traits>;
 
+// An entry's argument line, formatted into room of its own and handed to the
+// guard, which traces it now and again before the exit line; declared after
+// the guard, in the same scope. The longest line (five values) fits.
+class Args {
+public:
+    Args(Guard &g, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+    Args(const Args &) = delete;
+    Args &operator=(const Args &) = delete;
+
+private:
+    char text_[128];
+};
+
 // One line under a label, formatted.
 void trace(int ddd, TLG_HANDLE label, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 

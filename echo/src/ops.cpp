@@ -1,7 +1,5 @@
 // Routing of the echo-cancel reference input, re-arming and stopping: the
 // voice channel does the work, the csp device is re-armed and stopped with it.
-#include <cstdio>
-
 #include "echo.h"
 
 namespace {
@@ -14,9 +12,7 @@ const char kPairFailed[] = "((csp = _ec_is_valid_device()) < 0) Success";
 
 extern "C" int ec_getxmitslot(int ddd, SC_TSINFO *sc_tsinfop) {
     ec::Guard g(ddd, "ec_getxmitslot", true);
-    char args[64];
-    std::snprintf(args, sizeof args, "ddd: %d, tsinfop: %p", ddd, static_cast<void *>(sc_tsinfop));
-    g.args(args);
+    const ec::Args args(g, "ddd: %d, tsinfop: %p", ddd, static_cast<void *>(sc_tsinfop));
     int rc = 0;
     if (ec::forward<TsFn>(ddd, ec_qn5_getxmitslot_t, rc, ddd, sc_tsinfop))
         return g.ret(rc, "ec_getxmitslot Return func_table[ec_qn5_getxmitslot_t].fptr(ddd, tsinfop): %d");
@@ -32,9 +28,7 @@ extern "C" int ec_getxmitslot(int ddd, SC_TSINFO *sc_tsinfop) {
 
 extern "C" int ec_listen(int ddd, SC_TSINFO *sc_tsinfop) {
     ec::Guard g(ddd, "ec_listen", true);
-    char args[64];
-    std::snprintf(args, sizeof args, "ddd: %d, tsinfop: %p", ddd, static_cast<void *>(sc_tsinfop));
-    g.args(args);
+    const ec::Args args(g, "ddd: %d, tsinfop: %p", ddd, static_cast<void *>(sc_tsinfop));
     int rc = 0;
     if (ec::forward<TsFn>(ddd, ec_qn5_listen_t, rc, ddd, sc_tsinfop))
         return g.ret(rc, "ec_listen() Return func_table[ec_qn5_listen_t].fptr(ddd, tsinfop): %d");
@@ -43,9 +37,7 @@ extern "C" int ec_listen(int ddd, SC_TSINFO *sc_tsinfop) {
 
 extern "C" int ec_unlisten(int ddd) {
     ec::Guard g(ddd, "ec_unlisten", true);
-    char args[32];
-    std::snprintf(args, sizeof args, "ddd: %d", ddd);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d", ddd);
     int rc = 0;
     if (ec::forward<DevFn>(ddd, ec_qn5_unlisten_t, rc, ddd))
         return g.ret(rc, "ec_unlisten Return func_table[ec_qn5_unlisten_t].fptr(): %d");
@@ -54,9 +46,7 @@ extern "C" int ec_unlisten(int ddd) {
 
 extern "C" int ec_rearm(int ddd) {
     ec::Guard g(ddd, "ec_rearm", true);
-    char args[32];
-    std::snprintf(args, sizeof args, "ddd: %d", ddd);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d", ddd);
     int rc = 0;
     if (ec::forward<DevFn>(ddd, ec_qn5_rearm_t, rc, ddd))
         return g.ret(rc, "ec_rearm() Return func_table[ec_qn5_rearm_t].fptr(ddd): %d");
@@ -73,9 +63,7 @@ extern "C" int ec_rearm(int ddd) {
 
 extern "C" int ec_stopch(int ddd, unsigned long flags, unsigned short mode) {
     ec::Guard g(ddd, "ec_stopch", true);
-    char args[80];
-    std::snprintf(args, sizeof args, "ddd: %d, flags: %lu, mode: %hu", ddd, flags, mode);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d, flags: %lu, mode: %hu", ddd, flags, mode);
     int rc = 0;
     if (ec::forward<StopFn>(ddd, ec_qn5_stopch_t, rc, ddd, flags, mode))
         return g.ret(rc, "ec_stopch() Return func_table[ec_qn5_stopch_t].fptr(): %d");

@@ -37,10 +37,8 @@ int unsupported(int ddd, const char *line) {
 #pragma GCC diagnostic ignored "-Wformat-security"
 
 extern "C" int _ec_open(int ddd) {
-    char args[32];
-    std::snprintf(args, sizeof args, "ddd: %d", ddd);
     ec::Guard g(ddd, "_ec_open", true);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d", ddd);
     const char *name = vc_namep(ddd);
     if (!name) {
         unsupported(ddd, "name == NULL) Success, \t\t\t\t\tLast error set to: EEC_UNSUPPORTED on ddd: %d");
@@ -58,10 +56,8 @@ extern "C" int _ec_open(int ddd) {
 }
 
 extern "C" int _ec_is_valid_device(int ddd) {
-    char args[32];
-    std::snprintf(args, sizeof args, "ddd: %d", ddd);
     ec::Guard g(ddd, "_ec_is_valid_device", true);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d", ddd);
     if (ddd < 0) {
         ec::trace(ddd, g_CspTlgErrorLabel, "(ddd < 0) Success, \t\t\t\t\tLast error set to: EVC_BADDEV on ddd: %d",
                   ddd);

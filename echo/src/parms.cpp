@@ -23,11 +23,10 @@ using ParmFn = int (*)(int, unsigned long, void *);
 #pragma GCC diagnostic ignored "-Wformat-security"
 
 extern "C" int ec_getparm(int ddd, unsigned long parm, void *valuep) {
-    char args[96], xargs[96];
-    std::snprintf(args, sizeof args, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
+    char xargs[96];
     std::snprintf(xargs, sizeof xargs, "ddd: %d,parm: %lu, valuep: %p", ddd, parm, valuep);
     ec::Guard g(ddd, "ec_getparm", true);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
     int rc = 0;
     if (ec::forward<ParmFn>(ddd, ec_qn5_getparm_t, rc, ddd, parm, valuep)) {
         g.exit_args(xargs);
@@ -81,10 +80,8 @@ extern "C" int ec_getparm(int ddd, unsigned long parm, void *valuep) {
 }
 
 extern "C" int ec_setparm(int ddd, unsigned long parm, void *valuep) {
-    char args[96];
-    std::snprintf(args, sizeof args, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
     ec::Guard g(ddd, "ec_setparm", true);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d, parm: %lu, valuep: %p", ddd, parm, valuep);
     int rc = 0;
     if (ec::forward<ParmFn>(ddd, ec_qn5_setparm_t, rc, ddd, parm, valuep))
         return g.ret(rc, "ec_setparm() Return func_table[ec_qn5_setparm_t].fptr(): %d");

@@ -58,11 +58,9 @@ int await_record(int ddd) {
 extern "C" long _ec_dummy_seek(int, long offset, int) { return offset; }
 
 extern "C" int ec_reciottdata(int ddd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp, unsigned short mode) {
-    char args[128];
-    std::snprintf(args, sizeof args, "ddd: %d, iottp: %p, tptp: %p, xpbp: %p, mode: %hu", ddd,
-                  static_cast<void *>(iotp), static_cast<void *>(tptp), static_cast<void *>(xpbp), mode);
     ec::Guard g(ddd, "ec_reciottdata", true);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d, iottp: %p, tptp: %p, xpbp: %p, mode: %hu", ddd, static_cast<void *>(iotp),
+                        static_cast<void *>(tptp), static_cast<void *>(xpbp), mode);
     int rc = 0;
     if (ec::forward<RecFn>(ddd, ec_qn5_reciottdata_t, rc, ddd, iotp, tptp, xpbp, mode))
         return g.ret(rc, "ec_reciottdata() Return func_table[ec_qn5_reciottdata_t].fptr() %d");
@@ -81,13 +79,14 @@ extern "C" int ec_reciottdata(int ddd, VC_IOTT *iotp, DV_TPT *tptp, VC_XPB *xpbp
 }
 
 extern "C" int ec_stream(int ddd, DV_TPT *tptp, VC_XPB *xpbp, EC_WRITEFN writefn, unsigned short mode) {
-    char args[128];
-    std::snprintf(args, sizeof args, "ddd: %d, tptp: %p, xpbp: %p, callback: %p, mode: %hu", ddd,
-                  static_cast<void *>(tptp), static_cast<void *>(xpbp), reinterpret_cast<void *>(writefn), mode);
     ec::Guard g(ddd, "ec_stream", true);
-    g.args(args);
-    std::snprintf(args, sizeof args, "ddd: %d, tptp: %p, xpbp: %p, mode: %hu", ddd, static_cast<void *>(tptp),
+    const ec::Args args(g, "ddd: %d, tptp: %p, xpbp: %p, callback: %p, mode: %hu", ddd, static_cast<void *>(tptp),
+                        static_cast<void *>(xpbp), reinterpret_cast<void *>(writefn), mode);
+    // The exit repeats the arguments without the callback.
+    char xargs[128];
+    std::snprintf(xargs, sizeof xargs, "ddd: %d, tptp: %p, xpbp: %p, mode: %hu", ddd, static_cast<void *>(tptp),
                   static_cast<void *>(xpbp), mode);
+    g.exit_args(xargs);
     int rc = 0;
     if (ec::forward<StreamFn>(ddd, ec_qn5_stream_t, rc, ddd, tptp, xpbp, writefn, mode))
         return g.ret(rc, "ec_stream() Return func_table[ec_qn5_stream_t].fptr(): %d");

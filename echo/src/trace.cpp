@@ -1,6 +1,6 @@
 // Trace handles of the echo-canceller library and its tracer, which the
 // entry guard writes through: the voice library's trace module, ten labels
-// fetched once.
+// fetched once; and the entries' formatted argument lines.
 #include <cstdarg>
 #include <cstdio>
 
@@ -56,6 +56,14 @@ void trace(int ddd, TLG_HANDLE label, const char *fmt, ...) {
     va_start(ap, fmt);
     kTracer.vlinef(ddd, label, fmt, ap);
     va_end(ap);
+}
+
+Args::Args(Guard &g, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text_, sizeof text_, fmt, ap);
+    va_end(ap);
+    g.args(text_);
 }
 
 #pragma GCC diagnostic push

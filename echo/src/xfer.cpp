@@ -2,8 +2,6 @@
 // voice library's transfer-buffer row of that size (rounded down to whole
 // kilobytes), or the 512-byte choice; the voice library makes either choice
 // once, under its lock, together with the user-data buffer.
-#include <cstdio>
-
 #include "echo.h"
 
 namespace {
@@ -27,10 +25,8 @@ int row_of(int size) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
 extern "C" int _ec_ECCH_XFERBUFFERSIZE_kludge(int ddd, int size) {
-    char args[48];
-    std::snprintf(args, sizeof args, "ddd: %d, size: %d", ddd, size);
     ec::Guard g(ddd, "_ec_ECCH_XFERBUFFERSIZE_kludge", true);
-    g.args(args);
+    const ec::Args args(g, "ddd: %d, size: %d", ddd, size);
     if (_vc_max_databuf_sz != 0)
         return ec::refuse(g, EEC_UNSUPPORTED,
                           "(_vc_max_databuf_sz != 0) Success,\t\t\t\t\tLast error set to: EEC_UNSUPPORTED On ddd: %d");

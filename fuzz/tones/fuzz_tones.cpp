@@ -5,7 +5,6 @@
 // through tsf_GetTSF (with settings that name it). Everything happens in a
 // private folder (TMPDIR and KVRNCFGPATH point there). The header's tone-set
 // count is held to 40 so that one input stays quick.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "temp_root.h"
 #include "tonebank.h"
 
 namespace {
@@ -36,14 +35,8 @@ void put(const std::string &path, const uint8_t *data, size_t n) {
 void setup() {
     if (!g_dir.empty())
         return;
-    char tmpl[] = "/tmp/fuzz-tones-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        std::abort();
-    g_dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    });
+    static const kvrn::test::TempRoot dir{"fuzz-tones", kvrn::test::TempRoot::Plain};
+    g_dir = dir.str();
     setenv("TMPDIR", g_dir.c_str(), 1);
     setenv("KVRNCFGPATH", g_dir.c_str(), 1);
 }

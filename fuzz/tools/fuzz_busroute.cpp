@@ -2,6 +2,7 @@
 // Even: the bytes are .voxcfg and a whole run reads them with every work
 // bit set (no driver answers, so every device open fails and is reported).
 // Odd: the bytes are .sctsbase and one reference slot is added to it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 // input, run to the end of input or quit. No driver answers, so every
 // request fails and is reported; the line reader, the word cutter, the
 // argument checks and the caret messages see everything.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -21,6 +21,21 @@ TEST_F(SettingsTest, MissingBoardsFollowTheGlobalSettingAndYesWins) {
     EXPECT_EQ(SetIgnoreMissingBoards(b, 3), 1);
 }
 
+// Program-wide only a yes counts for layer-2 access; a board's own no does.
+TEST_F(SettingsTest, Layer2AccessTakesOnlyAGlobalYes) {
+    BoardRecord *own = AllocateNewBoard();
+    BoardRecord *plain = AllocateNewBoard();
+    ASSERT_EQ(SetBriLayer2Access(nullptr, 2), 0);
+    EXPECT_EQ(GetBriLayer2Access(plain), 0);
+    EXPECT_EQ(GetBriLayer2Access(nullptr), 0);
+    ASSERT_EQ(SetBriLayer2Access(own, 2), 0);
+    EXPECT_EQ(GetBriLayer2Access(own), 2);
+    ASSERT_EQ(SetBriLayer2Access(nullptr, 1), 0);
+    EXPECT_EQ(GetBriLayer2Access(plain), 1);
+    EXPECT_EQ(GetBriLayer2Access(own), 2);
+    EXPECT_EQ(SetBriLayer2Access(own, 0), 1);
+}
+
 TEST_F(SettingsTest, CountryNoneAndTheGlobalCode) {
     BoardRecord *own = AllocateNewBoard();
     BoardRecord *plain = AllocateNewBoard();

@@ -35,10 +35,20 @@ NTK_DEVSTRUCT *board_op(int dev, int preset = ETK_SYSTEM) {
     return d;
 }
 
-int bad_tmo(int dev) {
-    ntk_set_lasterr(dev, ETK_BADVAL);
-    errno = EINVAL;
-    return -1;
+// The board record for a call with a value to check (a test's timeout, an
+// alarm mode): a time-slot device is refused (ETK_INVBD) before a bad value
+// (ETK_BADVAL, errno EINVAL); null on failure.
+NTK_DEVSTRUCT *checked_board(int dev, bool bad_value) {
+    if (is_timeslot(dev)) {
+        ntk_set_lasterr(dev, ETK_INVBD);
+        return nullptr;
+    }
+    if (bad_value) {
+        ntk_set_lasterr(dev, ETK_BADVAL);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return board_op(dev);
 }
 
 SubCmd board_sub(unsigned char sub, std::uint16_t word = 0) {
@@ -157,13 +167,7 @@ int ntk_tstcom(int devh, int tmo) {
     Entry tr(devh, "ntk_tstcom");
     if (const BasicRateOps *b = basic_rate(devh))
         return tr.ret(b->tstcom(devh, tmo));
-    if (is_timeslot(devh)) {
-        ntk_set_lasterr(devh, ETK_INVBD);
-        return tr.ret(-1);
-    }
-    if (tmo < 0)
-        return tr.ret(bad_tmo(devh));
-    NTK_DEVSTRUCT *d = board_op(devh);
+    NTK_DEVSTRUCT *d = checked_board(devh, tmo < 0);
     if (!d)
         return tr.ret(-1);
     SubCmd c = board_sub(NTT_COMRSP);
@@ -173,13 +177,7 @@ int ntk_tstcom(int devh, int tmo) {
 
 int ntk_rundiag(int devh, int tmo, char *diagbufp) {
     Entry tr(devh, "ntk_rundiag");
-    if (is_timeslot(devh)) {
-        ntk_set_lasterr(devh, ETK_INVBD);
-        return tr.ret(-1);
-    }
-    if (tmo < 0)
-        return tr.ret(bad_tmo(devh));
-    NTK_DEVSTRUCT *d = board_op(devh);
+    NTK_DEVSTRUCT *d = checked_board(devh, tmo < 0);
     if (!d)
         return tr.ret(-1);
     SubCmd c = board_sub(NTT_RETDIAG);
@@ -191,13 +189,7 @@ int ntk_tstdat(int devh, int tmo) {
     Entry tr(devh, "ntk_tstdat");
     if (const BasicRateOps *b = basic_rate(devh))
         return tr.ret(b->tstdat(devh, tmo));
-    if (is_timeslot(devh)) {
-        ntk_set_lasterr(devh, ETK_INVBD);
-        return tr.ret(-1);
-    }
-    if (tmo < 0)
-        return tr.ret(bad_tmo(devh));
-    NTK_DEVSTRUCT *d = board_op(devh);
+    NTK_DEVSTRUCT *d = checked_board(devh, tmo < 0);
     if (!d)
         return tr.ret(-1);
     const unsigned char pattern[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
@@ -226,13 +218,7 @@ int ntk_strtdn(int devh) {
 
 int ntk_setalrm(int devh, unsigned int mode) {
     Entry tr(devh, "ntk_setalrm");
-    if (is_timeslot(devh)) {
-        ntk_set_lasterr(devh, ETK_INVBD);
-        return tr.ret(-1);
-    }
-    if (mode >= 3)
-        return tr.ret(bad_tmo(devh));
-    NTK_DEVSTRUCT *d = board_op(devh);
+    NTK_DEVSTRUCT *d = checked_board(devh, mode >= 3);
     if (!d)
         return tr.ret(-1);
     unsigned char p[5] = {static_cast<unsigned char>(mode)};

@@ -23,6 +23,17 @@ int board_or_global(uint16_t list, unsigned offset, uint8_t *global, uint16_t ex
     }
     return 0;
 }
+
+// Reads an option of list; a given one (not 0) goes to set, for the
+// current board at board level, else program-wide.
+int choice_to(uint16_t list, int (*set)(BoardRecord *, int)) {
+    uint8_t v = 0;
+    const int r = GetExtendedOption(list, &v);
+    if (r != 0 || v == 0)
+        return r;
+    set(board_level() ? CurrBoard : nullptr, v);
+    return 0;
+}
 }  // namespace
 
 int do_encode() { return board_or_global(kListEncoding, bootcmd::kEnc, &Global.encoding, 0x2); }
@@ -112,23 +123,9 @@ int do_spmode() {
     return r;
 }
 
-int do_ignore() {
-    uint8_t v = 0;
-    const int r = GetExtendedOption(kListIgnore, &v);
-    if (r != 0 || v == 0)
-        return r;
-    SetIgnoreMissingBoards(board_level() ? CurrBoard : nullptr, v);
-    return 0;
-}
+int do_ignore() { return choice_to(kListIgnore, SetIgnoreMissingBoards); }
 
-int do_bri_L2_access() {
-    uint8_t v = 0;
-    const int r = GetExtendedOption(kListYesNo, &v);
-    if (r != 0 || v == 0)
-        return r;
-    SetBriLayer2Access(board_level() ? CurrBoard : nullptr, v);
-    return 0;
-}
+int do_bri_L2_access() { return choice_to(kListYesNo, SetBriLayer2Access); }
 
 int do_opt_sort() {
     uint8_t v = 0;

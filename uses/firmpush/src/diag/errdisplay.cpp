@@ -1,13 +1,13 @@
 // Details of a board's failure in the report: the boot loader's error with
 // its values, a failed message to or from the boot loader or the firmware,
 // and a violation of the port protocol. The texts are tables by code.
-#include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
 #include "fp_config.h"
 #include "fp_display.h"
+#include "fp_util.h"
 
 namespace {
 const TableEntry ModuleType[] = {
@@ -155,16 +155,6 @@ const TableEntry CcmViolation[] = {
     {1, "following write command"},        {2, "following read command"}, {3, "in read return message format"},
     {4, "in read return message framing"}, {5, "byte in wrong port"},     {6, "bad status reply"},
     {kTableEnd, "Unknown violation"}};
-
-std::string fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *format, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
-}
 
 bool in(unsigned code, std::initializer_list<unsigned> codes) {
     for (unsigned c : codes)

@@ -76,16 +76,6 @@ BoardRecord *standing_board(BoardRecord *b) {
     return b;
 }
 
-uint32_t register_unit(uint32_t parent, int type, const char *name) {
-    uint32_t unit = 0;
-    const int rc = dm_addAU(parent, type, name, 0, &unit);
-    if (rc != 0) {
-        Logger("Error calling dm_addAU(); it returned: %d\n   when adding the Virtual Board %s.\n", rc, name);
-        ExitAfterNamingFailure();
-    }
-    return unit;
-}
-
 void write_conference_board(BoardRecord *b) {
     if (!isDaughterBoard(b)) {
         st.dsp_num = 1;
@@ -102,7 +92,7 @@ void write_conference_board(BoardRecord *b) {
     } else {
         std::snprintf(st.mxr_base, sizeof st.mxr_base, "mxrBd%u", st.mxr_board_num);
     }
-    const uint32_t unit = register_unit(st.blade_unit, 514, st.mxr_base);
+    const uint32_t unit = RegisterVirtualBoard(st.blade_unit, 514, st.mxr_base);
     std::fprintf(st.vox, "%-8s 0     1       C         %lX      2000       %2X        MXR-TDBA  %u\n", st.mxr_base,
                  static_cast<unsigned long>(BoardMemoryAddress(b)), st.global_id, unit);
 }
@@ -149,7 +139,7 @@ void WriteVoxCfgLine(const uint8_t *feature, BoardRecord *b, const uint8_t *t) {
         for (unsigned i = 0; i < dsps && st.dsp_num <= 3; ++i, ++st.dsp_num) {
             char name[80];
             std::snprintf(name, sizeof name, "%sD%u", st.mxr_base, st.dsp_num);
-            unit = register_unit(st.blade_unit, 514, name);
+            unit = RegisterVirtualBoard(st.blade_unit, 514, name);
             std::fprintf(st.vox, "%-8s 0     1       C         %lX      2000       %2X        %s  %u\n", name,
                          static_cast<unsigned long>(st.vb_address), st.global_id, dsp_type_name(st.dsp_num), unit);
         }

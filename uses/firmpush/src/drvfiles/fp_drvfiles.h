@@ -79,6 +79,9 @@ void AddCofferRelatedInfo(BoardRecord *board, const uint8_t *t, const char *name
 const char *GetUnixVBName(const uint8_t *feature, BoardRecord *board, const uint8_t *t, uint32_t blade, uint32_t *unit);
 // Ends the run after an outside failure of the naming.
 [[noreturn]] void ExitAfterNamingFailure();
+// Registers a virtual board of device-map type type under parent; answers
+// its unit. Logs and ends the run when the device map refuses it.
+uint32_t RegisterVirtualBoard(uint32_t parent, int type, const char *name);
 
 // ---- time slots ----
 // Six counts for the time-slot program (defined with it).

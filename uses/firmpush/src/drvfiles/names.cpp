@@ -39,17 +39,6 @@ void append_to(BoardRecord *b, bool voice, const char *text) {
         append_list(b->network_devices, sizeof b->network_devices, text);
 }
 
-// Registers a virtual board in the device map; exits on failure.
-uint32_t register_vb(uint32_t blade, int type, const char *name) {
-    uint32_t unit = 0;
-    const int rc = dm_addAU(blade, type, name, 0, &unit);
-    if (rc != 0) {
-        Logger("Error calling dm_addAU(); it returned: %d\n   when adding the Virtual Board %s.\n", rc, name);
-        ExitAfterNamingFailure();
-    }
-    return unit;
-}
-
 void allocate(const char *type, char *out) {
     char made[DND_NAME_SIZE] = "";
     const int rc = dnd_allocateDeviceName(type, made);
@@ -66,6 +55,16 @@ void allocate(const char *type, char *out) {
 void ExitAfterNamingFailure() {
     std::fflush(nullptr);
     std::exit(1);
+}
+
+uint32_t RegisterVirtualBoard(uint32_t parent, int type, const char *name) {
+    uint32_t unit = 0;
+    const int rc = dm_addAU(parent, type, name, 0, &unit);
+    if (rc != 0) {
+        Logger("Error calling dm_addAU(); it returned: %d\n   when adding the Virtual Board %s.\n", rc, name);
+        ExitAfterNamingFailure();
+    }
+    return unit;
 }
 
 unsigned SetDevCnt(const BoardRecord *b, const uint8_t *t, unsigned n) {
@@ -183,10 +182,10 @@ const char *GetUnixVBName(const uint8_t *, BoardRecord *b, const uint8_t *t, uin
             allocate("fruB%d", fru_base);
         // The base name is text, never a format.
         std::snprintf(last_name, sizeof last_name, "%ssd%u", fru_base, cr->next_unit++);
-        last_unit = register_vb(blade, 515, last_name);
+        last_unit = RegisterVirtualBoard(blade, 515, last_name);
     } else if (cls == kClassCsp) {
         std::snprintf(last_name, sizeof last_name, "cspB%u", cr->next_unit++);
-        last_unit = register_vb(blade, 521, last_name);
+        last_unit = RegisterVirtualBoard(blade, 521, last_name);
     } else {
         const char *type = classIdToTagissuerType(cls);
         if (!type) {
@@ -206,7 +205,7 @@ const char *GetUnixVBName(const uint8_t *, BoardRecord *b, const uint8_t *t, uin
         }
         if (PFlagIsSet(b, kPFlagBriDataNames) && cls == kClassBriData)
             vb_type = 523;
-        last_unit = register_vb(blade, vb_type, last_name);
+        last_unit = RegisterVirtualBoard(blade, vb_type, last_name);
         if (std::strncmp(last_name, "vcxxB", 5) == 0)
             ClassRecordOf(kClassVoice)->next_unit = static_cast<uint16_t>(std::atoi(last_name + 5) + 1);
     }

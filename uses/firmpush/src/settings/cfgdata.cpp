@@ -21,25 +21,37 @@ void add_flags(BoardRecord *board, uint32_t bits) {
 }
 
 const char *empty_to_null(const char *t) { return (t && t[0]) ? t : nullptr; }
-}  // namespace
 
-int SetIgnoreMissingBoards(BoardRecord *board, int v) {
+// A yes (1) or no (2) choice kept as a pair of flag bits, on the board or
+// program-wide; anything else is refused with 1.
+int set_choice(BoardRecord *board, int v, uint32_t yes, uint32_t no) {
     if (v != 1 && v != 2)
         return 1;
-    add_flags(board, v == 1 ? kCfgIgnoreYes : kCfgIgnoreNo);
+    add_flags(board, v == 1 ? yes : no);
     return 0;
 }
 
-int GetIgnoreMissingBoards(const BoardRecord *board) {
-    if (board && (board->cfg_flags & kCfgIgnoreYes))
+// The choice the flags hold: 1, 2, or 0 for none.
+int choice_in(uint32_t flags, uint32_t yes, uint32_t no) {
+    if (flags & yes)
         return 1;
-    if (board && (board->cfg_flags & kCfgIgnoreNo))
-        return 2;
-    if (GlobalCfgFlags & kCfgIgnoreYes)
-        return 1;
-    if (GlobalCfgFlags & kCfgIgnoreNo)
+    if (flags & no)
         return 2;
     return 0;
+}
+
+// The board's own choice (0: none, or no board).
+int board_choice(const BoardRecord *board, uint32_t yes, uint32_t no) {
+    return board ? choice_in(board->cfg_flags, yes, no) : 0;
+}
+}  // namespace
+
+int SetIgnoreMissingBoards(BoardRecord *board, int v) { return set_choice(board, v, kCfgIgnoreYes, kCfgIgnoreNo); }
+
+int GetIgnoreMissingBoards(const BoardRecord *board) {
+    if (const int own = board_choice(board, kCfgIgnoreYes, kCfgIgnoreNo))
+        return own;
+    return choice_in(GlobalCfgFlags, kCfgIgnoreYes, kCfgIgnoreNo);
 }
 
 int SetCountryCode(BoardRecord *board, const char *text) {
@@ -86,18 +98,12 @@ void CopyCountrySetting(BoardRecord *board, const BoardRecord *from) {
         std::memcpy(board->country, from->country, sizeof board->country);
 }
 
-int SetBriLayer2Access(BoardRecord *board, int v) {
-    if (v != 1 && v != 2)
-        return 1;
-    add_flags(board, v == 1 ? kCfgL2Yes : kCfgL2No);
-    return 0;
-}
+int SetBriLayer2Access(BoardRecord *board, int v) { return set_choice(board, v, kCfgL2Yes, kCfgL2No); }
 
+// Program-wide, only a yes counts.
 int GetBriLayer2Access(const BoardRecord *board) {
-    if (board && (board->cfg_flags & kCfgL2Yes))
-        return 1;
-    if (board && (board->cfg_flags & kCfgL2No))
-        return 2;
+    if (const int own = board_choice(board, kCfgL2Yes, kCfgL2No))
+        return own;
     return (GlobalCfgFlags & kCfgL2Yes) ? 1 : 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // ---- id/text tables ----
 struct TableEntry {
@@ -44,6 +45,8 @@ int strnicmp(const char *a, const char *b, unsigned n);
 
 // Copies src into dst of size bytes; false (dst untouched) when it does not fit.
 bool CopyBounded(char *dst, unsigned size, const char *src);
+// printf-style formatting into a string (at most 511 characters; the rest is cut).
+std::string fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- version ----
 inline constexpr uint32_t kFirmpushVersion = 0x5510000C;  // type 5, 5.10, build 12

@@ -1,8 +1,9 @@
-// printf-style formatting into a string.
+// printf-style formatting into a string, for the report texts of firmpush
+// and the prompts and configuration lines of boardplan.
 #include <cstdarg>
 #include <cstdio>
 
-#include "bp_format.h"
+#include "fp_util.h"
 
 std::string fmt(const char *format, ...) {
     char buf[512];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "temp_root.h"
 #include "tmux_session.h"
 
 namespace {
@@ -25,16 +26,7 @@ bool shows(const std::vector<std::string> &scr, const std::string &text) {
 
 class TmuxHarness : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tmux-harness-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        session_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { session_.reset(); }
     TmuxSession &start(const std::vector<std::string> &argv) {
         session_.reset();
         const std::string d = dir_ + "/s" + std::to_string(++runs_);
@@ -43,7 +35,8 @@ protected:
         EXPECT_TRUE(session_->start({}, argv));
         return *session_;
     }
-    std::string dir_;
+    kvrn::test::TempRoot root_{"tmux-harness", kvrn::test::TempRoot::Plain};
+    std::string dir_ = root_.dir().string();
     std::unique_ptr<TmuxSession> session_;
     int runs_ = 0;
 };

@@ -198,8 +198,8 @@ int main() {
     }
     const double budget = requests * bare_us;
     std::printf(
-        "one piece                          %10.2f us against %.2f us of bare requests: %.2fx (target 1.5x: %s)\n",
-        piece_us, budget, piece_us / budget, piece_us <= 1.5 * budget ? "met" : "not met");
+        "one piece                          %10.2f us against %.2f us of bare requests: %.2fx (target 1.3x: %s)\n",
+        piece_us, budget, piece_us / budget, piece_us <= 1.3 * budget ? "met" : "not met");
     ResetFirmpushState();
     return all_loaded ? 0 : 1;
 }

@@ -2,12 +2,15 @@
 // into kvsim's boards, in 1536-byte pieces, into 1, 2, 4, 8 and 16 boards
 // loading it together; against a plain read of the file with a memcpy, and
 // the round trip of one bare driver request measured alongside. The
-// port-driver requests of one piece are counted from the driver's journal.
+// port-driver requests of one piece are counted from the driver's journal;
+// one piece is set against that many bare requests, the two measured in
+// turn against the 16-board driver several times (medians).
 //
 //   bench_download        prints bytes/s of each, the ratios and the targets
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -110,20 +113,50 @@ double plain_read(const std::string &path) {
     return best;
 }
 
-// The mean round trip of one bare request (a one-byte memory read).
-double bare_round_trip_us(const kvrn::test::TempRoot &root) {
-    KvsimProcess sim(KVSIM_PATH, catalogue(1, false));
-    gpio_closedriver();
+// The mean round trip of n bare requests (one-byte memory reads of the
+// first board) on the driver open now.
+double bare_requests_us(int n) {
     uint8_t byte = 0;
-    constexpr int kN = 20000;
     gpio_readmemory(0xE0000000u, &byte, 1);
     const auto t = Clock::now();
-    for (int i = 0; i < kN; ++i)
+    for (int i = 0; i < n; ++i)
         gpio_readmemory(0xE0000000u, &byte, 1);
-    const double us = seconds_since(t) * 1e6 / kN;
+    return seconds_since(t) * 1e6 / n;
+}
+
+// The mean round trip of one bare request on a driver of one board.
+double bare_round_trip_us() {
+    KvsimProcess sim(KVSIM_PATH, catalogue(1, false));
     gpio_closedriver();
-    (void)root;
+    const double us = bare_requests_us(20000);
+    gpio_closedriver();
     return us;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One piece against its requests as bare round trips, the two measured in
+// turn on the same driver (a download into the first board, then as many
+// bare requests as it made), so that both see the machine alike: the
+// median ratio of the rounds, *piece_us and *bare_us the medians of each.
+double piece_ratio(const std::vector<BoardRecord *> &boards, double requests, double *piece_us, double *bare_us) {
+    constexpr int kRounds = 7;
+    const int pieces = static_cast<int>((kImage + kPiece - 1) / kPiece);
+    std::vector<double> ratios, piece, bare;
+    for (int round = 0; round < kRounds; ++round) {
+        int loaded = 0;
+        const double p = kPiece / download(boards, 1, &loaded) * 1e6;
+        const double b = bare_requests_us(static_cast<int>(requests * pieces));
+        piece.push_back(p);
+        bare.push_back(b);
+        ratios.push_back(p / (requests * b));
+    }
+    *piece_us = median(piece);
+    *bare_us = median(bare);
+    return median(ratios);
 }
 
 // Requests per piece: the journal lines of a one-board download over its pieces.
@@ -160,14 +193,14 @@ int main() {
     fwlfiles::write(image, fwlfiles::fwl_of_size(kImage));
 
     const double read_rate = plain_read(image);
-    const double bare_us = bare_round_trip_us(root);
+    const double bare_us = bare_round_trip_us();
     double piece_journal_us = 0;
     const double requests = requests_per_piece(root, &piece_journal_us);
     std::printf("plain read + memcpy of 1 MB       %10.1f MB/s\n", read_rate / 1e6);
     std::printf("bare request round trip           %10.2f us\n", bare_us);
     std::printf("port-driver requests per piece    %10.2f\n", requests);
 
-    double one = 0, piece_us = 0;
+    double one = 0, piece_us = 0, ratio = 0, same_bare_us = 0;
     bool all_loaded = true;
     {
         KvsimProcess sim(KVSIM_PATH, catalogue(16, false));
@@ -181,10 +214,8 @@ int main() {
             int loaded = 0;
             const double rate = download(boards, n, &loaded);
             all_loaded = all_loaded && loaded == n;
-            if (n == 1) {
+            if (n == 1)
                 one = rate;
-                piece_us = kPiece / rate * 1e6;
-            }
             std::printf("download into %2d board(s)          %10.3f MB/s aggregate (%d loaded), %.5fx the plain read\n",
                         n, rate / 1e6, loaded, rate / read_rate);
             if (n == 16) {
@@ -193,13 +224,13 @@ int main() {
                             ratio >= 0.8 ? "met" : "not met");
             }
         }
+        ratio = piece_ratio(boards, requests, &piece_us, &same_bare_us);
         StopTick();
         gpio_closedriver();
     }
-    const double budget = requests * bare_us;
     std::printf(
-        "one piece                          %10.2f us against %.2f us of bare requests: %.2fx (target 1.5x: %s)\n",
-        piece_us, budget, piece_us / budget, piece_us <= 1.5 * budget ? "met" : "not met");
+        "one piece                          %10.2f us against %.2f us of bare requests: %.2fx (target 1.3x: %s)\n",
+        piece_us, requests * same_bare_us, ratio, ratio <= 1.3 ? "met" : "not met");
     ResetFirmpushState();
     return all_loaded ? 0 : 1;
 }

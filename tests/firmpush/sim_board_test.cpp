@@ -452,6 +452,30 @@ TEST_F(SimBoards, BasicRatePciBoardIsIdentifiedAndOthersAreNot) {
     EXPECT_EQ(gpio_readmemoryUCHAR(0xFE0000D1), 0xFF);
 }
 
+// A block lands byte for byte where each of its addresses answers: across
+// the end of one board's window into the next board's, and over a
+// basic-rate board's line register, which keeps its own bits only.
+TEST_F(SimBoards, ABlockWriteGoesWhereEachOfItsBytesAnswers) {
+    start("device bri 1 pcibd type=1651 id=5 windows=1 address=0xFE000000\n"
+          "device next 2 pcibd type=1669 id=2 windows=1 address=0xFE002000\n");
+    ASSERT_EQ(gpio_writememoryUCHAR(0xFE0000E0, 5), 0);
+    ASSERT_EQ(gpio_writememoryUCHAR(0xFE0020E0, 2), 0);
+    uint8_t block[0x40], back[0x40];
+    for (size_t i = 0; i < sizeof block; ++i)
+        block[i] = static_cast<uint8_t>(0x80 + i);
+    ASSERT_EQ(gpio_writememory(0xFE001FE0, block, sizeof block), 0);
+    ASSERT_EQ(gpio_readmemory(0xFE001FE0, back, sizeof back), 0);
+    EXPECT_EQ(std::memcmp(back, block, sizeof block), 0);
+    ASSERT_EQ(gpio_readmemory(0xFE002000, back, 0x20), 0);
+    EXPECT_EQ(std::memcmp(back, block + 0x20, 0x20), 0);
+
+    std::memset(block, 0xFF, 0x20);
+    ASSERT_EQ(gpio_writememory(0xFE0000C8, block, 0x20), 0);
+    ASSERT_EQ(gpio_readmemory(0xFE0000C8, back, 0x20), 0);
+    for (size_t i = 0; i < 0x20; ++i)
+        EXPECT_EQ(back[i], i == 8 ? 0x0C : 0xFF) << "at +0x" << std::hex << 0xC8 + i;
+}
+
 TEST_F(SimBoards, BoardWithABadAttributeIsLeftOut) {
     start("device bad 1 pcibd type=zz\ndevice good 2 pcibd type=1651 id=5 address=0xFE000000\n"
           "device badfault 3 pcibd type=1651 fault=sometimes\n");

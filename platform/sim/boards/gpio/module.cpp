@@ -5,6 +5,7 @@
 // Everything happens inside the write that makes the board act.
 #include "gpio/sim.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,19 +164,22 @@ uint8_t Module::read(uint32_t a) const {
 }
 
 void Module::write(uint32_t a, const uint8_t *p, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t at = a + static_cast<uint32_t>(i);
-        if (at >= size_)
-            continue;
-        if (basic_rate_ && at == kBriRegister) {
-            bri_register_ = p[i] & kBriBits;
-            continue;
-        }
-        mem_.put(at, p[i]);
-        // A new boot-loader image means a new boot.
-        if (at >= k_ && at < k_ + area::kControl)
-            runtime_armed_ = false;
+    // Bytes past the end of the memory are dropped; a basic-rate board's
+    // line register keeps its own bits, outside the memory.
+    const size_t kept = a >= size_ ? 0 : std::min<size_t>(n, size_ - a);
+    const uint32_t end = a + static_cast<uint32_t>(kept);
+    if (basic_rate_ && a <= kBriRegister && kBriRegister < end) {
+        const size_t before = kBriRegister - a;
+        mem_.put(a, p, before);
+        bri_register_ = p[before] & kBriBits;
+        mem_.put(kBriRegister + 1, p + before + 1, kept - before - 1);
+    } else {
+        mem_.put(a, p, kept);
     }
+    // A new boot-loader image means a new boot.
+    const uint32_t lo = std::max(a, k_), hi = std::min(end, k_ + area::kControl);
+    if (lo < hi && !(basic_rate_ && hi - lo == 1 && lo == kBriRegister))
+        runtime_armed_ = false;
     // The reset vector is in the last 16 bytes of the board's memory.
     const uint32_t vector = size_ - kResetVectorFromTop;
     if (a < size_ && a + n > vector)

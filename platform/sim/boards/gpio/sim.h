@@ -5,6 +5,7 @@
 // requests act on.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kvsim_board.h"
@@ -20,22 +22,49 @@ namespace gpiosim {
 
 using kvsim::Bytes;
 
-// Memory that keeps what is written; bytes never written read 0.
+// Memory that keeps what is written; bytes never written read 0. It is
+// held in pages made on the first write into them, so that a block of a
+// download goes in with a copy per page rather than a lookup per byte.
+// Addresses wrap at 32 bits.
 struct Memory {
-    std::map<uint32_t, uint8_t> bytes;
+    static constexpr uint32_t kPageSize = 4096;
+    using Page = std::array<uint8_t, kPageSize>;
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> pages;  // by address / kPageSize
+
+    const Page *page_at(uint32_t a) const {
+        auto it = pages.find(a / kPageSize);
+        return it == pages.end() ? nullptr : it->second.get();
+    }
+    Page &page_for(uint32_t a) {
+        std::unique_ptr<Page> &pg = pages[a / kPageSize];
+        if (!pg)
+            pg = std::make_unique<Page>();
+        return *pg;
+    }
     uint8_t get(uint32_t a) const {
-        auto it = bytes.find(a);
-        return it == bytes.end() ? 0 : it->second;
+        const Page *pg = page_at(a);
+        return pg ? (*pg)[a % kPageSize] : 0;
     }
-    void put(uint32_t a, uint8_t v) { bytes[a] = v; }
-    void put(uint32_t a, const Bytes &b) {
-        for (size_t i = 0; i < b.size(); ++i)
-            put(a + static_cast<uint32_t>(i), b[i]);
+    void put(uint32_t a, uint8_t v) { page_for(a)[a % kPageSize] = v; }
+    void put(uint32_t a, const uint8_t *p, size_t n) {
+        while (n > 0) {
+            const size_t room = kPageSize - a % kPageSize, run = n < room ? n : room;
+            std::copy(p, p + run, page_for(a).begin() + a % kPageSize);
+            a += static_cast<uint32_t>(run);
+            p += run;
+            n -= run;
+        }
     }
+    void put(uint32_t a, const Bytes &b) { put(a, b.data(), b.size()); }
     Bytes get(uint32_t a, size_t n) const {
         Bytes b(n);
-        for (size_t i = 0; i < n; ++i)
-            b[i] = get(a + static_cast<uint32_t>(i));
+        for (size_t at = 0; at < n;) {
+            const size_t room = kPageSize - a % kPageSize, run = n - at < room ? n - at : room;
+            if (const Page *pg = page_at(a))
+                std::copy(pg->begin() + a % kPageSize, pg->begin() + a % kPageSize + run, b.begin() + at);
+            a += static_cast<uint32_t>(run);
+            at += run;
+        }
         return b;
     }
 };

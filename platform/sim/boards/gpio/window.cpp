@@ -84,9 +84,11 @@ struct Hit {
     uint32_t offset = 0;
 };
 
+// A PCI board's window, or a locator board's once located.
+bool has_window(const Board &b) { return (b.kind == "pcibd" || (b.kind == "qlxbd" && b.located)) && b.window.size; }
+
 bool in_window(const Board &b, uint32_t a) {
-    return (b.kind == "pcibd" || (b.kind == "qlxbd" && b.located)) && b.window.size && a >= b.window.base &&
-        a - b.window.base < b.window.size;
+    return has_window(b) && a >= b.window.base && a - b.window.base < b.window.size;
 }
 
 Hit find(World &w, uint32_t a) {
@@ -105,6 +107,40 @@ Hit find(World &w, uint32_t a) {
             }
     }
     return {};
+}
+
+// How many bytes from a, at most n, the hit of a answers in a row: up to
+// the end of the window or segment it is in, and short of the first place
+// where a board searched before it starts to answer.
+size_t hit_run(World &w, uint32_t a, const Hit &h, size_t n) {
+    uint64_t end = static_cast<uint64_t>(a) + n;
+    auto limit = [&](uint32_t start, uint32_t size, bool hit) {
+        if (hit)
+            end = std::min<uint64_t>(end, static_cast<uint64_t>(start) + size);
+        else if (start > a)
+            end = std::min<uint64_t>(end, start);
+    };
+    for (auto &bp : w.boards) {
+        Board &b = *bp;
+        if (has_window(b)) {
+            // A window whose board has no module chosen passes the search on.
+            if (b.module(b.selected))
+                limit(b.window.base, b.window.size, &b == h.board);
+        } else if (b.kind == "cvcd" && (b.regs[0] & 0x20)) {
+            for (size_t k = 0; k < segment_count(b); ++k) {
+                const uint32_t at = static_cast<uint32_t>(cvcd_segment(b, k)) << 4;
+                if (!at)
+                    continue;
+                const bool hit = &b == h.board && a >= at && a - at < kPage;
+                limit(at, kPage, hit);
+                if (hit)
+                    return static_cast<size_t>(end - a);
+            }
+        }
+        if (&b == h.board)
+            break;
+    }
+    return static_cast<size_t>(end - a);
 }
 
 Board *config_window(World &w, uint32_t a) {
@@ -211,13 +247,7 @@ void phys_write(World &w, uint32_t a, const uint8_t *p, size_t n) {
     while (i < n) {
         const uint32_t at = a + static_cast<uint32_t>(i);
         Hit h = find(w, at);
-        size_t run = 1;
-        while (i + run < n) {
-            Hit next = find(w, at + static_cast<uint32_t>(run));
-            if (next.module != h.module || next.offset != h.offset + run || !h.module)
-                break;
-            ++run;
-        }
+        const size_t run = h.module ? hit_run(w, at, h, n - i) : 1;
         if (h.module)
             h.module->write(h.offset, p + i, run);
         else if (Board *b = config_window(w, at))

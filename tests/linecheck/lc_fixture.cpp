@@ -57,17 +57,6 @@ bool has_row(const Screen &s, const std::string &text) {
     return false;
 }
 
-bool eventually(const std::function<bool()> &cond) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        if (cond())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 void LinecheckConsole::SetUp() {
     dir_ = room_.str();
     root_ = dir_ + "/root";

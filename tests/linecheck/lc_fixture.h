@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "farend_client.h"
 #include "kvsim_process.h"
 #include "temp_root.h"
@@ -22,11 +23,11 @@ using Screen = std::vector<std::string>;
 std::string hex_of(const std::string &text);
 // True when some row holds text.
 bool has_row(const Screen &s, const std::string &text);
-// Polls cond until it holds, within a generous limit; whether it did. kvsim
-// journals a message when it takes it from the program's stream, which can
-// be after the screen shows that the program sent it: a test waits for what
-// it expects in the journal before it checks the journal exactly.
-bool eventually(const std::function<bool()> &cond);
+// kvsim journals a message when it takes it from the program's stream,
+// which can be after the screen shows that the program sent it: a test waits
+// for what it expects in the journal (eventually) before it checks the
+// journal exactly.
+using kvrn::test::eventually;
 
 class LinecheckConsole : public ::testing::Test {
 protected:

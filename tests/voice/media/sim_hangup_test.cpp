@@ -13,6 +13,7 @@
 #include <future>
 #include <thread>
 
+#include "eventually.h"
 #include "isolated.h"
 #include "sim_media_fixture.h"
 #include "wave_bytes.h"
@@ -47,15 +48,7 @@ void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 // Waits for cond, checking often; false only after a bound far beyond any
 // run, so that a fault fails the test instead of hanging it.
-bool eventually(const std::function<bool()> &cond) {
-    auto end = std::chrono::steady_clock::now() + 120s;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+bool eventually(const std::function<bool()> &cond) { return kvrn::test::eventually(cond, 120s, 5ms); }
 
 bool contains(const std::string &file, const char *needle) {
     std::ifstream in(file);

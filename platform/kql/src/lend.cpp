@@ -148,6 +148,7 @@ bool lend_stream(int streamid) {
     t.lent = it->second;
     t.lent_match = 0;
     sync_armed_locked(r, s.rfd);
+    r.lend_epoch.fetch_add(1);
     set_timer(r, true);
     return true;
 }

@@ -168,6 +168,10 @@ struct Runtime {
     // live streams (fd -> in the set). Guarded by streams_mu.
     int epfd = -1;
     std::map<int, bool> armed;
+    // Counts the streams lent so far, each counted once it is out of the
+    // epoll set: a wait of the runtime thread that began before the count
+    // last moved may report a stream that a borrower has read since.
+    std::atomic<std::uint64_t> lend_epoch{0};
     // Ticks while a stream is lent, so that the runtime thread takes back a
     // stream whose borrower has not come to wait for it (guarded by streams_mu).
     int timerfd = -1;
@@ -265,8 +269,12 @@ void service_streams(long timeout_ms);
 
 // Calls the retriever of s for one message, from state `from` (Idle on the
 // runtime thread, Lent on a borrowing thread) and back, and queues the block
-// it returns. False when the call could not start.
-bool call_retriever(Stream &s, short revents, int from);
+// it returns. False when the call could not start. seen_epoch is the
+// runtime's lend_epoch read before the wait that reported s readable: when a
+// stream has been lent since, that report may be stale (the borrower may
+// have read what it saw) and readiness is looked at again once the call owns
+// the stream, so that the retriever never blocks on an empty stream.
+bool call_retriever(Stream &s, short revents, int from, std::uint64_t seen_epoch = 0);
 // Puts fd into the runtime thread's epoll set or takes it out, as the states
 // of the streams reading it ask (caller holds streams_mu).
 void sync_armed_locked(Runtime &r, int fd);

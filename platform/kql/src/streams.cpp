@@ -97,9 +97,24 @@ void mark_dead(Stream &s) {
     rt().streams_gen.fetch_add(1);
 }
 
+// Puts s back from busy to the state its call began in.
+void end_call(Stream &s, int busy, int from) {
+    Runtime &r = rt();
+    int expect = busy;
+    if (s.state.compare_exchange_strong(expect, from))
+        return;
+    // Deregistered during the call: let the deregistering thread go on.
+    {
+        std::lock_guard<std::mutex> lk(r.streams_mu);
+        s.state.store(Stream::Removed);
+        g_leaving.erase(s.id);
+    }
+    r.stream_idle.notify_all();
+}
+
 }  // namespace
 
-bool call_retriever(Stream &s, short revents, int from) {
+bool call_retriever(Stream &s, short revents, int from, std::uint64_t seen_epoch) {
     Runtime &r = rt();
     if (r.hold_streams.load() > 0 || s.dead.load())
         return false;
@@ -111,6 +126,16 @@ bool call_retriever(Stream &s, short revents, int from) {
     int expect = from;
     if (!s.state.compare_exchange_strong(expect, busy))
         return false;  // deregistered, lent, or a call of it is in progress further up
+    if (from == Stream::Idle && r.lend_epoch.load() != seen_epoch) {
+        // Lent since the wait saw it readable: look again, now that no one
+        // else can read it.
+        pollfd p{s.rfd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !p.revents) {
+            end_call(s, busy, from);
+            return true;
+        }
+        revents = p.revents;
+    }
     // A hung-up stream with nothing left to read gets one last call (so the
     // retriever sees the failure) and is no longer polled: polling it again
     // would report it readable for ever.
@@ -125,16 +150,7 @@ bool call_retriever(Stream &s, short revents, int from) {
         std::lock_guard<std::mutex> lk(r.streams_mu);
         sync_armed_locked(r, s.rfd);
     }
-    expect = busy;
-    if (!s.state.compare_exchange_strong(expect, from)) {
-        // Deregistered during the call: let the deregistering thread go on.
-        {
-            std::lock_guard<std::mutex> lk(r.streams_mu);
-            s.state.store(Stream::Removed);
-            g_leaving.erase(s.id);
-        }
-        r.stream_idle.notify_all();
-    }
+    end_call(s, busy, from);
     if (b)
         post_block(b);
     return true;
@@ -214,6 +230,7 @@ void service_main(long timeout_ms) {
     }
     constexpr int kMaxEvents = 32;
     epoll_event evs[kMaxEvents];
+    std::uint64_t epoch = r.lend_epoch.load();
     int n = epoll_wait(r.epfd, evs, kMaxEvents, timeout);
     if (n <= 0)
         return;
@@ -248,7 +265,7 @@ void service_main(long timeout_ms) {
         }
     }
     for (auto &[s, ev] : fired) {
-        if (!call_retriever(*s, ev, Stream::Idle) && s->state.load() != Stream::Idle) {
+        if (!call_retriever(*s, ev, Stream::Idle, epoch) && s->state.load() != Stream::Idle) {
             // Lent (or leaving) since the set was last made: out of the set.
             std::lock_guard<std::mutex> lk(r.streams_mu);
             sync_armed_locked(r, s->rfd);
@@ -273,6 +290,7 @@ void service_streams(long timeout_ms) {
     // A wait on the runtime thread (inside a handler or retriever) polls the
     // Idle streams itself: a set of its own, without the stream whose call is
     // in progress and without lent ones.
+    std::uint64_t epoch = rt().lend_epoch.load();
     PollSet p;
     build_pollset(p);
     int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min(timeout_ms, 0x7fffffffL));
@@ -286,7 +304,7 @@ void service_streams(long timeout_ms) {
             if (p.fds[i].revents)
                 p.fired.emplace_back(p.streams[i - 1], p.fds[i].revents);
         for (auto &[s, ev] : p.fired)
-            call_retriever(*s, ev, Stream::Idle);
+            call_retriever(*s, ev, Stream::Idle, epoch);
         p.fired.clear();
     }
 }
@@ -312,9 +330,13 @@ void sync_armed_locked(Runtime &r, int fd) {
     if (r.epfd < 0 || fd < 0 || fd == r.wakefd || fd == r.timerfd)
         return;
     bool want = false;
-    for (auto &[id, s] : r.streams)
-        if (s->rfd == fd && s->state.load() == Stream::Idle && !s->dead.load())
+    // A Busy stream is in a call of the runtime thread, which ends Idle: it
+    // stays in the set (taken out now, nothing would put it back).
+    for (auto &[id, s] : r.streams) {
+        int st = s->state.load();
+        if (s->rfd == fd && (st == Stream::Idle || st == Stream::Busy) && !s->dead.load())
             want = true;
+    }
     auto it = r.armed.find(fd);
     bool in = it != r.armed.end();
     if (want == in)

@@ -411,4 +411,50 @@ TEST_F(Lend, AHoldTakenWhileLentStopsTheBorrowerUntilReleased) {
     EXPECT_EQ(reader_of(97), std::this_thread::get_id());
 }
 
+// The runtime thread saw two streams readable in one wait and is held up in
+// the first one's retriever; meanwhile a waiter borrows the second, reads
+// its message and gives it back. What the runtime thread saw of the second
+// is stale by then: it must not call the retriever for a message that is
+// gone (a blocking read would stall the runtime thread), and the stream
+// must stay in its set for the next message.
+TEST_F(Lend, AStreamReadByABorrowerSinceTheRuntimeThreadSawItIsNotReadAgain) {
+    introduce();
+    int sb[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sb), 0);
+    int second = _kq_streamreg(sb[0], sb[0], lend_retriever);
+    ASSERT_GT(second, 0);
+    auto send_b = [&](std::initializer_list<unsigned char> bytes) {
+        std::vector<unsigned char> m(bytes);
+        ASSERT_EQ(send(sb[1], m.data(), m.size(), 0), static_cast<ssize_t>(m.size()));
+    };
+    // Device 1's events now come on the second stream.
+    send_b({1, 5});
+    ASSERT_GE(wait_evt(1, 5), 0);
+    settle();
+    recorder().clear();
+    // Both readable before the runtime thread looks: under kq_hold it waits
+    // on its wake descriptor alone, then one wait reports both, in order.
+    ASSERT_EQ(kq_hold(), 0);
+    send_msg({kSlow});
+    send_b({1, 90});
+    ASSERT_EQ(kq_release(), 0);
+    for (int i = 0; i < 100000 && !g_slow_in; ++i)
+        sleep_ms(1);
+    ASSERT_TRUE(g_slow_in.load());
+    ASSERT_GE(wait_evt(1, 90), 0);
+    EXPECT_EQ(reader_of(90), std::this_thread::get_id()) << "the waiter read the second stream";
+    g_slow_go = true;
+    settle();
+    for (const Call &c : recorder().calls())
+        if (c.tag == 0)
+            EXPECT_GT(c.len, 0) << "a retriever call found nothing to read";
+    size_t n = recorder().size();
+    send_b({1, 91});
+    ASSERT_TRUE(recorder().wait_count(n + 1)) << "the second stream left the runtime thread's set";
+    EXPECT_EQ(reader_of(91), runtime_tid_);
+    _kq_streamdereg(second);
+    close(sb[0]);
+    close(sb[1]);
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 // disconnected and drops, both release. The benchmark counts the driver
 // messages the cycle really moves: every putmsg and every getmsg of the
 // process (interposed below); a ping-pong moves two (one each way), so the
-// cycle is compared with half as many ping-pongs as messages. It also
+// cycle is compared with half as many ping-pongs as messages, in
+// alternating blocks of 5 cycles and their ping-pongs (kvbench::interleave),
+// the ratio being the median of the blocks'. It also
 // counts the library calls and the unsolicited events taken. kvsim runs
 // without its journal (the sample catalogue turns it on); a forked child
 // runs the cycle with the journal on first, and its cost is printed apart.
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "../sim/counters.h"
+#include "../sim/interleave.h"
 #include "../sim/pingpong.h"
 #include "cclib.h"
 #include "kql.h"
@@ -62,6 +65,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr unsigned kAsync = 0x8000;
 constexpr int kPairs = 23;
+constexpr int kBlock = 5;  // cycles in one block of the interleaved ratio
 
 struct Pair {
     int a = -1, b = -1;
@@ -258,6 +262,14 @@ int main(int argc, char **argv) {
     } else {
         double exchanges = (sends + receives) / 2;
         kvbench::Stats ping = kvbench::raw_pingpong(static_cast<int>(cycles * exchanges), "ping-pong");
+        // The ratio, from alternating blocks of cycles and of as many
+        // ping-pongs as they exchange messages.
+        kvbench::PingPong pp;
+        kvbench::Interleaved inter;
+        if (pp.ok())
+            inter = kvbench::interleave(
+                std::max(1, cycles / kBlock), kBlock, exchanges, [&] { return pp.once(); },
+                [&] { return cycle(one); });
         kvbench::print_counts("set-up to release", s0, s1, static_cast<long>(per));
         double budget = ping.mean_us * exchanges;
         std::printf("driver messages:      %.1f sent, %.1f received per cycle (%.1f ping-pongs); %ld library calls, "
@@ -270,7 +282,12 @@ int main(int argc, char **argv) {
                         journal_cycles, journal - single);
         std::printf("raw ping-pong:        %.2f us mean, %.2f us p50; %.1f of them: %.1f us\n", ping.mean_us,
                     ping.p50_us, exchanges, budget);
-        std::printf("ratio ISDN_cycle %.2f (goal 1.5 or less)\n", single / budget);
+        if (inter.ok)
+            std::printf("ratio ISDN_cycle %.2f (median of %d pairs of blocks of %d cycles: %.1f us against %.1f "
+                        "ping-pongs of %.2f us; goal 1.5 or less)\n",
+                        inter.ratio, inter.pairs, kBlock, inter.op_us, exchanges, inter.anchor_us);
+        else
+            std::printf("bench_isdn: the interleaved cycles failed\n");
         std::printf("23 line pairs:        %.0f calls per second (%.1f us per round of %d calls, %d rounds)\n",
                     kPairs * 1e6 / many, many, kPairs, many_cycles);
     }

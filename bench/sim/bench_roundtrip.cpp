@@ -11,8 +11,11 @@
 //   vc_getlstat  the voice library's line status on a kvsim channel: its
 //                synchronous command path, where the waiting caller borrows
 //                the stream and reads its own answer.
-// Every round prints the means and ratios; the end prints the median ratio
-// of each stack and the counts per operation (kvbench::print_counts).
+// Each stack is measured against the ping-pong in alternating blocks of
+// 200 operations (kvbench::interleave); every round prints the medians of
+// the block means and the median of the blocks' ratios, the end the median
+// ratio of each stack over the rounds and the counts per operation
+// (kvbench::print_counts).
 // KVBENCH_PROBE=kql:N or lstat:N runs N operations of that stack alone and
 // prints "probe ops N" (for scripts/bench.sh, which counts the system calls
 // of two such runs under strace).
@@ -22,6 +25,7 @@
 #include "counters.h"
 #include "kql.h"
 #include "kvsim_process.h"
+#include "interleave.h"
 #include "pingpong.h"
 #include "vcxx.h"
 
@@ -36,10 +40,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kvbench::raw_pingpong;
-using kvbench::Stats;
-using kvbench::stats_of;
 
 int g_dev = -1;
 
@@ -97,40 +98,13 @@ struct KqlStack {
     }
 };
 
+// Operations in one block of the interleaved measurement.
+constexpr int kBlock = 200;
+
 int g_chan = -1;
 bool lstat_once() {
     unsigned int st = 0;
     return vc_getlstat(g_chan, &st) == 0;
-}
-
-// iterations timed calls of once after a tenth as many untimed; counts
-// under label.
-template <typename F> Stats timed(int iterations, F once, pid_t peer, const char *label, bool *ok) {
-    std::vector<double> us;
-    us.reserve(static_cast<size_t>(iterations));
-    kvbench::Snapshot before{};
-    *ok = true;
-    for (int i = -iterations / 10; i < iterations; ++i) {
-        if (i == 0)
-            before = kvbench::snapshot(peer);
-        auto t0 = Clock::now();
-        if (!once()) {
-            *ok = false;
-            return {};
-        }
-        auto t1 = Clock::now();
-        if (i >= 0)
-            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    kvbench::print_counts(label, before, kvbench::snapshot(peer), iterations);
-    return stats_of(us);
-}
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -166,27 +140,37 @@ int main(int argc, char **argv) {
         vc_close(g_chan);
         return 0;
     }
+    // Counts of the anchor alone; the stacks' counts come from their blocks.
+    raw_pingpong(iterations / 10 > 0 ? iterations / 10 : 1, "ping-pong");
+    kvbench::PingPong pp;
+    if (!pp.ok()) {
+        std::fprintf(stderr, "no socket pair for the ping-pong\n");
+        return 1;
+    }
+    auto ping = [&] { return pp.once(); };
+    auto kql_once = [&] { return kql.once(); };
+    int pairs = std::max(1, iterations / kBlock);
     std::vector<double> r_kql, r_lstat;
-    std::printf("iterations %d, rounds %d\n", iterations, rounds);
+    std::printf("iterations %d (%d pairs of blocks of %d), rounds %d\n", iterations, pairs, kBlock, rounds);
     for (int round = 0; round < rounds; ++round) {
         bool last = round + 1 == rounds;
-        Stats raw = raw_pingpong(iterations, last ? "ping-pong" : nullptr);
-        bool ok1 = false, ok2 = false;
-        Stats a = timed(iterations, [&] { return kql.once(); }, sim.pid(), "kql round trip", &ok1);
-        Stats b = timed(iterations, lstat_once, sim.pid(), "vc_getlstat", &ok2);
-        if (!ok1 || !ok2 || raw.mean_us <= 0) {
+        kvbench::Interleaved a =
+            kvbench::interleave(pairs, kBlock, 1.0, ping, kql_once, sim.pid(), last ? "kql round trip" : nullptr);
+        kvbench::Interleaved b =
+            kvbench::interleave(pairs, kBlock, 1.0, ping, lstat_once, sim.pid(), last ? "vc_getlstat" : nullptr);
+        if (!a.ok || !b.ok) {
             std::fprintf(stderr, "a round trip failed\n");
             return 1;
         }
-        r_kql.push_back(a.mean_us / raw.mean_us);
-        r_lstat.push_back(b.mean_us / raw.mean_us);
-        std::printf("round %d: ping-pong mean %.2f us p50 %.2f; kql mean %.2f us p50 %.2f (%.2fx); "
-                    "vc_getlstat mean %.2f us p50 %.2f (%.2fx)\n",
-                    round + 1, raw.mean_us, raw.p50_us, a.mean_us, a.p50_us, r_kql.back(), b.mean_us, b.p50_us,
-                    r_lstat.back());
+        r_kql.push_back(a.ratio);
+        r_lstat.push_back(b.ratio);
+        std::printf("round %d: ping-pong %.2f us, kql %.2f us (%.2fx); ping-pong %.2f us, vc_getlstat %.2f us "
+                    "(%.2fx) (medians of block means)\n",
+                    round + 1, a.anchor_us, a.op_us, a.ratio, b.anchor_us, b.op_us, b.ratio);
     }
-    std::printf("ratio kql_roundtrip %.2f (median of %d rounds)\n", median(r_kql), rounds);
-    std::printf("ratio vc_getlstat %.2f (median of %d rounds; goal 1.3 or less)\n", median(r_lstat), rounds);
+    std::printf("ratio kql_roundtrip %.2f (median of %d rounds)\n", kvbench::median_of(r_kql), rounds);
+    std::printf("ratio vc_getlstat %.2f (median of %d rounds; goal 1.3 or less)\n", kvbench::median_of(r_lstat),
+                rounds);
     vc_close(g_chan);
     return 0;
 }

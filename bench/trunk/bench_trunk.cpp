@@ -11,7 +11,7 @@
 // The ping-pong and the trunk command report their counts per operation
 // (context switches of this process, wake-ups of its threads and of the
 // peer: kvbench::Snapshot); the end prints the trunk command's ratio to the
-// ping-pong of the run. KVBENCH_PROBE=N runs N trunk commands alone after
+// ping-pong, measured in alternating blocks of the two (kvbench::interleave). KVBENCH_PROBE=N runs N trunk commands alone after
 // the set-up and prints "probe ops N" (for scripts/bench.sh).
 #include <benchmark/benchmark.h>
 
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../sim/counters.h"
+#include "../sim/interleave.h"
 #include "../sim/pingpong.h"
 #include "kql.h"
 #include "kvsim_process.h"
@@ -102,8 +103,10 @@ double cpu_seconds() {
     return self + static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Mean microseconds per operation of the last run of each, for the ratio.
+// Mean microseconds per operation of the last run of each: both ran.
 double g_ping_us = 0, g_sgbit_us = 0;
+// The interleaved measurement of the ratio.
+constexpr int kPairs = 50, kBlock = 200;
 
 // The counts per operation of a run, as benchmark counters.
 void put_counts(benchmark::State &state, const kvbench::Snapshot &a, const kvbench::Snapshot &b) {
@@ -190,11 +193,19 @@ int main(int argc, char **argv) {
         std::printf("probe ops %ld\n", ops);
     } else {
         benchmark::RunSpecifiedBenchmarks();
+        // The ratio, from alternating blocks of the two (kvbench::interleave).
+        kvbench::PingPong p;
+        if (g.ok && p.ok() && g_ping_us > 0 && g_sgbit_us > 0) {
+            int ts = g.calling[0];
+            kvbench::Interleaved r = kvbench::interleave(
+                kPairs, kBlock, 1.0, [&] { return p.once(); }, [&] { return ATTK_TSSGBIT(ts) != -1; });
+            if (r.ok)
+                std::printf("ratio ATTK_TSSGBIT %.2f (median of %d pairs of blocks of %d: %.2f us against a "
+                            "ping-pong of %.2f us; goal 1.5 or less)\n",
+                            r.ratio, r.pairs, kBlock, r.op_us, r.anchor_us);
+        }
     }
     benchmark::Shutdown();
-    if (g_ping_us > 0 && g_sgbit_us > 0)
-        std::printf("ratio ATTK_TSSGBIT %.2f (%.2f us against a ping-pong of %.2f us; goal 1.5 or less)\n",
-                    g_sgbit_us / g_ping_us, g_sgbit_us, g_ping_us);
     for (int d : g.calling)
         tk_close(d);
     for (int d : g.answering)

@@ -111,8 +111,8 @@ void futex_wake(std::atomic<std::uint32_t> *word);
 // gives it back (Lent -> Idle). Deregistration moves it to Removed (from Idle
 // or Lent) or RemovedBusy (from Busy or LentBusy, then waits until the call
 // ends and its caller sets Removed). A stream in either removed state is
-// never called. Only an Idle, live stream is in the runtime thread's epoll
-// set (sync_armed_locked).
+// never called. Only an Idle (or Busy), live stream is armed in the runtime
+// thread's epoll set (sync_armed_locked).
 struct Stream {
     enum State : int { Idle, Busy, Removed, RemovedBusy, Lent, LentBusy };
     int id = 0;
@@ -164,10 +164,14 @@ struct Runtime {
     std::map<int, std::shared_ptr<Stream>> streams;
     std::atomic<std::uint64_t> streams_gen{0};
     std::condition_variable stream_idle;
-    // The runtime thread's epoll set: the wake fd and the read fds of Idle,
-    // live streams (fd -> in the set). Guarded by streams_mu.
+    // The runtime thread's epoll set: the wake fd and the read fds of the
+    // registered streams, fd -> armed (reading) or not (a lent or hung-up
+    // stream: kept in the set, disarmed, as switching costs less than
+    // leaving and joining again). Guarded by streams_mu, as is by_rfd, the
+    // registered streams by read fd.
     int epfd = -1;
-    std::map<int, bool> armed;
+    std::unordered_map<int, bool> armed;
+    std::unordered_multimap<int, Stream *> by_rfd;
     // Counts the streams lent so far, each counted once it is out of the
     // epoll set: a wait of the runtime thread that began before the count
     // last moved may report a stream that a borrower has read since.

@@ -329,37 +329,51 @@ void bump_eventfd(int fd) {
 void sync_armed_locked(Runtime &r, int fd) {
     if (r.epfd < 0 || fd < 0 || fd == r.wakefd || fd == r.timerfd)
         return;
-    bool want = false;
+    bool want = false, used = false;
     // A Busy stream is in a call of the runtime thread, which ends Idle: it
-    // stays in the set (taken out now, nothing would put it back).
-    for (auto &[id, s] : r.streams) {
-        int st = s->state.load();
-        if (s->rfd == fd && (st == Stream::Idle || st == Stream::Busy) && !s->dead.load())
+    // stays armed (disarmed now, nothing would arm it again).
+    auto [from, to] = r.by_rfd.equal_range(fd);
+    for (auto i = from; i != to; ++i) {
+        used = true;
+        int st = i->second->state.load();
+        if ((st == Stream::Idle || st == Stream::Busy) && !i->second->dead.load())
             want = true;
     }
     auto it = r.armed.find(fd);
     bool in = it != r.armed.end();
-    if (want == in)
-        return;
-    if (want) {
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.fd = fd;
-        int rc = epoll_ctl(r.epfd, EPOLL_CTL_ADD, fd, &ev);
-        if (rc == 0 || errno == EEXIST) {
-            try {
-                r.armed.emplace(fd, true);
-            } catch (...) {
-            }
-        } else if (errno == EBADF) {
-            // Closed under its stream: nothing will ever be read from it.
-            for (auto &[id, s] : r.streams)
-                if (s->rfd == fd)
-                    s->dead.store(true);
+    if (!used) {
+        // No stream reads it any more: out of the set.
+        if (in) {
+            epoll_ctl(r.epfd, EPOLL_CTL_DEL, fd, nullptr);
+            r.armed.erase(it);
         }
-    } else {
-        epoll_ctl(r.epfd, EPOLL_CTL_DEL, fd, nullptr);
+        return;
+    }
+    if (in && it->second == want)
+        return;
+    // Disarmed is one-shot without events: a hang-up is still reported, but
+    // once, not on every wait.
+    epoll_event ev{};
+    ev.events = want ? EPOLLIN : EPOLLONESHOT;
+    ev.data.fd = fd;
+    int rc = epoll_ctl(r.epfd, in ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev);
+    if (rc != 0 && errno == ENOENT)  // closed and opened again under the same number
+        rc = epoll_ctl(r.epfd, EPOLL_CTL_ADD, fd, &ev);
+    else if (rc != 0 && errno == EEXIST)
+        rc = epoll_ctl(r.epfd, EPOLL_CTL_MOD, fd, &ev);
+    if (rc == 0) {
+        try {
+            r.armed[fd] = want;
+        } catch (...) {
+        }
+        return;
+    }
+    if (in)
         r.armed.erase(it);
+    if (errno == EBADF) {
+        // Closed under its stream: nothing will ever be read from it.
+        for (auto i = from; i != to; ++i)
+            i->second->dead.store(true);
     }
 }
 
@@ -438,7 +452,14 @@ extern "C" int _kq_streamreg(int rfd, int wfd, KQ_RETRIEVER retriever) {
         s->wfd = wfd;
         s->fn = retriever;
         std::lock_guard<std::mutex> lk(r.streams_mu);
+        Stream *raw = s.get();
         r.streams.emplace(id, std::move(s));
+        try {
+            r.by_rfd.emplace(rfd, raw);
+        } catch (...) {
+            r.streams.erase(id);
+            throw;
+        }
         r.streams_gen.fetch_add(1);
         sync_armed_locked(r, rfd);
     } catch (...) {
@@ -459,6 +480,11 @@ extern "C" int _kq_streamdereg(int streamid) {
     }
     std::shared_ptr<Stream> s = it->second;
     r.streams.erase(it);
+    for (auto [i, end] = r.by_rfd.equal_range(s->rfd); i != end; ++i)
+        if (i->second == s.get()) {
+            r.by_rfd.erase(i);
+            break;
+        }
     r.streams_gen.fetch_add(1);
     // Idle or Lent -> Removed, Busy or LentBusy -> RemovedBusy; the caller of
     // the stream may end a call or give the stream back meanwhile, hence the loop.

@@ -11,7 +11,6 @@
 #include "kvsim_board.h"
 
 #include <cstdint>
-#include <poll.h>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -79,12 +78,11 @@ private:
     int wake_fd_ = -1;
     std::mutex mu_;  // conns_, streams_, tokens_ and every send
     std::map<int, Conn> conns_;
-    std::uint64_t conns_gen_ = 0;  // bumped whenever conns_ changes
-    // The poll set of the driver loop's thread, made again when conns_gen_
-    // moved since (wake fd, listeners, connections), and what fired in it.
-    std::vector<pollfd> pfds_;
-    std::uint64_t built_gen_ = 0;
-    std::vector<size_t> fired_;
+    // The driver loop's epoll set: the wake fd, the listeners and every
+    // connection, each added once (a closed connection leaves by itself),
+    // so that a wait costs what is ready, not what is open.
+    int ep_fd_ = -1;
+    void watch(int fd, std::uint64_t tag);
     std::map<StreamId, Stream> streams_;
     std::map<std::string, StreamId> tokens_;
     StreamId next_stream_ = 1;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +19,10 @@ namespace kvsim {
 namespace {
 constexpr int kSendTimeoutMs = 2000;
 constexpr int kSocketBuffer = 1 << 20;
+constexpr int kMaxEvents = 64;
+// What an epoll entry is: the high half of its tag; the low half is the
+// listener's index or the connection's fd.
+constexpr std::uint64_t kTagWake = 0, kTagListener = 1ull << 32, kTagConn = 2ull << 32;
 }  // namespace
 
 Server::Server(std::string dir, std::vector<std::string> nodes, Callbacks cb)
@@ -28,11 +32,13 @@ Server::~Server() { stop(); }
 
 bool Server::start(std::string *err) {
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd_ < 0) {
+    ep_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (wake_fd_ < 0 || ep_fd_ < 0) {
         if (err)
-            *err = std::string("eventfd: ") + std::strerror(errno);
+            *err = std::string("eventfd or epoll: ") + std::strerror(errno);
         return false;
     }
+    watch(wake_fd_, kTagWake);
     for (const auto &name : node_names_) {
         std::string path = dir_ + "/" + name;
         sockaddr_un sa{};
@@ -65,9 +71,17 @@ bool Server::start(std::string *err) {
                 ::close(fd);
             return false;
         }
+        watch(fd, kTagListener | listeners_.size());
         listeners_.emplace_back(fd, name);
     }
     return true;
+}
+
+void Server::watch(int fd, std::uint64_t tag) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = tag;
+    ::epoll_ctl(ep_fd_, EPOLL_CTL_ADD, fd, &ev);
 }
 
 void Server::stop() {
@@ -75,7 +89,6 @@ void Server::stop() {
     for (auto &[fd, c] : conns_)
         ::close(fd);
     conns_.clear();
-    ++conns_gen_;
     streams_.clear();
     tokens_.clear();
     for (auto &[fd, name] : listeners_) {
@@ -86,6 +99,10 @@ void Server::stop() {
     if (wake_fd_ >= 0) {
         ::close(wake_fd_);
         wake_fd_ = -1;
+    }
+    if (ep_fd_ >= 0) {
+        ::close(ep_fd_);
+        ep_fd_ = -1;
     }
 }
 
@@ -98,39 +115,28 @@ void Server::wake() {
 }
 
 void Server::poll_once(int timeout_ms) {
-    // The poll set is kept between calls and made again only when the
-    // connections changed: the driver loop polls once per message.
-    {
-        std::lock_guard lk(mu_);
-        if (pfds_.empty() || built_gen_ != conns_gen_) {
-            pfds_.clear();
-            pfds_.push_back({wake_fd_, POLLIN, 0});
-            for (auto &[fd, name] : listeners_)
-                pfds_.push_back({fd, POLLIN, 0});
-            for (auto &[fd, c] : conns_)
-                pfds_.push_back({fd, POLLIN, 0});
-            built_gen_ = conns_gen_;
+    epoll_event evs[kMaxEvents];
+    int n = ::epoll_wait(ep_fd_, evs, kMaxEvents, timeout_ms);
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t tag = evs[i].data.u64;
+        int low = static_cast<int>(tag & 0xffffffffu);
+        switch (tag & ~std::uint64_t{0xffffffffu}) {
+        case kTagWake: {
+            uint64_t v;
+            ssize_t got = ::read(wake_fd_, &v, sizeof(v));
+            (void)got;
+            break;
         }
-    }
-    size_t first_conn = 1 + listeners_.size();
-    int r = ::poll(pfds_.data(), pfds_.size(), timeout_ms);
-    if (r <= 0)
-        return;
-    if (pfds_[0].revents) {
-        uint64_t v;
-        ssize_t got = ::read(wake_fd_, &v, sizeof(v));
-        (void)got;
-    }
-    // What fired is copied first: accepting and reading change the set.
-    fired_.clear();
-    for (size_t i = 1; i < pfds_.size(); ++i)
-        if (pfds_[i].revents && (i >= first_conn || (pfds_[i].revents & POLLIN)))
-            fired_.push_back(i);
-    for (size_t i : fired_) {
-        if (i < first_conn)
-            accept_on(listeners_[i - 1].first, listeners_[i - 1].second);
-        else
-            read_conn(pfds_[i].fd);
+        case kTagListener:
+            if ((evs[i].events & EPOLLIN) && static_cast<size_t>(low) < listeners_.size())
+                accept_on(listeners_[low].first, listeners_[low].second);
+            break;
+        default:
+            // Reads without waiting, and only a connection still open: one
+            // closed earlier in this batch may have had its fd reused.
+            read_conn(low);
+            break;
+        }
     }
 }
 
@@ -148,7 +154,7 @@ void Server::accept_on(int lfd, const std::string &node) {
         c.fd = fd;
         c.node = node;
         conns_[fd] = c;
-        ++conns_gen_;
+        watch(fd, kTagConn | static_cast<std::uint32_t>(fd));
     }
 }
 
@@ -162,7 +168,6 @@ void Server::drop_conn(int fd) {
         StreamId sid = it->second.stream;
         ::close(fd);
         conns_.erase(it);
-        ++conns_gen_;
         auto st = streams_.find(sid);
         if (st != streams_.end()) {
             Stream &s = st->second;

@@ -6,6 +6,7 @@
 // pause the borrower's reading without losing a message.
 #include "kql_fixture.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -445,9 +446,11 @@ TEST_F(Lend, AStreamReadByABorrowerSinceTheRuntimeThreadSawItIsNotReadAgain) {
     EXPECT_EQ(reader_of(90), std::this_thread::get_id()) << "the waiter read the second stream";
     g_slow_go = true;
     settle();
-    for (const Call &c : recorder().calls())
-        if (c.tag == 0)
+    for (const Call &c : recorder().calls()) {
+        if (c.tag == 0) {
             EXPECT_GT(c.len, 0) << "a retriever call found nothing to read";
+        }
+    }
     size_t n = recorder().size();
     send_b({1, 91});
     ASSERT_TRUE(recorder().wait_count(n + 1)) << "the second stream left the runtime thread's set";
@@ -455,6 +458,28 @@ TEST_F(Lend, AStreamReadByABorrowerSinceTheRuntimeThreadSawItIsNotReadAgain) {
     _kq_streamdereg(second);
     close(sb[0]);
     close(sb[1]);
+}
+
+// A lent stream stays in the runtime thread's epoll set, disarmed; a hang-up
+// of its peer meanwhile must not make the runtime thread's wait return again
+// and again, and once given back the retriever gets its last call.
+TEST_F(Lend, AHangUpWhileLentDoesNotKeepTheRuntimeThreadBusy) {
+    introduce();
+    auto cpu_ms = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    int m = _kq_addatomicmatchpair(g_devs[0], 98, 99);
+    close(sv_[1]);
+    sv_[1] = -1;
+    double before = cpu_ms();
+    sleep_ms(60);
+    EXPECT_LT(cpu_ms() - before, 30.0) << "the runtime thread spins on the hung-up lent stream";
+    _kq_delatomicmatchpair(m);
+    ASSERT_TRUE(recorder().wait_count(1));
+    EXPECT_EQ(recorder().calls()[0].len, 0) << "the last call sees the hang-up";
+    EXPECT_EQ(recorder().calls()[0].tid, runtime_tid_);
 }
 
 }  // namespace

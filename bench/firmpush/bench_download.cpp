@@ -21,10 +21,10 @@
 
 #include "fp_busset.h"
 #include "fp_discovery.h"
-#include "fp_flow.h"
 #include "fp_fwl.h"
 #include "fp_mailbox.h"
 #include "fp_passes.h"
+#include "fp_run.h"
 #include "fwl_files.h"
 #include "gpio.h"
 #include "kvsim_process.h"

@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "child_process.h"
 #include "temp_root.h"
 #include "vcxx_internal.h"
 
@@ -38,17 +39,6 @@ constexpr int kPerBoard = 32;
 constexpr double kLateSec = 1.0;
 
 std::string g_work;
-
-std::string run_out(const std::string &cmd) {
-    std::string out;
-    if (FILE *f = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, f))
-            out += buf;
-        pclose(f);
-    }
-    return out;
-}
 
 long field(const std::string &s, const std::string &key) {
     size_t at = s.find(key + "=");
@@ -75,9 +65,13 @@ struct Sim {
                     << b + 1 << " channel=" << c + 1 << (paced ? "" : " pacing=off") << "\n";
         }
         cat.close();
-        std::string cmd = std::string(KVSIM_PATH) + " --devroot " + root + " --catalogue " + root + "/bench.cat";
-        if (std::system(cmd.c_str()) != 0)
+        // kvsim answers once its node is up and goes on in the background.
+        const kvrn::test::ChildResult r =
+            kvrn::test::run_with_env({KVSIM_PATH, "--devroot", root, "--catalogue", root + "/bench.cat"}, {});
+        if (!r.passed) {
+            std::fprintf(stderr, "%s", r.describe().c_str());
             return false;
+        }
         std::ifstream p(root + "/kvsim.pid");
         p >> pid;
         setenv("KVRN_DEVROOT", root.c_str(), 1);
@@ -103,7 +97,7 @@ struct Sim {
         return (std::atof(f[11].c_str()) + std::atof(f[12].c_str())) / sysconf(_SC_CLK_TCK);
     }
     std::string control(const std::string &c) const {
-        return run_out(std::string(KVSIM_PATH) + " --devroot " + root + " --control \"" + c + "\"");
+        return kvrn::test::run_with_env({KVSIM_PATH, "--devroot", root, "--control", c}, {}).output;
     }
     void stop() const { control("stop"); }
 };

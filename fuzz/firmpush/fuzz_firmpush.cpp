@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fp_config.h"
-#include "fp_flow.h"
+#include "fp_run.h"
 #include "fp_settings.h"
 #include "../firmpush_root.h"
 

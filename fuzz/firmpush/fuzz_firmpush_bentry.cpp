@@ -10,9 +10,9 @@
 #include <string>
 
 #include "../firmpush_root.h"
-#include "fp_flow.h"
 #include "fp_product.h"
 #include "fp_publish.h"
+#include "fp_run.h"
 #include "fp_seams.h"
 
 namespace {

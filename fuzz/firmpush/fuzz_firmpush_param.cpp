@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../firmpush_root.h"
-#include "fp_flow.h"
 #include "fp_param.h"
+#include "fp_run.h"
 #include "fp_seams.h"
 #include "fp_settings.h"
 

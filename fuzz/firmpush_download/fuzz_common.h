@@ -10,7 +10,7 @@
 
 #include "../firmpush_root.h"
 #include "fp_board.h"
-#include "fp_flow.h"
+#include "fp_run.h"
 #include "fp_util.h"
 
 inline std::string fuzz_data_file(const char *name, const uint8_t *data, size_t size) {

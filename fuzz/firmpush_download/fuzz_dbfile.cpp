@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "fp_options.h"
 #include "fp_passes.h"
 #include "fuzz_common.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "pty_session.h"
 #include "temp_root.h"
 
@@ -72,11 +73,10 @@ protected:
         // run; the downloader opens the locator boards' one.
         if (!std::filesystem::exists(cfg(".qlxirq")))
             write_text(cfg(".qlxirq"), "5\n");
-        const std::string out = root.path("firmpush.out");
-        const std::string cmd = "KVRN_ROOT='" + root_dir() + "' '" FIRMPUSH_BIN "' -CO -Db > '" + out + "' 2>&1";
-        const int rc = std::system(cmd.c_str());
-        const std::string text = read_text(out);
-        EXPECT_EQ(rc, 0) << text;
+        const kvrn::test::ChildResult run =
+            kvrn::test::run_with_env({FIRMPUSH_BIN, "-CO", "-Db"}, {"KVRN_ROOT=" + root_dir()});
+        const std::string &text = run.output;
+        EXPECT_TRUE(run.passed) << run.describe();
         EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
         int boards = 0;
         for (const std::string &l : lines_of(text))

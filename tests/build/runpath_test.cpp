@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,22 +37,17 @@ bool is_linked_elf(const fs::path &p) {
 
 // The RUNPATH and RPATH values readelf shows for a file.
 std::vector<std::string> search_paths(const fs::path &p, bool &ran) {
-    std::string cmd = "readelf -d '" + p.string() + "' 2>/dev/null";
+    const kvrn::test::ChildResult r = kvrn::test::run_with_env({"readelf", "-d", p.string()}, {});
     std::vector<std::string> out;
-    FILE *f = ::popen(cmd.c_str(), "r");
-    ran = f != nullptr;
-    if (!f)
-        return out;
-    char line[8192];
-    while (std::fgets(line, sizeof line, f)) {
-        std::string s(line);
+    std::istringstream lines(r.output);
+    for (std::string s; std::getline(lines, s);) {
         if (s.find("(RUNPATH)") == std::string::npos && s.find("(RPATH)") == std::string::npos)
             continue;
         size_t a = s.find('['), b = s.rfind(']');
         if (a != std::string::npos && b != std::string::npos && b > a)
             out.push_back(s.substr(a + 1, b - a - 1));
     }
-    ran = ::pclose(f) == 0;
+    ran = r.passed;
     return out;
 }
 

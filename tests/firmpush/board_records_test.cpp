@@ -158,6 +158,14 @@ TEST_F(BoardRecordsTest, InterruptConflictsBetweenFamilies) {
         {"SRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=5\nCCM: TYPE=CN1 PORT=308 IRQ=5\n",
          "This IRQ is being used by voice boards - 5"},
         {"QLXInterrupt = 9\nSRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=9\n", "This IRQ is being used by QLX boards - 9"},
+        // The keywords of the two voice families' interrupts.
+        {"CCM: TYPE=CN1 PORT=300 IRQ=5\nQLXInterrupt = 5\n", "This IRQ has already been assigned to CCM boards - 5"},
+        {"SRB: TYPE=CV1 PORT=300 ADDR=D0000 IRQ=7\nQLXInterrupt = 7\n",
+         "This IRQ is being used by older voice boards - 7"},
+        {"CCM: TYPE=CN1 PORT=300 IRQ=5\n[Firmpush - All Boards]\nCorvelCardInterrupt = 5\n",
+         "This IRQ has already been assigned to CCM boards - 5"},
+        {"QLXInterrupt = 9\n[Firmpush - All Boards]\nCorvelCardInterrupt = 9\n",
+         "This IRQ is being used by newer voice boards - 9"},
     };
     for (const auto &c : cases)
         expect_refused(c.text, c.message);

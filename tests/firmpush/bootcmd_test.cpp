@@ -4,6 +4,7 @@
 
 #include "fp_busset.h"
 #include "fp_discovery.h"
+#include "fp_options.h"
 #include "fp_product.h"
 #include "fp_settings.h"
 #include "fw_fake.h"

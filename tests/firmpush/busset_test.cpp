@@ -7,6 +7,7 @@
 
 #include "fp_busset.h"
 #include "fp_fixture.h"
+#include "fp_options.h"
 #include "fp_product.h"
 #include "fp_settings.h"
 #include "kvbytes.h"

@@ -10,6 +10,7 @@
 #include "ccm_fake.h"
 #include "fp_fixture.h"
 #include "fp_mailbox.h"
+#include "fp_options.h"
 
 using kvfake::hex;
 using kvsim::Bytes;

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "fp_flow.h"
 #include "fp_fwl.h"
+#include "fp_options.h"
 #include "fp_passes.h"
+#include "fp_run.h"
 #include "fwl_files.h"
 #include "kvsim_control.h"
 #include "sim_fixture.h"

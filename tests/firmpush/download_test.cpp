@@ -12,6 +12,7 @@
 
 #include "fp_diag.h"
 #include "fp_fwl.h"
+#include "fp_options.h"
 #include "fp_passes.h"
 #include "fp_product.h"
 #include "fw_fake.h"

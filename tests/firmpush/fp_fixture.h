@@ -11,7 +11,7 @@
 
 #include "fp_config.h"
 #include "fp_display.h"
-#include "fp_flow.h"
+#include "fp_run.h"
 #include "fp_settings.h"
 #include "temp_root.h"
 

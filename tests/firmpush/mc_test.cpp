@@ -9,6 +9,7 @@
 #include "fp_discovery.h"
 #include "fp_fixture.h"
 #include "fp_mc.h"
+#include "fp_options.h"
 #include "gpio_fake.h"
 
 using kvsim::Bytes;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fp_fixture.h"
-#include "fp_flow.h"
 #include "fp_param.h"
 #include "fp_seams.h"
 #include "gpio_fake.h"

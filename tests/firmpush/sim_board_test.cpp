@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "fp_discovery.h"
-#include "fp_flow.h"
 #include "fp_product.h"
 #include "fp_corvel.h"
 #include "fp_qlx.h"
+#include "fp_run.h"
 #include "fp_seams.h"
 #include "kvbytes.h"
 #include "kvos.h"

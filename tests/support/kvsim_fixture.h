@@ -19,6 +19,7 @@
 
 #include <stdlib.h>
 
+#include "child_process.h"
 #include "temp_root.h"
 
 namespace kvrn::test {
@@ -32,13 +33,12 @@ protected:
     explicit SimTest(const char *cat) : catalogue(cat) {}
 
     void SetUp() override {
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --catalogue " + catalogue;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const ChildResult r = run_with_env({KVSIM_BIN, "--devroot", dir, "--catalogue", catalogue}, {});
+        ASSERT_TRUE(r.passed) << "kvsim --devroot " << dir << " --catalogue " << catalogue << ": " << r.describe();
         setenv("KVRN_DEVROOT", dir.c_str(), 1);
     }
     void TearDown() override {
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control stop > /dev/null";
-        std::system(cmd.c_str());
+        run_with_env({KVSIM_BIN, "--devroot", dir, "--control", "stop"}, {});
         unsetenv("KVRN_DEVROOT");
     }
 };

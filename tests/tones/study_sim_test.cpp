@@ -3,6 +3,7 @@
 // learns and classifies it from the board's reports.
 #include <cstdio>
 
+#include "child_process.h"
 #include "sim_fixture.h"
 #include "tonegen.h"
 #include "tonestudy.h"
@@ -26,8 +27,9 @@ protected:
     void play(const std::vector<int16_t> &pcm) {
         std::string path = dir + "/signal.pcm";
         ASSERT_TRUE(tonegen::write_pcm(path, pcm));
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control 'signal vcxxB1C1 " + path + "'";
-        ASSERT_EQ(std::system((cmd + " > /dev/null").c_str()), 0) << cmd;
+        const kvrn::test::ChildResult r =
+            kvrn::test::run_with_env({KVSIM_BIN, "--devroot", dir, "--control", "signal vcxxB1C1 " + path}, {});
+        ASSERT_TRUE(r.passed) << "signal vcxxB1C1 " << path << ": " << r.describe();
     }
 };
 

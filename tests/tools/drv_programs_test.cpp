@@ -4,10 +4,9 @@
 // its message and result.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 
+#include "child_process.h"
 #include "drv_fixture.h"
 #include "drvhalt.h"
 #include "drvknob.h"
@@ -63,10 +62,8 @@ TEST_F(DrvPrograms, WakeAsksTheModuleCountStartsTheDriverThenRunsTheStartScripts
     EXPECT_EQ(wake(out), -1);
     EXPECT_EQ(out, "drvwake: ERROR:4111: cannot start Generic Driver\n");
     EXPECT_EQ(runs(), ".voxstartcmd\n.tkistartcmd\n");
-    const std::string cmd = std::string(DRVWAKE_PATH) + " > /dev/null";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const kvrn::test::ChildResult r = kvrn::test::run_with_env({DRVWAKE_PATH}, {});
+    EXPECT_EQ(r.exit_code, 255) << r.describe();
 }
 
 TEST_F(DrvPrograms, WakeWithAnotherModuleCountStopsBeforeStartingTheDriver) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "kvsim_control.h"
 #include "temp_root.h"
 
@@ -81,8 +82,9 @@ protected:
     explicit ToolSim(const char *cat) : catalogue(cat) {}
 
     void SetUp() override {
-        const std::string cmd = std::string(KVSIM_BIN) + " --devroot " + root.devroot() + " --catalogue " + catalogue;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const kvrn::test::ChildResult r =
+            kvrn::test::run_with_env({KVSIM_BIN, "--devroot", root.devroot(), "--catalogue", catalogue}, {});
+        ASSERT_TRUE(r.passed) << "kvsim on " << catalogue << ": " << r.describe();
         started = true;
     }
     void TearDown() override {

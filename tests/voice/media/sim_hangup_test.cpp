@@ -131,7 +131,7 @@ TEST_P(SimHangup, TheOperationEndsWithItsErrorEvent) {
     const bool record = c.op == Op::Record;
     // A record must be fed; everything else waits for a clock that has all
     // but stopped (a dial digit, the wink, a play buffer last for minutes).
-    sim_env = record ? "KVRN_TIMESCALE=1 " : "KVRN_TIMESCALE=1000 ";
+    sim_env = {record ? "KVRN_TIMESCALE=1" : "KVRN_TIMESCALE=1000"};
     extra = "journal=journal.txt wink_ms=600000 rectone=1000";
     spill(path("play.wav"), wave(Fmt{}, 64000));
     start();

@@ -18,11 +18,19 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "kvbytes.h"
 #include "temp_root.h"
 #include "vcxx_internal.h"
 
 namespace vtest {
+
+// text without its trailing line ends.
+inline std::string without_line_ends(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
 
 // What a shell command prints, without its trailing line ends.
 inline std::string run_command(const std::string &cmd) {
@@ -33,9 +41,7 @@ inline std::string run_command(const std::string &cmd) {
             out += buf;
         pclose(f);
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
+    return without_line_ends(out);
 }
 
 class SimMedia : public ::testing::Test {
@@ -43,7 +49,7 @@ protected:
     kvrn::test::TempRoot room{"vcmedia", kvrn::test::TempRoot::Plain};
     std::string dir = room.str();
     std::string extra;  // more catalogue attributes for vcxxB1C1
-    std::string sim_env;  // put before kvsim's command: its own environment ("KVRN_TIMESCALE=100 ")
+    std::vector<std::string> sim_env;  // kvsim's own environment changes ({"KVRN_TIMESCALE=100"})
     std::vector<int> devs;
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
@@ -58,8 +64,9 @@ protected:
             << "device vcxxB1C3 7 vcch infosize=968 board=vcxxB1 channel=3 product=144 pacing=off\n"
             << "device vcxxB1C4 8 vcch infosize=968 board=vcxxB1 channel=4 product=144 pacing=off\n";
         cat.close();
-        std::string cmd = sim_env + KVSIM_BIN + " --devroot " + dir + " --catalogue " + path("media.cat");
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const kvrn::test::ChildResult r =
+            kvrn::test::run_with_env({KVSIM_BIN, "--devroot", dir, "--catalogue", path("media.cat")}, sim_env);
+        ASSERT_TRUE(r.passed) << "kvsim on " << path("media.cat") << ": " << r.describe();
         setenv("KVRN_DEVROOT", dir.c_str(), 1);
     }
     int open_channel(const char *name) {
@@ -70,7 +77,7 @@ protected:
         return d;
     }
     std::string control(const std::string &c) {
-        return run_command(std::string(KVSIM_BIN) + " --devroot " + dir + " --control \"" + c + "\"");
+        return without_line_ends(kvrn::test::run_with_env({KVSIM_BIN, "--devroot", dir, "--control", c}, {}).output);
     }
     // Kills the running kvsim at once (SIGKILL): its streams hang up.
     void kill_driver() {
@@ -97,8 +104,7 @@ protected:
     void TearDown() override {
         for (int d : devs)
             vc_close(d);
-        std::string cmd = std::string(KVSIM_BIN) + " --devroot " + dir + " --control stop > /dev/null";
-        std::system(cmd.c_str());
+        kvrn::test::run_with_env({KVSIM_BIN, "--devroot", dir, "--control", "stop"}, {});
         unsetenv("KVRN_DEVROOT");
     }
 };

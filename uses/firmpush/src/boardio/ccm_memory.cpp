@@ -19,18 +19,25 @@ void put_address(uint8_t *p, uint32_t address) {
 
 void acknowledge_reply(const BoardRecord *board) { outp(board->port + ccm::kTaken, 0); }
 
-// Sends a read of count bytes and takes the memory reply; the bytes copied
-// are the fewest of the size the board gives, the bytes it sent and the
-// bytes asked for, and a size unlike the request is a violation.
-unsigned read_block(BoardRecord *board, uint8_t *out, uint32_t address, unsigned count, unsigned *size) {
-    *size = 0;
+// Sends a read of count bytes (at most 255) at address and takes the
+// board's reply: its length in CcmReply(), or 0 when the board has failed
+// already, the request was not taken or no reply came.
+uint16_t request_read(BoardRecord *board, uint32_t address, unsigned count) {
     if (board->error_code != 0)
         return 0;
     uint8_t msg[7] = {kReadMemory, static_cast<uint8_t>(count), 0};
     put_address(msg + 3, address);
     if (write_ccm_msg(board, msg, sizeof msg) != 0)
         return 0;
-    const uint16_t n = read_ccm_reply(board);
+    return read_ccm_reply(board);
+}
+
+// Sends a read of count bytes and takes the memory reply; the bytes copied
+// are the fewest of the size the board gives, the bytes it sent and the
+// bytes asked for, and a size unlike the request is a violation.
+unsigned read_block(BoardRecord *board, uint8_t *out, uint32_t address, unsigned count, unsigned *size) {
+    *size = 0;
+    const uint16_t n = request_read(board, address, count);
     if (n == 0)
         return 0;
     const uint8_t *r = CcmReply();
@@ -73,13 +80,7 @@ uint32_t CcmAdvanceAddress(uint32_t address, uint32_t n) {
 }
 
 uint8_t CCM_ReadOneByte(BoardRecord *board, uint32_t address) {
-    if (board->error_code != 0)
-        return 0;
-    uint8_t msg[7] = {kReadMemory, 1, 0};
-    put_address(msg + 3, address);
-    if (write_ccm_msg(board, msg, sizeof msg) != 0)
-        return 0;
-    const uint16_t n = read_ccm_reply(board);
+    const uint16_t n = request_read(board, address, 1);
     if (n == 0)
         return 0;
     const uint8_t *r = CcmReply();

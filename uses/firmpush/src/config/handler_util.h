@@ -20,6 +20,11 @@ inline bool is_line_end(const char *t) { return t && std::strcmp(t, "\n") == 0; 
 // The next value with ":" and "-" (as chosen) not special, so that file names
 // stay one word; null at the end of the file or for a missing value.
 char *read_word(bool colon_off, bool dash_off);
+// Reads the interrupt of one family of voice boards: 0 read, 1 refused
+// (stop the parse; the CCM boards' interrupt, or other_family, the one the
+// other family holds, is reported, the latter with held_text), 2 no value at
+// the end of the file.
+int read_irq(uint32_t *v, uint32_t other_family, const char *held_text);
 }  // namespace cfgh
 
 // Reports an error of the current line and gives the handler result 1.

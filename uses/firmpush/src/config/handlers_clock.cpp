@@ -45,13 +45,8 @@ int do_tdbus_addr() {
 
 int do_tdbus_irq() {
     uint32_t v = 0;
-    const int r = GetDecimalNumberToken(&v);
-    if (r != 0)
-        return result_of(r);
-    if (v == Global.ccm_interrupt)
-        return cfg_fail_dec("This IRQ has already been assigned to CCM boards", static_cast<long>(v));
-    if (v == Global.old_voice_interrupt)
-        return cfg_fail_dec("This IRQ is being used by older voice boards", static_cast<long>(v));
+    if (int r = cfgh::read_irq(&v, Global.old_voice_interrupt, "This IRQ is being used by older voice boards"))
+        return r == 1;
     if (GetQlxIrqNum() != 0 && GetQlxIrqNum() != v) {
         char text[32];
         std::snprintf(text, sizeof text, "%d -> %d", static_cast<int>(v), GetQlxIrqNum());

@@ -224,13 +224,8 @@ int do_SegmentBoardAddress() {
 
 int do_VHWInterrupt() {
     uint32_t v = 0;
-    const int r = GetDecimalNumberToken(&v);
-    if (r != 0)
-        return result_of(r);
-    if (v == Global.ccm_interrupt)
-        return cfg_fail_dec("This IRQ has already been assigned to CCM boards", static_cast<long>(v));
-    if (v == GetQlxIrqNum())
-        return cfg_fail_dec("This IRQ is being used by newer voice boards", static_cast<long>(v));
+    if (int r = cfgh::read_irq(&v, GetQlxIrqNum(), "This IRQ is being used by newer voice boards"))
+        return r == 1;
     if (Global.old_voice_interrupt == 0)
         Global.old_voice_interrupt = static_cast<uint16_t>(v);
     return 0;

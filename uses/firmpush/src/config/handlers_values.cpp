@@ -25,6 +25,17 @@ char *cfgh::read_word(bool colon_off, bool dash_off) {
     return t;
 }
 
+int cfgh::read_irq(uint32_t *v, uint32_t other_family, const char *held_text) {
+    const int r = GetDecimalNumberToken(v);
+    if (r != 0)
+        return r < 0 ? 1 : 2;
+    if (*v == Global.ccm_interrupt)
+        return cfg_fail_dec("This IRQ has already been assigned to CCM boards", static_cast<long>(*v));
+    if (*v == other_family)
+        return cfg_fail_dec(held_text, static_cast<long>(*v));
+    return 0;
+}
+
 namespace {
 int too_long(const char *what, const char *value) {
     cfg_error_str(0, what, value);

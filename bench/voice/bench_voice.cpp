@@ -2,7 +2,8 @@
 //
 // (a) Throughput: a file played with vc_play on kvsim channels with pacing
 //     off, one channel and eight at once, against a plain read+write copy of
-//     the same file in the same folder with the same block size.
+//     the same file in the same folder with the same block size; the copy
+//     and the one-channel play alternate seven times (medians).
 // (b) Scale: channels playing 8 kHz mu-law (coding 7, rate code 64) in real
 //     time (KVRN_TIMESCALE 1), each SECONDS long, at once; the count is raised
 //     until an underrun or a late completion appears. One kvsim serves at most
@@ -129,8 +130,15 @@ std::map<int, Clock::time_point> completions(int n, long timeout_ms) {
 
 // ---- (a) throughput ----
 
+constexpr int kThroughputPairs = 7;
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 struct Throughput {
-    double copy_bps = 0, one_bps = 0, eight_bps = 0;
+    double copy_bps = 0, one_bps = 0, eight_bps = 0, ratio = 0;
     unsigned block = 0;
 };
 
@@ -167,10 +175,33 @@ Throughput throughput(long size) {
     for (const std::string &n : channel_names(8))
         devs.push_back(vc_open(n.c_str(), 0));
     r.block = _vc_playbuf_sz;
-    r.copy_bps = copy_loop(file, sim.root + "/copy.vox", r.block);
+    // The copy and the one-channel play alternate, the order swapped from
+    // one pair to the next; the ratio is the median of the pairs' ratios.
+    std::vector<double> copies, plays, ratios;
+    for (int pair = 0; pair < kThroughputPairs; ++pair) {
+        double copy = 0, play = 0;
+        auto play_once = [&] {
+            auto t0 = Clock::now();
+            if (vc_playf(devs[0], file.data(), nullptr, MD_RATE8K | MD_PCM_MULAW) == 0)
+                play = size / std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        if (pair % 2 == 0) {
+            copy = copy_loop(file, sim.root + "/copy.vox", r.block);
+            play_once();
+        } else {
+            play_once();
+            copy = copy_loop(file, sim.root + "/copy.vox", r.block);
+        }
+        if (copy <= 0 || play <= 0)
+            return r;
+        copies.push_back(copy);
+        plays.push_back(play);
+        ratios.push_back(play / copy);
+    }
+    r.copy_bps = median_of(copies);
+    r.one_bps = median_of(plays);
+    r.ratio = median_of(ratios);
     auto t0 = Clock::now();
-    if (vc_playf(devs[0], file.data(), nullptr, MD_RATE8K | MD_PCM_MULAW) == 0)
-        r.one_bps = size / std::chrono::duration<double>(Clock::now() - t0).count();
     std::vector<int> fds;
     std::vector<VC_IOTT> ios(8);
     t0 = Clock::now();
@@ -319,8 +350,9 @@ int main(int argc, char **argv) {
     Throughput t = in_child<Throughput>([] { return throughput(64L << 20); });
     std::printf("(a) play throughput, 64 MiB file, block %u bytes, pacing off\n", t.block);
     std::printf("    copy loop (read+write)   %10.1f MB/s\n", t.copy_bps / 1e6);
-    std::printf("    vc_play, one channel     %10.1f MB/s  (%.2f x the copy; target 0.5 x)\n", t.one_bps / 1e6,
-                t.copy_bps > 0 ? t.one_bps / t.copy_bps : 0);
+    std::printf("    vc_play, one channel     %10.1f MB/s  (%.2f x the copy, median of %d alternating pairs; "
+                "target 0.6 x)\n",
+                t.one_bps / 1e6, t.ratio, kThroughputPairs);
     std::printf("    vc_play, 8 channels, sum %10.1f MB/s\n", t.eight_bps / 1e6);
     std::fflush(stdout);
 

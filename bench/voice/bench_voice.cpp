@@ -139,11 +139,15 @@ double median_of(std::vector<double> v) {
 
 struct Throughput {
     double copy_bps = 0, one_bps = 0, eight_bps = 0, ratio = 0;
+    char pairs[96] = {};  // each pair's ratio, in order (the struct crosses a pipe as bytes)
     unsigned block = 0;
 };
 
 double copy_loop(const std::string &src, const std::string &dst, unsigned block) {
     std::vector<char> buf(block);
+    // Every copy writes a new file, as the first one does: truncating the
+    // last copy's pages inside the timed loop would slow the copy down.
+    ::unlink(dst.c_str());
     auto t0 = Clock::now();
     int in = ::open(src.c_str(), O_RDONLY), out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     long total = 0;
@@ -197,6 +201,8 @@ Throughput throughput(long size) {
         copies.push_back(copy);
         plays.push_back(play);
         ratios.push_back(play / copy);
+        size_t at = std::strlen(r.pairs);
+        std::snprintf(r.pairs + at, sizeof r.pairs - at, "%s%.2f", pair ? " " : "", play / copy);
     }
     r.copy_bps = median_of(copies);
     r.one_bps = median_of(plays);
@@ -353,6 +359,7 @@ int main(int argc, char **argv) {
     std::printf("    vc_play, one channel     %10.1f MB/s  (%.2f x the copy, median of %d alternating pairs; "
                 "target 0.6 x)\n",
                 t.one_bps / 1e6, t.ratio, kThroughputPairs);
+    std::printf("    ratios of the pairs: %s\n", t.pairs);
     std::printf("    vc_play, 8 channels, sum %10.1f MB/s\n", t.eight_bps / 1e6);
     std::fflush(stdout);
 

@@ -434,18 +434,27 @@ TEST_F(Lend, AStreamReadByABorrowerSinceTheRuntimeThreadSawItIsNotReadAgain) {
     settle();
     recorder().clear();
     // Both readable before the runtime thread looks: under kq_hold it waits
-    // on its wake descriptor alone, then one wait reports both, in order.
-    ASSERT_EQ(kq_hold(), 0);
-    send_msg({kSlow});
-    send_b({1, 90});
-    ASSERT_EQ(kq_release(), 0);
-    for (int i = 0; i < 100000 && !g_slow_in; ++i)
-        sleep_ms(1);
-    ASSERT_TRUE(g_slow_in.load());
-    ASSERT_GE(wait_evt(1, 90), 0);
-    EXPECT_EQ(reader_of(90), std::this_thread::get_id()) << "the waiter read the second stream";
-    g_slow_go = true;
-    settle();
+    // on its wake descriptor alone, then one wait reports both. The kernel
+    // may report the second first, and then the runtime thread simply reads
+    // it before it is held up: that round is taken again.
+    bool set_up = false;
+    for (unsigned char type = 100; type < 120 && !set_up; ++type) {
+        g_slow_in = false;
+        g_slow_go = false;
+        recorder().clear();
+        ASSERT_EQ(kq_hold(), 0);
+        send_msg({kSlow});
+        send_b({1, type});
+        ASSERT_EQ(kq_release(), 0);
+        for (int i = 0; i < 100000 && !g_slow_in; ++i)
+            sleep_ms(1);
+        ASSERT_TRUE(g_slow_in.load());
+        ASSERT_GE(wait_evt(1, type), 0);
+        set_up = reader_of(type) == std::this_thread::get_id();
+        g_slow_go = true;
+        settle();
+    }
+    ASSERT_TRUE(set_up) << "the runtime thread always read the second stream before the first";
     for (const Call &c : recorder().calls()) {
         if (c.tag == 0) {
             EXPECT_GT(c.len, 0) << "a retriever call found nothing to read";

@@ -7,6 +7,7 @@
 //   kvrn::test::inject(drv, ctl, data);   // a message to the library
 //   kvrn::test::next_event(1000);         // the next event, or nullopt
 //   kvrn::test::events_until(0x200C);     // the events before a sentinel event
+//   kvrn::test::close_all(opened, tk_close);  // a case's devices closed, its events dropped
 //
 // Header only.
 #ifndef KVRN_TESTS_SUPPORT_FAKE_SESSION_H
@@ -107,6 +108,17 @@ inline std::vector<Seen> events_until(long until, long timeout_ms = 20000) {
         if (s->type == until)
             return out;
         out.push_back(*s);
+    }
+}
+
+// The end of a case: closes the devices it opened, the last first, with
+// close, forgets them and drops the events still queued, so that none
+// reaches the next case.
+template <class Close> void close_all(std::vector<int> &devs, Close close) {
+    for (auto it = devs.rbegin(); it != devs.rend(); ++it)
+        close(*it);
+    devs.clear();
+    while (kq_waitevt(0) != -1) {
     }
 }
 

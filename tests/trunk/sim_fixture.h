@@ -31,11 +31,7 @@ protected:
     explicit TrunkSimOn(const char *catalogue) : SimTest(catalogue) {}
 
     void TearDown() override {
-        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-            tk_close(*it);
-        opened.clear();
-        while (kq_waitevt(0) != -1) {
-        }
+        kvrn::test::close_all(opened, tk_close);
         SimTest::TearDown();
     }
 

@@ -39,11 +39,7 @@ void TrunkFake::SetUp() {
 }
 
 void TrunkFake::TearDown() {
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-        tk_close(*it);
-    opened.clear();
-    while (kq_waitevt(0) != -1) {
-    }
+    kvrn::test::close_all(opened, tk_close);
     drv.discard();
 }
 

@@ -87,12 +87,7 @@ void VoiceFake::SetUp() {
 }
 
 void VoiceFake::TearDown() {
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-        vc_close(*it);
-    opened.clear();
-    // Drain whatever the tests left queued.
-    while (kq_waitevt(0) != -1) {
-    }
+    kvrn::test::close_all(opened, vc_close);
     drv.discard();
 }
 

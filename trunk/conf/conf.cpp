@@ -155,9 +155,7 @@ int nlq_unmonconf(int dev, int confID) {
 int nlq_dsprescount(int dev, int *res_count) {
     Entry tr(dev, "nlq_dsprescount");
     NTK_DEVSTRUCT *d = board_op(dev);
-    if (!d)
-        return tr.ret(-1);
-    Buf b;
+    Buf b(d);
     if (!b.p)
         return tr.ret(-1);
     Cmd c{MTT_DSPRESCOUNT};

@@ -31,9 +31,7 @@ int brdparm_data(char param, const void *valuep, unsigned char *out) {
 
 int send_brdparm(int dev, const unsigned char *data, int n) {
     NTK_DEVSTRUCT *d = claimed(dev);
-    if (!d)
-        return -1;
-    Buf b;
+    Buf b(d);
     if (!b.p)
         return -1;
     std::memcpy(b.p, data, static_cast<std::size_t>(n));

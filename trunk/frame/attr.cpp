@@ -21,6 +21,13 @@ NTK_EXTATTR *rec(int ddd) {
     return d ? d->dv_extattr : nullptr;
 }
 
+// One attribute of the device's record: the field M, or none when ddd has
+// no record of this library.
+template <auto M, auto None = AT_FAILURE> auto field(int ddd) {
+    NTK_EXTATTR *a = rec(ddd);
+    return a ? a->*M : None;
+}
+
 }  // namespace
 
 extern "C" {
@@ -32,51 +39,21 @@ int is_timeslot(int ddd) {
     return a && a->devtype == TK_NTKTS ? 1 : 0;
 }
 
-long ntk_drvver(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->drvver : AT_FAILURE;
-}
-long ntk_feature(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->feature : AT_FAILURE;
-}
-long ntk_irqnum(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->irqnum : AT_FAILURE;
-}
+long ntk_drvver(int ddd) { return field<&NTK_EXTATTR::drvver>(ddd); }
+long ntk_feature(int ddd) { return field<&NTK_EXTATTR::feature>(ddd); }
+long ntk_irqnum(int ddd) { return field<&NTK_EXTATTR::irqnum>(ddd); }
 long ntk_lasterr(int ddd) {
     NTK_EXTATTR *a = rec(ddd);
     return a ? __atomic_load_n(&a->lasterr, __ATOMIC_RELAXED) : AT_FAILURE;
 }
-long ntk_libver(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->libver : AT_FAILURE;
-}
-char *ntk_namep(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->devname : nullptr;
-}
-long ntk_ramaddr(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->sramaddr : AT_FAILURE;
-}
-long ntk_subdevs(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->subdevs : AT_FAILURE;
-}
-long ntk_tech(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->tech : AT_FAILURE;
-}
-long ntk_type(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->devtype : AT_FAILURE;
-}
+long ntk_libver(int ddd) { return field<&NTK_EXTATTR::libver>(ddd); }
+char *ntk_namep(int ddd) { return field<&NTK_EXTATTR::devname, nullptr>(ddd); }
+long ntk_ramaddr(int ddd) { return field<&NTK_EXTATTR::sramaddr>(ddd); }
+long ntk_subdevs(int ddd) { return field<&NTK_EXTATTR::subdevs>(ddd); }
+long ntk_tech(int ddd) { return field<&NTK_EXTATTR::tech>(ddd); }
+long ntk_type(int ddd) { return field<&NTK_EXTATTR::devtype>(ddd); }
 
-char **nATTK_TSNAMES(int ddd) {
-    NTK_EXTATTR *a = rec(ddd);
-    return a ? a->chnamep : nullptr;
-}
+char **nATTK_TSNAMES(int ddd) { return field<&NTK_EXTATTR::chnamep, nullptr>(ddd); }
 
 const char *ntk_errtext(long code) {
     for (const ErrRow &r : kErrors)

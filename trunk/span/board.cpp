@@ -51,6 +51,22 @@ NTK_DEVSTRUCT *checked_board(int dev, bool bad_value) {
     return board_op(dev);
 }
 
+// The board record for a board parameter call, with the last error preset
+// to ETK_BADGLOB; null on failure: a time-slot device leaves ETK_INVBD, a
+// failed look-up ETK_SYSTEM, a null value errno EINVAL.
+NTK_DEVSTRUCT *parm_board(int dev, const void *valuep) {
+    NTK_DEVSTRUCT *d = board_op(dev, ETK_BADGLOB);
+    if (!d) {
+        ntk_set_lasterr(dev, is_timeslot(dev) ? ETK_INVBD : ETK_SYSTEM);
+        return nullptr;
+    }
+    if (!valuep) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return d;
+}
+
 SubCmd board_sub(unsigned char sub, std::uint16_t word = 0) {
     SubCmd c{sub, Level::Board, word};
     return c;
@@ -91,15 +107,9 @@ int ntk_getparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_getparm");
     if (const BasicRateOps *b = basic_rate(devh))
         return tr.ret(b->getparm(devh, param, valuep));
-    NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
-    if (!d) {
-        ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
+    NTK_DEVSTRUCT *d = parm_board(devh, valuep);
+    if (!d)
         return tr.ret(-1);
-    }
-    if (!valuep) {
-        errno = EINVAL;
-        return tr.ret(-1);
-    }
     std::uint32_t v = 0;
     int rc;
     if (param == TKG_SETCLK) {
@@ -132,15 +142,9 @@ int ntk_setparm(int devh, unsigned long param, void *valuep) {
     Entry tr(devh, "ntk_setparm");
     if (const BasicRateOps *b = basic_rate(devh))
         return tr.ret(b->setparm(devh, param, valuep));
-    NTK_DEVSTRUCT *d = board_op(devh, ETK_BADGLOB);
-    if (!d) {
-        ntk_set_lasterr(devh, is_timeslot(devh) ? ETK_INVBD : ETK_SYSTEM);
+    NTK_DEVSTRUCT *d = parm_board(devh, valuep);
+    if (!d)
         return tr.ret(-1);
-    }
-    if (!valuep) {
-        errno = EINVAL;
-        return tr.ret(-1);
-    }
     std::uint32_t v;
     std::memcpy(&v, valuep, sizeof v);
     unsigned char low = static_cast<unsigned char>(v);

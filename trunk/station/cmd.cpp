@@ -15,6 +15,10 @@ Buf::Buf() : p(ntk_getfreebuf()) {
     if (!p)
         errno = ENOMEM;
 }
+Buf::Buf(const NTK_DEVSTRUCT *d) : p(d ? ntk_getfreebuf() : nullptr) {
+    if (d && !p)
+        errno = ENOMEM;
+}
 Buf::~Buf() { ntk_putfreebuf(p); }
 
 int send(int dev, NTK_DEVSTRUCT *d, const Cmd &c, unsigned char *buf, std::uint16_t *word) {

@@ -105,10 +105,13 @@ inline void put16(Cmd &c, int n, unsigned v) {
 }
 
 // A data buffer of the frame, released on scope exit; errno ENOMEM when
-// none could be had.
+// none could be had. Given an operation's record, it is taken only when
+// there is one (null: p stays null and errno is the look-up's), so that
+// an operation checks its record and its buffer at once.
 struct Buf {
     unsigned char *p = nullptr;
     Buf();
+    explicit Buf(const NTK_DEVSTRUCT *d);
     ~Buf();
     Buf(const Buf &) = delete;
     Buf &operator=(const Buf &) = delete;

@@ -97,9 +97,7 @@ int nlq_getbrdparm(int dev, char param, void *valuep) {
         return tr.ret(-1);
     }
     NTK_DEVSTRUCT *d = board_op(dev);
-    if (!d)
-        return tr.ret(-1);
-    Buf b;
+    Buf b(d);
     if (!b.p)
         return tr.ret(-1);
     b.p[0] = static_cast<unsigned char>(param);

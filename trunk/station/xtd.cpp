@@ -39,9 +39,7 @@ int nlq_estxtdcon(int dev, LQ_CDT *cdt, int *xid) {
         return tr.ret(-1);
     }
     NTK_DEVSTRUCT *d = board_op(dev);
-    if (!d)
-        return tr.ret(-1);
-    Buf b;
+    Buf b(d);
     if (!b.p)
         return tr.ret(-1);
     if (!pack(dev, cdt[0], b.p) || !pack(dev, cdt[1], b.p + 4))
@@ -95,9 +93,7 @@ int nlq_alloctslot(int dev, int numts, int basets, int type, unsigned short pass
     Entry tr(dev, "nlq_alloctslot");
     tr_args(dev, "numts %d basets %d type %d passwd 0x%x", numts, basets, type, passwd);
     NTK_DEVSTRUCT *d = board_op(dev);
-    if (!d)
-        return tr.ret(-1);
-    Buf b;
+    Buf b(d);
     if (!b.p)
         return tr.ret(-1);
     kvrn::put_u16le(b.p, 0, static_cast<std::uint16_t>(numts));

@@ -14,11 +14,8 @@ constexpr std::size_t kAnswerSz = sizeof(CTEX_DEVINFO);
 // destination only while the call waits). The last error stays EVC_SYSTEM
 // after success, as callers have always seen it.
 int ask(vcx::EntryGuard &g, int dev, unsigned kv_cmd, void *area) {
-    if (!is_chan(dev))
-        return g.fail(EVC_BADPARM);
-    vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = g.claim(&h);
+    VC_DEVSTRUCT *devp = vcx::chan_record(g, dev, &h);
     if (!devp)
         return -1;
     _vc_setparmdest(devp, area, kAnswerSz);

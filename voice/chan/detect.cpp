@@ -96,11 +96,8 @@ int vc_setdigtyp(int dev, unsigned short dmask) {
     vcx::EntryGuard g(dev, "vc_setdigtyp");
     if (g.forward(QN5_vc_setdigtyp, dmask))
         return g.result();
-    if (!is_chan(dev))
-        return g.fail(EVC_BADPARM);
-    vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = g.claim(&h);
+    VC_DEVSTRUCT *devp = vcx::chan_record(g, dev, &h);
     if (!devp)
         return -1;
     unsigned short w = devp->dv_ienable;

@@ -33,11 +33,8 @@ int vc_setevtmsk(int dev, unsigned int evtmask) {
         return g.result();
     if ((evtmask & kDigitBufferBits) && ATVC_STATE(dev) != CS_IDLE)
         return g.fail(EVC_BUSY);
-    if (!is_chan(dev))
-        return g.fail(EVC_BADPARM);
-    vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = g.claim(&h);
+    VC_DEVSTRUCT *devp = vcx::chan_record(g, dev, &h);
     if (!devp)
         return -1;
     unsigned short bits = 0;

@@ -35,6 +35,17 @@ int prologue(vcx::EntryGuard &g, int ddd) {
     return h;
 }
 
+// The start of the six board calls: a second-generation channel goes to
+// qn5 with the call's arguments, every other one through prologue(). True
+// when that settled the call (its result in the guard); else h is the
+// driver handle.
+template <class F, class... A> bool settled(vcx::EntryGuard &g, int ddd, int &h, F qn5, A... args) {
+    if (g.forward(qn5, args...))
+        return true;
+    h = prologue(g, ddd);
+    return h == -1;
+}
+
 // One sub-command sent and awaited. The answer's data, when keep is given,
 // stays in *keep for the caller (freed with free_evdata). -1 on a failed
 // send or wait and on the error event.
@@ -93,10 +104,8 @@ extern "C" {
 
 int vc_adjsv(int ddd, int tbltype, int action, int adjsize) {
     vcx::EntryGuard g(ddd, "vc_adjsv");
-    if (g.forward(QN5_vc_adjsv, tbltype, action, adjsize))
-        return g.result();
-    int h = prologue(g, ddd);
-    if (h == -1)
+    int h = -1;
+    if (settled(g, ddd, h, QN5_vc_adjsv, tbltype, action, adjsize))
         return g.result();
     if (!(tbltype & kTables) || (action & kTypeBits) != action)
         return g.fail(EVC_BADPARM);
@@ -107,10 +116,8 @@ int vc_adjsv(int ddd, int tbltype, int action, int adjsize) {
 
 int vc_getcursv(int ddd, int *curvolp, int *curspeedp) {
     vcx::EntryGuard g(ddd, "vc_getcursv");
-    if (g.forward(QN5_vc_getcursv, curvolp, curspeedp))
-        return g.result();
-    int h = prologue(g, ddd);
-    if (h == -1)
+    int h = -1;
+    if (settled(g, ddd, h, QN5_vc_getcursv, curvolp, curspeedp))
         return g.result();
     if (!curvolp || !curspeedp)
         return g.fail(EVC_BADPARM);
@@ -129,10 +136,8 @@ int vc_getcursv(int ddd, int *curvolp, int *curspeedp) {
 
 int vc_setsvcond(int ddd, int numblks, VC_SVCB *adjarrp) {
     vcx::EntryGuard g(ddd, "vc_setsvcond");
-    if (g.forward(QN5_vc_setsvcond, numblks, adjarrp))
-        return g.result();
-    int h = prologue(g, ddd);
-    if (h == -1)
+    int h = -1;
+    if (settled(g, ddd, h, QN5_vc_setsvcond, numblks, adjarrp))
         return g.result();
     int count = static_cast<int16_t>(numblks);
     if (count < 1 || !adjarrp)
@@ -151,10 +156,8 @@ int vc_setsvcond(int ddd, int numblks, VC_SVCB *adjarrp) {
 
 int vc_clrsvcond(int ddd) {
     vcx::EntryGuard g(ddd, "vc_clrsvcond");
-    if (g.forward(QN5_vc_clrsvcond))
-        return g.result();
-    int h = prologue(g, ddd);
-    if (h == -1)
+    int h = -1;
+    if (settled(g, ddd, h, QN5_vc_clrsvcond))
         return g.result();
     return done(g, ddd,
                 exchange(ddd, static_cast<unsigned>(h), vcx::SV_SETPLADJ, vcx::SV_SETPLADJCMLT, 0, 0, nullptr, 0));
@@ -162,10 +165,8 @@ int vc_clrsvcond(int ddd) {
 
 int vc_setsvmt(int ddd, int tbltype, VC_SVMT *svmtp, int flag) {
     vcx::EntryGuard g(ddd, "vc_setsvmt");
-    if (g.forward(QN5_vc_setsvmt, tbltype, svmtp, flag))
-        return g.result();
-    int h = prologue(g, ddd);
-    if (h == -1)
+    int h = -1;
+    if (settled(g, ddd, h, QN5_vc_setsvmt, tbltype, svmtp, flag))
         return g.result();
     if (!(tbltype & kTables))
         return g.fail(EVC_SPDVOL);
@@ -179,10 +180,8 @@ int vc_setsvmt(int ddd, int tbltype, VC_SVMT *svmtp, int flag) {
 
 int vc_getsvmt(int ddd, int tbltype, VC_SVMT *svmtp) {
     vcx::EntryGuard g(ddd, "vc_getsvmt");
-    if (g.forward(QN5_vc_getsvmt, tbltype, svmtp))
-        return g.result();
-    int h = prologue(g, ddd);
-    if (h == -1)
+    int h = -1;
+    if (settled(g, ddd, h, QN5_vc_getsvmt, tbltype, svmtp))
         return g.result();
     if (!(tbltype & kTables))
         return g.fail(EVC_SPDVOL);

@@ -147,6 +147,19 @@ struct Traits {
 // or fails with EVC_SYSTEM.
 using EntryGuard = kvrn::Guard<Traits>;
 
+// The record of the channel an entry point works on: a device that is no
+// channel fails with EVC_BADPARM; otherwise the last error is preset to
+// EVC_SYSTEM and the record claimed, its driver handle in *handlep. Null
+// when the call failed (the guard holds -1).
+inline VC_DEVSTRUCT *chan_record(EntryGuard &g, int dev, unsigned *handlep) {
+    if (!is_chan(dev)) {
+        g.fail(EVC_BADPARM);
+        return nullptr;
+    }
+    vc_set_lasterr(dev, EVC_SYSTEM);
+    return g.claim(handlep);
+}
+
 // Debug decoders of headers and firmware blocks (filled by the debug printers).
 void dbg_header(const unsigned char *ctl);
 void dbg_fwblock(const unsigned char *ctl);

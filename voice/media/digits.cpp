@@ -33,11 +33,8 @@ int count_digitex(const void *buf) {
 }
 
 int collect(vcx::EntryGuard &g, int dev, DV_TPT *tptp, void *buf, unsigned type, unsigned short mode, Count count) {
-    if (!is_chan(dev))
-        return g.fail(EVC_BADPARM);
-    vc_set_lasterr(dev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = g.claim(&h);
+    VC_DEVSTRUCT *devp = vcx::chan_record(g, dev, &h);
     if (!devp)
         return -1;
     VC_EXTATTR *attr = vcx::attr_of(devp);

@@ -21,11 +21,8 @@ int vc_getr2mf(int chdev, char *src1_ptr, int src1_len, char *src2_ptr, int src2
     vcx::EntryGuard g(chdev, "vc_getr2mf");
     if (g.forward(QN5_vc_getr2mf, src1_ptr, src1_len, src2_ptr, src2_len, dest_ptr, dest_len, mode))
         return g.result();
-    if (!is_chan(chdev))
-        return g.fail(EVC_BADPARM);
-    vc_set_lasterr(chdev, EVC_SYSTEM);
     unsigned h = 0;
-    VC_DEVSTRUCT *devp = g.claim(&h);
+    VC_DEVSTRUCT *devp = vcx::chan_record(g, chdev, &h);
     if (!devp)
         return -1;
     vc_set_lasterr(chdev, 0);

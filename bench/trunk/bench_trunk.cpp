@@ -11,8 +11,9 @@
 // The ping-pong and the trunk command report their counts per operation
 // (context switches of this process, wake-ups of its threads and of the
 // peer: kvbench::Snapshot); the end prints the trunk command's ratio to the
-// ping-pong, measured in alternating blocks of the two (kvbench::interleave). KVBENCH_PROBE=N runs N trunk commands alone after
-// the set-up and prints "probe ops N" (for scripts/bench.sh).
+// ping-pong, measured in alternating blocks of the two (kvbench::interleave).
+// KVBENCH_PROBE=N runs N trunk commands alone after the set-up and prints
+// "probe ops N" (for scripts/bench.sh).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -103,7 +104,8 @@ double cpu_seconds() {
     return self + static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Mean microseconds per operation of the last run of each: both ran.
+// Mean microseconds per operation of the last run of each; the ratio is
+// measured only when both ran (a --benchmark_filter may leave one out).
 double g_ping_us = 0, g_sgbit_us = 0;
 // The interleaved measurement of the ratio.
 constexpr int kPairs = 50, kBlock = 200;

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../sim/interleave.h"
 #include "child_process.h"
 #include "temp_root.h"
 #include "vcxx_internal.h"
@@ -131,11 +132,7 @@ std::map<int, Clock::time_point> completions(int n, long timeout_ms) {
 // ---- (a) throughput ----
 
 constexpr int kThroughputPairs = 7;
-
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using kvbench::median_of;
 
 struct Throughput {
     double copy_bps = 0, one_bps = 0, eight_bps = 0, ratio = 0;
@@ -207,10 +204,9 @@ Throughput throughput(long size) {
     r.copy_bps = median_of(copies);
     r.one_bps = median_of(plays);
     r.ratio = median_of(ratios);
-    auto t0 = Clock::now();
     std::vector<int> fds;
     std::vector<VC_IOTT> ios(8);
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     for (int i = 0; i < 8; ++i) {
         fds.push_back(::open(file.c_str(), O_RDONLY));
         ios[i] = VC_IOTT{IO_CHAIN_LAST, 0, fds.back(), nullptr, 0, -1, nullptr, nullptr};

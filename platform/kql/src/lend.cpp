@@ -5,9 +5,10 @@
 // its own thread, one message per call, as the runtime thread would. What
 // the retriever posts is queued as usual, so the events of other devices
 // reach their waiters and handlers as they do when the runtime thread reads
-// them. A Lent stream is out of the runtime thread's epoll set, so the
-// answer wakes only its waiter; given back with messages still queued, the
-// set's level-triggered readiness hands them to the runtime thread.
+// them. A Lent stream is disarmed in the runtime thread's epoll set, so the
+// answer wakes only its waiter; given back (armed again) with messages still
+// queued, the set's level-triggered readiness hands them to the runtime
+// thread.
 //
 // Which stream serves a device is learnt from the posts retrievers make
 // (note_stream); a wait for the next event of any device borrows the

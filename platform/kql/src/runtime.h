@@ -172,8 +172,8 @@ struct Runtime {
     int epfd = -1;
     std::unordered_map<int, bool> armed;
     std::unordered_multimap<int, Stream *> by_rfd;
-    // Counts the streams lent so far, each counted once it is out of the
-    // epoll set: a wait of the runtime thread that began before the count
+    // Counts the streams lent so far, each counted once it is disarmed in
+    // the epoll set: a wait of the runtime thread that began before the count
     // last moved may report a stream that a borrower has read since.
     std::atomic<std::uint64_t> lend_epoch{0};
     // Ticks while a stream is lent, so that the runtime thread takes back a
@@ -279,8 +279,9 @@ void service_streams(long timeout_ms);
 // have read what it saw) and readiness is looked at again once the call owns
 // the stream, so that the retriever never blocks on an empty stream.
 bool call_retriever(Stream &s, short revents, int from, std::uint64_t seen_epoch = 0);
-// Puts fd into the runtime thread's epoll set or takes it out, as the states
-// of the streams reading it ask (caller holds streams_mu).
+// Arms or disarms fd in the runtime thread's epoll set as the states of the
+// streams reading it ask, and takes it out when no stream reads it (caller
+// holds streams_mu).
 void sync_armed_locked(Runtime &r, int fd);
 // The same for every registered stream (a new epoll set; caller holds streams_mu).
 void sync_all_armed_locked(Runtime &r);

@@ -2,8 +2,8 @@
 // eventfd and on the read fds of the Idle streams; for a readable stream it
 // calls the retriever once (one message), then waits again, so a stream
 // holding n messages gets n calls. A stream an application thread borrowed
-// (lend.cpp) is out of the epoll set, so its traffic never wakes the runtime
-// thread. While kq_hold is in force the thread waits on the wake fd alone.
+// (lend.cpp) is disarmed in the epoll set, so its traffic never wakes the
+// runtime thread. While kq_hold is in force the thread waits on the wake fd alone.
 // A block the retriever returns is queued as an event with error 0 and freed
 // here. In mode 1 the thread also runs the handlers of queued events.
 // The per-message path takes no lock of the runtime's own besides the post
@@ -266,7 +266,7 @@ void service_main(long timeout_ms) {
     }
     for (auto &[s, ev] : fired) {
         if (!call_retriever(*s, ev, Stream::Idle, epoch) && s->state.load() != Stream::Idle) {
-            // Lent (or leaving) since the set was last made: out of the set.
+            // Lent (or leaving) since the wait: disarmed.
             std::lock_guard<std::mutex> lk(r.streams_mu);
             sync_armed_locked(r, s->rfd);
         }

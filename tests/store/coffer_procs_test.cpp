@@ -281,14 +281,20 @@ TEST(CofferProcs, SemaphoreCreatorStoppedBeforeSettingIt) {
         Pipe stopped, resume;
         g_stopped_fd = stopped.fd[1];
         g_resume_fd = resume.fd[0];
-        pid_t creator = spawn([]() -> int {
+        pid_t creator = spawn([&resume]() -> int {
+            // Only the test holds the write end: a test that ends early
+            // ends the wait with end of file, not never.
+            resume.close_end(1);
             coffer::set_semaphore_created_hook(stop_after_create);
             char root[COFFER_NAME_SIZE];
             uint32_t id = 0;
             return CofferOpenStorage(root, &id) == COFFER_OK ? 0 : 62;
         });
+        // Only the creator holds the write end: one that ends without
+        // stopping ends this read too.
+        stopped.close_end(1);
         char byte;
-        ASSERT_TRUE(read_all(stopped.fd[0], &byte, 1));
+        ASSERT_TRUE(read_all(stopped.fd[0], &byte, 1)) << "the creator ended without creating the semaphore";
         int semid = semget(store.key(0), 0, 0);
         ASSERT_NE(semid, -1);
         ASSERT_EQ(semctl(semid, 0, GETVAL), 0);

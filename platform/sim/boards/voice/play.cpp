@@ -21,7 +21,12 @@ using kvsim::Bytes;
 
 constexpr uint16_t kPlay = 0x1009, kMore = 0x100B, kLast = 0x100C, kAskMore = 0x100D;
 constexpr uint8_t kPlayCmd = 2, kTxRxCmd = 28, kPlayDone = 7;
-constexpr unsigned kAhead = 3;  // buffers held or asked for ahead of need
+// Buffers held or asked for ahead of need. A paced play consumes at the
+// coding's rate, so three buffers are seconds of sound; with pacing off the
+// window is all that keeps the library and the driver from waiting on each
+// other once a buffer, so it is deeper.
+constexpr unsigned kAheadPaced = 3;
+constexpr unsigned kAheadFree = 8;
 
 struct Play {
     bool running = false;
@@ -45,7 +50,8 @@ Play &pl(kvsim::Device &d) { return d.state<Play>("voice.play"); }
 
 void ask(kvsim::Driver &drv, kvsim::Device &d) {
     Play &p = pl(d);
-    while (!p.last && p.asked + p.queued / p.bufsize < kAhead) {
+    const unsigned ahead = p.paced ? kAheadPaced : kAheadFree;
+    while (!p.last && p.asked + p.queued / p.bufsize < ahead) {
         drv.send(p.cmd.stream, kvsim::make_ctl(d.handle, kvsim::MT_VEVENT, kAskMore), std::nullopt);
         ++p.asked;
     }

@@ -265,11 +265,16 @@ void service_main(long timeout_ms) {
         }
     }
     for (auto &[s, ev] : fired) {
-        if (!call_retriever(*s, ev, Stream::Idle, epoch) && s->state.load() != Stream::Idle) {
-            // Lent (or leaving) since the wait: disarmed.
-            std::lock_guard<std::mutex> lk(r.streams_mu);
-            sync_armed_locked(r, s->rfd);
-        }
+        if (call_retriever(*s, ev, Stream::Idle, epoch))
+            continue;
+        int st = s->state.load();
+        // Lent since the wait: its borrower disarms it under the lock, so the
+        // runtime thread does not queue up behind that borrower for the lock.
+        if (st == Stream::Idle || st == Stream::Lent || st == Stream::LentBusy)
+            continue;
+        // Leaving: disarmed.
+        std::lock_guard<std::mutex> lk(r.streams_mu);
+        sync_armed_locked(r, s->rfd);
     }
     fired.clear();
 }

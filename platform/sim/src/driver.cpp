@@ -98,7 +98,7 @@ void SimDriver::run_once(int max_wait_ms) {
 
 void SimDriver::run() {
     while (!stop_.load())
-        run_once(1000);
+        run_once(-1);  // a stop wakes the wait (Server::wake), timers bound it
 }
 
 void SimDriver::request_stop() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the round-trip benchmarks interleaved, each beside the ping-pong it
-# measures in the same process, several times, and prints the median of each
-# ratio with the machine's load; then the counts per operation of the last
+# measures in the same process, the one-channel play beside the copy loop and
+# a firmware piece beside its bare requests, several times, and prints the
+# median of each ratio with the machine's load; then the counts per operation of the last
 # run (context switches, wake-ups) and, with strace, the client's system
 # calls per operation: two probe runs of different lengths under
 # `strace -ff`, the difference of the client's calls divided by the
@@ -20,6 +21,8 @@ for i in $(seq 1 "$runs"); do
   "$b/bench_roundtrip" 20000 1 >"$out/rt.$i" 2>&1 || echo "bench_roundtrip run $i failed"
   "$b/bench_trunk" --benchmark_filter='BM_RawPingPong|BM_TsSgBit' >"$out/tk.$i" 2>&1 || echo "bench_trunk run $i failed"
   "$b/bench_isdn" 1000 >"$out/is.$i" 2>&1 || echo "bench_isdn run $i failed"
+  "$b/bench_voice" 1 1 >"$out/pv.$i" 2>&1 || echo "bench_voice run $i failed"
+  "$b/bench_download" >"$out/dl.$i" 2>&1 || echo "bench_download run $i failed"
 done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -30,8 +33,8 @@ median() {
          function join(a, n,   s, i) {for (i = 1; i <= n; ++i) s = s (i > 1 ? " " : "") a[i]; return s}'
 }
 echo
-for name in kql_roundtrip vc_getlstat ATTK_TSSGBIT ISDN_cycle; do
-  printf "%-15s %s\n" "$name" "$(median "$name")"
+for name in kql_roundtrip vc_getlstat ATTK_TSSGBIT ISDN_cycle play_one_channel firmware_piece; do
+  printf "%-16s %s\n" "$name" "$(median "$name")"
 done
 echo
 echo "counts of the last run (per operation):"

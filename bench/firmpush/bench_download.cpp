@@ -231,6 +231,7 @@ int main() {
     std::printf(
         "one piece                          %10.2f us against %.2f us of bare requests: %.2fx (target 1.3x: %s)\n",
         piece_us, requests * same_bare_us, ratio, ratio <= 1.3 ? "met" : "not met");
+    std::printf("ratio firmware_piece %.2f (goal 1.3 or less)\n", ratio);
     ResetFirmpushState();
     return all_loaded ? 0 : 1;
 }

@@ -356,6 +356,8 @@ int main(int argc, char **argv) {
                 "target 0.6 x)\n",
                 t.one_bps / 1e6, t.ratio, kThroughputPairs);
     std::printf("    ratios of the pairs: %s\n", t.pairs);
+    std::printf("ratio play_one_channel %.2f (median of %d alternating pairs; goal 0.6 or more)\n", t.ratio,
+                kThroughputPairs);
     std::printf("    vc_play, 8 channels, sum %10.1f MB/s\n", t.eight_bps / 1e6);
     std::fflush(stdout);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coffer_temp_store.h"
 #include "isolated.h"
 #include "temp_root.h"
 
@@ -15,7 +16,11 @@ namespace {
 using kvrn::test::ChildResult;
 
 struct Program {
-    kvrn::test::TempRoot root{"kvrn-fpcli"};
+    // A full run publishes the boards into the store of the root's
+    // configuration folder: a store root claims the store's keys for this
+    // test and removes the store with the root.
+    coffer_test::StoreRoot store;
+    const kvrn::test::TempRoot &root = store.temp();
 
     ChildResult operator()(std::vector<std::string> args, const std::vector<std::string> &env_extra = {}) const {
         args.insert(args.begin(), FIRMPUSH_BIN);

@@ -102,6 +102,8 @@ public:
     StoreRoot(const StoreRoot &) = delete;
     StoreRoot &operator=(const StoreRoot &) = delete;
 
+    // The temporary root itself, for a test that runs programs in it.
+    const kvrn::test::TempRoot &temp() const { return *root_; }
     // The configuration folder (KVRNCFGPATH) holding the location file.
     std::string dir() const { return root_ ? root_->cfgdir() : std::string(); }
     // The temporary root (KVRN_ROOT).

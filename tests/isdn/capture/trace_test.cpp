@@ -3,6 +3,7 @@
 // the generic driver node and appended to the file, the end of the trace at
 // the last report, and the refusals (a second start, a stop without a
 // trace, a file that cannot be made, a missing driver node).
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -117,13 +118,20 @@ TEST_F(Trace, ReportsAreReadFromBoardMemoryAndAppendedUntilTheLast) {
 
 TEST_F(Trace, HeaderHoldsTheStartTime) {
     std::string f = file();
-    time_t before = time(nullptr);
+    // The clock the header is read from: time() reads a coarser one, which
+    // can still show the last second when the header already has the next.
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<uint32_t>(ts.tv_sec);
+    };
+    uint32_t before = now();
     ASSERT_EQ(cc_StartTrace(ld, f.data()), 0);
     Bytes got = contents();
     ASSERT_EQ(got.size(), 10u);
     uint32_t secs = kvsim::get_u32le(got, 0);
-    EXPECT_GE(secs, static_cast<uint32_t>(before));
-    EXPECT_LE(secs, static_cast<uint32_t>(time(nullptr)));
+    EXPECT_GE(secs, before);
+    EXPECT_LE(secs, now());
     EXPECT_LT(kvsim::get_u16le(got, 4), 1000);
     tm local{};
     time_t t = secs;

@@ -2,12 +2,12 @@
 # Runs the round-trip benchmarks interleaved, each beside the ping-pong it
 # measures in the same process, the one-channel play beside the copy loop and
 # a firmware piece beside its bare requests, several times, and prints the
-# median of each ratio with the machine's load; then the counts per operation of the last
-# run (context switches, wake-ups) and, with strace, the client's system
-# calls per operation: two probe runs of different lengths under
-# `strace -ff`, the difference of the client's calls divided by the
-# difference of operations (set-up and exit cancel out; kvsim's and the
-# ping-pong child's calls are left out).
+# median of each ratio with the machine's load; then the counts per
+# operation of the last run (context switches, wake-ups) and, with strace,
+# the client's system calls per operation: two probe runs of different
+# lengths under `strace -ff`, the difference of the client's calls divided
+# by the difference of operations (set-up and exit cancel out; kvsim's and
+# the ping-pong child's calls are left out).
 #   scripts/bench.sh [BUILD_DIR [RUNS]]     defaults: build, 5
 set -euo pipefail
 dir=${1:-build}

@@ -4,6 +4,7 @@
 // Intel-HEX lines of the trunk boards.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -159,6 +160,38 @@ TEST_F(FwlTest, CheckFileOfABoard) {
     }
     EXPECT_EQ(b->fwl_format, 0x300);
     EXPECT_STREQ(FwlErrorText(kFwlOldFormat), "Old format FWL file");
+}
+
+// The display name: the located file's name without its directory and without
+// the text from its last dot, cut to the 63 bytes of the field, with nothing
+// of an earlier name left behind it. A trunk CCM board ends its assignment
+// right after the name.
+TEST_F(FwlTest, DisplayNameOfTheAssignedFile) {
+    struct Case {
+        std::string file, name;
+    };
+    const std::string a60(60, 'A'), l70(70, 'L');
+    const Case cases[] = {
+        {"v2.1.board.fwl", "v2.1.board"},
+        {"short.fwl", "short"},
+        {l70 + ".fwl", l70.substr(0, 63)},
+        // The last dot of the whole name counts, not one the cut brings to
+        // the end: "A..A.xB" is kept, not cut back to its A's.
+        {a60 + ".xB" + std::string(20, 'B') + ".fwl", a60 + ".xB"},
+    };
+    BoardRecord *b = AllocateNewBoard();
+    b->device_type = kDevTrunkCcm;
+    for (const Case &c : cases) {
+        const std::string path = root_.path(c.file);
+        write(path, fwl({"X"}));
+        std::memset(b->firmware_name, 'X', sizeof b->firmware_name);
+        ASSERT_EQ(SetGlobalDownloadFile(path.c_str()), 0) << c.file;
+        EXPECT_EQ(AssignFirmwareFile(b), 0) << c.file;
+        EXPECT_STREQ(b->firmware_file, path.c_str());
+        EXPECT_EQ(std::string(b->firmware_name), c.name) << c.file;
+        for (size_t i = c.name.size(); i < sizeof b->firmware_name; ++i)
+            ASSERT_EQ(b->firmware_name[i], '\0') << c.file << " byte " << i;
+    }
 }
 
 TEST(ExtensionVersion, ProductionFromOneFortyAndPreReleasesAbove) {

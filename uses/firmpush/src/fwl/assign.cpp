@@ -36,14 +36,20 @@ void select_bit(BoardRecord *b, uint32_t on, uint32_t off) {
     set_masks(b, (feat_mask(b) | on) & ~off, def_mask(b) & ~(on | off));
 }
 
-// The name without its directory and without the text from its last dot.
+// The name without its directory and without the text from its last dot,
+// cut to the field. The dot is looked for in the whole name, before the cut:
+// a dot that the cut brings to the end is not the name's last.
 void display_name(BoardRecord *b) {
     const char *base = std::strrchr(b->firmware_file, '/');
     base = base ? base + 1 : b->firmware_file;
-    std::strncpy(b->firmware_name, base, sizeof b->firmware_name - 1);
-    b->firmware_name[sizeof b->firmware_name - 1] = '\0';
-    if (char *dot = std::strrchr(b->firmware_name, '.'))
-        *dot = '\0';
+    const char *dot = std::strrchr(base, '.');
+    size_t n = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
+    if (n > sizeof b->firmware_name - 1)
+        n = sizeof b->firmware_name - 1;
+    // The field is cleared whole: a shorter name leaves no bytes of the one
+    // before it behind its end.
+    std::memset(b->firmware_name, 0, sizeof b->firmware_name);
+    std::memcpy(b->firmware_name, base, n);
 }
 
 bool ends_with_csp(const char *name) {

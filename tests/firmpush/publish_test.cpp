@@ -195,8 +195,10 @@ TEST_F(PublishTest, StoreKeepsOneRecordPerBoardRunAfterRun) {
     auto run = [&] {
         fresh();
         capture([] { EXPECT_EQ(CreateStorageDataTypes(), 1); });
-        voice_board(1, "KVP00001", 2);
-        voice_board(2, "", 3);
+        // The firmware name: the display name as it stands, or the file's
+        // name without directory and extension when there is none.
+        std::snprintf(voice_board(1, "KVP00001", 2)->firmware_name, 64, "v2.1.board");
+        std::snprintf(voice_board(2, "", 3)->firmware_file, 256, "/fw/pv4.v3.fwl");
         voice_board(3, "", 4);
         capture([] { EXPECT_EQ(AddPrivateInfoToCoffer(), 1); });
     };
@@ -223,6 +225,11 @@ TEST_F(PublishTest, StoreKeepsOneRecordPerBoardRunAfterRun) {
     EXPECT_EQ(kvrn::get_u32le(data, bci::kPCISlotID), 2u);
     EXPECT_EQ(kvrn::get_u32le(data, bci::kOperStatus), 2u);
     EXPECT_STREQ(reinterpret_cast<const char *>(data + bci::kPingToken), "v0,v0,l0,l0");
+    EXPECT_STREQ(reinterpret_cast<const char *>(data + bci::kFWName), "v2.1.board");
+    CofferGetDataValue("Board", later[1].id, 0, sizeof data, data);
+    EXPECT_STREQ(reinterpret_cast<const char *>(data + bci::kFWName), "pv4.v3");
+    CofferGetDataValue("Board", later[2].id, 0, sizeof data, data);
+    EXPECT_STREQ(reinterpret_cast<const char *>(data + bci::kFWName), "");
 }
 
 TEST_F(PublishTest, WithoutAStoreLocationTheRunGoesOn) {

@@ -52,10 +52,16 @@ int number_after(const char *name, size_t prefix) {
     return n;
 }
 
-// The firmware file's name without its directory and extension.
+// The firmware file's name without its directory and extension: the board's
+// display name, which is that already, or else the name of its file with
+// both taken off. The display name keeps its dots ("v2.1.board").
 void firmware_base(const BoardRecord *b, char *out, size_t size) {
-    const char *name = b->firmware_name[0] ? b->firmware_name : BoardFirmwareName(b);
     out[0] = '\0';
+    if (b->firmware_name[0]) {
+        std::snprintf(out, size, "%s", b->firmware_name);
+        return;
+    }
+    const char *name = BoardFirmwareName(b);
     if (!name)
         return;
     const char *slash = std::strrchr(name, '/');

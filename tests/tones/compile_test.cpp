@@ -223,6 +223,31 @@ TEST_F(Compiler, ReportOfAnUntitledFileWithoutSets) {
     EXPECT_EQ(r.find("ToneSet Information"), std::string::npos);
 }
 
+// The report's name is made by the library (beside the file, or
+// "untitled.rpt" in the current folder): a link planted there is not
+// followed, and the file it points to keeps its bytes.
+TEST_F(Compiler, ReportDoesNotFollowALinkAtItsName) {
+    const std::string victim = at("victim");
+    const fs::path cwd = fs::current_path();
+    for (const char *file : {"D/t.tsf", ""}) {
+        SCOPED_TRACE(*file ? file : "untitled");
+        write_bytes(victim, Bytes{'k', 'e', 'e', 'p'});
+        const std::string report = at(*file ? "D/t.rpt" : "D/untitled.rpt");
+        fs::create_symlink(victim, report);
+        if (*file)
+            make_file(at(file), {pbx_dial()});
+        fs::current_path(at("D"));
+        TSF_FILEINFO fi;
+        ASSERT_EQ(tsf_OpenFile(*file ? at(file).c_str() : nullptr, &fi, 0), 0);
+        EXPECT_EQ(tsf_GenerateReport(0), TSF_IOERR);
+        fs::current_path(cwd);
+        ASSERT_EQ(tsf_CloseFile(), 0);
+        EXPECT_EQ(read_bytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
+        EXPECT_TRUE(fs::is_symlink(report));
+        fs::remove(report);
+    }
+}
+
 TEST_F(Compiler, ReportStopsAtADeletedSet) {
     const std::string path = at("D/t.tsf");
     make_file(path, {pbx_dial(), pbx_dial()});

@@ -53,11 +53,13 @@ struct Report {
     }
 };
 
-// Open read-write with truncation, else create with mode 0664.
+// Open read-write with truncation, else create with mode 0664. The name is
+// the library's own (beside the file, or in the current folder), so a link
+// planted at it is not followed.
 std::FILE *open_report(const char *name) {
-    int fd = open(name, O_RDWR | O_TRUNC | O_CLOEXEC);
+    int fd = open(name, O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+        fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664);
     if (fd < 0)
         return nullptr;
     std::FILE *f = fdopen(fd, "w");

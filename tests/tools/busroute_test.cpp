@@ -222,6 +222,20 @@ TEST_F(Busroute, MissingFilesAndDevices) {
     r = busroute({"-d", "-b", "0", "-c", "24"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("tkiB7 : Failed open in busroute"), std::string::npos) << r.err;
+
+    // Analog front ends: a voice board that is not there is announced with
+    // "Open failed #" before its open failure; a missing channel only gets
+    // the open failure, and the board's other channels their slots.
+    voxcfg("vcxxB7 4 0 C d0000 2000 0 SPAN\nvcxxB2 5 0 C d0000 2000 0 SPAN\n");
+    r = busroute({"-a", "-b", "0", "-c", "8"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Open failed #: vcxxB7\nvcxxB7 : Failed open in busroute"), 0u) << r.err;
+    EXPECT_NE(r.err.find("vcxxB2C5 : Failed open in busroute"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Open failed #: vcxxB2C5"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Assigned 5 TDBus time slots successfully for Analog VOICE device vcxxB2\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(control("bus show vcxxB2C4"), "ok analog=3/-");
 }
 
 TEST_F(Busroute, StationAndConferencingBoardsGetBlocks) {

@@ -14,12 +14,8 @@ namespace busroute {
 
 void assigntxag(Run &run, const VoxCfgInf &rec) {
     ChannelFamily fam;
-    fam.open = [](const char *n) {
-        int dev = vc_open(n, 0);
-        if (dev == -1)
-            std::fprintf(stderr, "Open failed #: %s\n", n);
-        return dev;
-    };
+    fam.open = [](const char *n) { return vc_open(n, 0); };
+    fam.board_open_msg = "Open failed #: %s\n";
     fam.close = vc_close;
     fam.info = [](int dev) {
         CT_DEVINFO info{};

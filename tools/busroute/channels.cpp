@@ -35,6 +35,8 @@ bool channel_name_or_log(Run &run, const VoxCfgInf &rec, int c, char *name) {
 bool assign_channels(Run &run, const VoxCfgInf &rec, const ChannelFamily &fam) {
     int bd = fam.open(rec.vox_name);
     if (bd == -1) {
+        if (fam.board_open_msg)
+            std::fprintf(stderr, fam.board_open_msg, rec.vox_name);
         open_failed(rec.vox_name);
         return false;
     }

@@ -17,6 +17,8 @@ enum class Info { Failed, Leave, Go };
 
 struct ChannelFamily {
     std::function<int(const char *)> open;  // mode 0
+    // Written with the board's name before its open failure, when given.
+    const char *board_open_msg = nullptr;
     std::function<int(int)> close;
     std::function<Info(int dev)> info;
     const char *info_msg;  // (name, last error, text)

@@ -182,6 +182,37 @@ TEST_F(BootAreaTest, CtBusPrint) {
     EXPECT_NE(out.find("forceend          : 0x0\nThe size of BOOTINFO_FOR_CTBUS is 32\n"), std::string::npos);
 }
 
+// Under debug letter g a CT-bus board's area is shown in its bus form: the
+// two rows of bytes sent, then the field by field print; a board of another
+// mode shows only its two rows.
+TEST_F(BootAreaTest, CtBusAreaDisplayEndsWithItsFields) {
+    static const ProductInfo ct{.type_name = "C", .flags = 0x4000, .second_flags = 2};
+    board_->product = &ct;
+    board_->bus_type = 4;
+    SetDebugFlag(DBIT(13));
+    const struct {
+        uint8_t mode;
+        const char *header;
+        bool fields;
+    } cases[] = {
+        {6, " tst pro ccm mod bs0 bs1 bs2 bs3 isd|", true},
+        {3, " tst pro ccm mod clk nts sig enc isd|", false},
+    };
+    for (const auto &c : cases) {
+        SetModeType(board_, c.mode);
+        testing::internal::CaptureStdout();
+        UpdateBootCommandArea(board_);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const size_t header = out.find(c.header);
+        ASSERT_NE(header, std::string::npos) << out;
+        const size_t fields = out.find("memtstflg         : 0x0\n", header);
+        EXPECT_EQ(fields != std::string::npos, c.fields) << out;
+        if (c.fields) {
+            EXPECT_NE(out.find("modtype           : 0x6\n", fields), std::string::npos) << out;
+        }
+    }
+}
+
 TEST_F(BootAreaTest, StatusAreaIsReadBack) {
     Bytes st(58, 0);
     kvrn::put_u32le(st.data(), 6, 0x01020304);

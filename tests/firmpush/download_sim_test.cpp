@@ -240,7 +240,8 @@ TEST_F(SimDownload, BoardsReportTheVersionOfTheRuntimeFileTheyTook) {
 namespace {
 
 // A trunk board over the port protocol takes its Intel-HEX file as one
-// message per data record; a bad checksum stops it with the line's number.
+// message per data record; a bad checksum, or a record the file ends
+// inside, stops it with the line's number.
 TEST_F(SimDownload, TrunkBoardTakesHexRecords) {
     struct Case {
         const char *file;
@@ -251,6 +252,9 @@ TEST_F(SimDownload, TrunkBoardTakesHexRecords) {
     const Case cases[] = {
         {":0400000001020304F2\r\n:00000001FF\r\n", 1, "1 Kelvarin Board Successfully Installed", 0},
         {":0400000001020304F3\n:00000001FF\n", 0, "WCQ0033: Board 340 - Bad checksum! read: F3 calc: F2 on line #1", 1},
+        // A file cut inside its last record: that record is a bad line.
+        {":0400000001020304F2\n:0400000001", 1,
+         "WCQ0033: Board 340 - Bad record format - line too short on line #2", 1},
     };
     for (const Case &c : cases) {
         restart();

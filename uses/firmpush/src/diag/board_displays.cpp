@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fp_busset.h"
 #include "fp_display.h"
 #include "fp_mailbox.h"
 #include "fp_options.h"
@@ -76,6 +77,7 @@ void DisplayBootCommandArea(const BoardRecord *b) {
         DumpBytes(b->boot_command_bus, 16);
         Logger("    |irq trm acs bid tds rfu dts|       dtd     |dbg|fds fdl|fe \n");
         DumpBytes(b->boot_command_bus + 16, 16);
+        PrintBootinfo_for_ctbus(b->boot_command_bus);
         return;
     }
     Logger(" tst pro ccm mod clk nts sig enc isd|   featmask    | defmask\n");

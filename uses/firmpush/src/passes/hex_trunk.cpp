@@ -39,6 +39,20 @@ struct Carry {
     unsigned length = 0;
 };
 Carry carry[kMaxBoards + 1];
+Carry &carry_of(const BoardRecord *b) { return carry[static_cast<size_t>(b - BoardData) % (kMaxBoards + 1)]; }
+
+// The text held for the board, as one line without its line end.
+void send_carried_line(BoardRecord *b, Carry &c) {
+    char line[kMaxLine + 1];
+    std::memcpy(line, c.text, c.length);
+    line[c.length] = '\0';
+    c.length = 0;
+    for (size_t end = std::strlen(line); end && line[end - 1] == '\r'; --end)
+        line[end - 1] = '\0';
+    ++line_counter;
+    if (line[0])
+        DownloadHexRecord(b, line);
+}
 }  // namespace
 
 int InTKI1xxPass(BoardRecord *b, int pass) {
@@ -61,7 +75,18 @@ int Tki1xx_PrepBoard(BoardRecord *b) {
     return 0;
 }
 
-int Tki1xx_Start(BoardRecord *b) { return CCM_StartDnldFirmware(b); }
+// A record the file ended inside is still held when the download is done:
+// it is checked as the file's last line, so that a cut file stops its board
+// instead of starting it without its end.
+int Tki1xx_Start(BoardRecord *b) {
+    Carry &c = carry_of(b);
+    if (c.length) {
+        send_carried_line(b, c);
+        if (b->error_code != 0)
+            return 1;
+    }
+    return CCM_StartDnldFirmware(b);
+}
 
 int Tki1xx_Pause() {
     short_delay(500);
@@ -146,7 +171,7 @@ bool whole_record(const char *text, unsigned n) {
 int Tki1xx_SendHexRecord(BoardRecord *b, const uint8_t *data, unsigned length) {
     // The line ends at the first newline or NUL among the bytes left. A line
     // cut by the end of the file buffer is kept until the rest comes.
-    Carry &c = carry[static_cast<size_t>(b - BoardData) % (kMaxBoards + 1)];
+    Carry &c = carry_of(b);
     unsigned n = 0;
     while (n < length && data[n] != '\n' && data[n] != '\0')
         ++n;
@@ -156,15 +181,7 @@ int Tki1xx_SendHexRecord(BoardRecord *b, const uint8_t *data, unsigned length) {
     c.length += kept;
     if (n == length && !whole_record(c.text, c.length) && c.length < kMaxLine)
         return static_cast<int>(n);
-    char line[kMaxLine + 1];
-    std::memcpy(line, c.text, c.length);
-    line[c.length] = '\0';
-    c.length = 0;
-    for (size_t end = std::strlen(line); end && line[end - 1] == '\r'; --end)
-        line[end - 1] = '\0';
-    ++line_counter;
-    if (line[0])
-        DownloadHexRecord(b, line);
+    send_carried_line(b, c);
     return static_cast<int>(n < length ? n + 1 : n);
 }
 

@@ -173,6 +173,32 @@ TEST_F(DiscoveryTest, ConfiguredRecordsAreFilledOrMarkedMissing) {
     EXPECT_EQ(cfg9->error_code, 8);
 }
 
+// The daughterboard record takes its base board's settings except for the
+// module type off the TD and CT bus, which becomes RESOURCE, and the clocking.
+TEST_F(DiscoveryTest, DaughterboardRecordModeAndClocking) {
+    const struct {
+        uint8_t base_mode, db_mode;
+    } cases[] = {{0, 0}, {2, 1}, {5, 1}, {3, 3}, {6, 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.base_mode));
+        InitializeBoardRecords();
+        BoardRecord *base = AllocateNewBoard();
+        SetBoardType(base, kDevPci);
+        base->board_id = base->port = 3;
+        base->flags = 0x800;
+        base->boot_command[bootcmd::kMod] = c.base_mode;
+        base->boot_command[bootcmd::kClk] = 3;
+        CreateDaughterboardRecord(base);
+        BoardRecord *db = base->daughterboard;
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(db->board_id, 0x23);
+        EXPECT_EQ(db->boot_command[bootcmd::kMod], c.db_mode);
+        EXPECT_EQ(db->boot_command[bootcmd::kClk], 0);
+        EXPECT_EQ(base->boot_command[bootcmd::kMod], c.base_mode);
+        EXPECT_EQ(base->boot_command[bootcmd::kClk], 3);
+    }
+}
+
 // A board whose own id already has bit 4 set would give its second base
 // board the same id: the second one takes an id no other board uses and is
 // linked to the board made with it.

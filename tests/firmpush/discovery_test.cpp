@@ -241,7 +241,8 @@ TEST_F(DiscoveryTest, MarkedParameterFilesMoveToTheSecondBaseBoard) {
 }
 
 // Device types 1378 and 1408: bits 0 and 6 of the configuration register at
-// +0x4C are cleared and written back as a word.
+// +0x4C are cleared and written back as a word, with the board's window
+// selected (its id at +0xE0) before the register is read.
 TEST_F(DiscoveryTest, InterruptBitsOffForTypes1378And1408) {
     for (uint32_t type : {1378u, 1408u, 1651u}) {
         fresh();
@@ -250,9 +251,16 @@ TEST_F(DiscoveryTest, InterruptBitsOffForTypes1378And1408) {
         list({{1, 6, type, 5, 0xF2000000, 0xF1000000, 10, 1}});
         EXPECT_EQ(find(), 1) << type;
         std::vector<Bytes> writes;
-        for (const auto &c : fake_.calls())
+        bool selected = false;
+        for (const auto &c : fake_.calls()) {
+            if (c.cmd == kGpioWriteMemory && c.address() == 0xF20000E0)
+                selected = c.data() == Bytes{0x05};
+            if (c.cmd == kGpioReadMemory && c.address() == 0xF100004C) {
+                EXPECT_TRUE(selected) << type;
+            }
             if (c.cmd == kGpioWriteMemory && c.address() == 0xF100004C)
                 writes.push_back(c.data());
+        }
         if (type == 1651)
             EXPECT_TRUE(writes.empty());
         else

@@ -62,6 +62,18 @@ TEST_F(CcmTest, StatusReplyOfATrunkBoard) {
     EXPECT_EQ(fake_.port_writes(), writes);
 }
 
+TEST_F(CcmTest, TrunkBoardOnAConfiguredPortMovesToTheTrunkPass) {
+    board_->flags = 0x200;
+    board_->extension_pass = board_->runtime_pass = 2;
+    ccm_.reply(hex("02 00 05010000 4000 07 05"));
+    CCM_GetBoardStatus(board_);
+    EXPECT_EQ(board_->error_code, 0);
+    EXPECT_EQ(board_->device_type, uint32_t(kDevTrunkCcm));
+    EXPECT_EQ(board_->flags & 0x200u, 0u);
+    EXPECT_EQ(board_->extension_pass, 0u);
+    EXPECT_EQ(board_->runtime_pass, 0u);
+}
+
 TEST_F(CcmTest, StatusReplyOfAPlainBoard) {
     board_->flags = 0x200;
     ccm_.reply(hex("02 00 05010000 0100 00 85"));

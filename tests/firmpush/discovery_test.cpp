@@ -173,6 +173,32 @@ TEST_F(DiscoveryTest, ConfiguredRecordsAreFilledOrMarkedMissing) {
     EXPECT_EQ(cfg9->error_code, 8);
 }
 
+// The daughterboard record takes its base board's settings except for the
+// module type off the TD and CT bus, which becomes RESOURCE, and the clocking.
+TEST_F(DiscoveryTest, DaughterboardRecordModeAndClocking) {
+    const struct {
+        uint8_t base_mode, db_mode;
+    } cases[] = {{0, 0}, {2, 1}, {5, 1}, {3, 3}, {6, 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.base_mode));
+        InitializeBoardRecords();
+        BoardRecord *base = AllocateNewBoard();
+        SetBoardType(base, kDevPci);
+        base->board_id = base->port = 3;
+        base->flags = 0x800;
+        base->boot_command[bootcmd::kMod] = c.base_mode;
+        base->boot_command[bootcmd::kClk] = 3;
+        CreateDaughterboardRecord(base);
+        BoardRecord *db = base->daughterboard;
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(db->board_id, 0x23);
+        EXPECT_EQ(db->boot_command[bootcmd::kMod], c.db_mode);
+        EXPECT_EQ(db->boot_command[bootcmd::kClk], 0);
+        EXPECT_EQ(base->boot_command[bootcmd::kMod], c.base_mode);
+        EXPECT_EQ(base->boot_command[bootcmd::kClk], 3);
+    }
+}
+
 // A board whose own id already has bit 4 set would give its second base
 // board the same id: the second one takes an id no other board uses and is
 // linked to the board made with it.
@@ -215,7 +241,8 @@ TEST_F(DiscoveryTest, MarkedParameterFilesMoveToTheSecondBaseBoard) {
 }
 
 // Device types 1378 and 1408: bits 0 and 6 of the configuration register at
-// +0x4C are cleared and written back as a word.
+// +0x4C are cleared and written back as a word, with the board's window
+// selected (its id at +0xE0) before the register is read.
 TEST_F(DiscoveryTest, InterruptBitsOffForTypes1378And1408) {
     for (uint32_t type : {1378u, 1408u, 1651u}) {
         fresh();
@@ -224,9 +251,16 @@ TEST_F(DiscoveryTest, InterruptBitsOffForTypes1378And1408) {
         list({{1, 6, type, 5, 0xF2000000, 0xF1000000, 10, 1}});
         EXPECT_EQ(find(), 1) << type;
         std::vector<Bytes> writes;
-        for (const auto &c : fake_.calls())
+        bool selected = false;
+        for (const auto &c : fake_.calls()) {
+            if (c.cmd == kGpioWriteMemory && c.address() == 0xF20000E0)
+                selected = c.data() == Bytes{0x05};
+            if (c.cmd == kGpioReadMemory && c.address() == 0xF100004C) {
+                EXPECT_TRUE(selected) << type;
+            }
             if (c.cmd == kGpioWriteMemory && c.address() == 0xF100004C)
                 writes.push_back(c.data());
+        }
         if (type == 1651)
             EXPECT_TRUE(writes.empty());
         else

@@ -48,6 +48,9 @@ void take_status(BoardRecord *board, const uint8_t *r) {
         SetBoardType(board, kDevTrunkCcm);
         board->product_id = kTrunkProductId + board->segment_count;
         board->flags &= ~ccm::kFlagStatusValid;
+        // A trunk board is loaded by the trunk tasks of the first pass,
+        // whatever pass its configuration gave the port.
+        board->extension_pass = board->runtime_pass = 0;
     }
     const unsigned kilobytes =
         board->device_type == kDevTrunkCcm ? r[status::kRam] >> 2u : r[status::kRam] * 256u + r[status::kRam + 1];

@@ -140,6 +140,7 @@ int FindPciBoards() {
             SetupPciBriRecord(rec);
         if (type == 1378 || type == 1408) {
             // The board's interrupts stay off until its runtime firmware is stopped.
+            DisableOverlappingSRAM(rec);
             uint8_t w[2] = {static_cast<uint8_t>(memreadb(rec, cfg + 0x4C) & ~0x41), 0};
             memmov(rec, cfg + 0x4C, w, 2);
         }

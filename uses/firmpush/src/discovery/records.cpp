@@ -3,6 +3,7 @@
 // the daughterboard record of a base board, and the window pointers.
 #include <cstring>
 
+#include "fp_busset.h"
 #include "fp_config.h"
 #include "fp_discovery.h"
 #include "fp_mailbox.h"
@@ -132,6 +133,11 @@ void CreateDaughterboardRecord(BoardRecord *base) {
     db->parm_files = NameListCopy(base->parm_files, 0);
     db->parm_features = NameListCopy(base->parm_features, 0);
     db->file_block = nullptr;
+    // A daughterboard of a base board off the TD and CT bus is a resource
+    // module; it never drives a clock of its own.
+    if (GetModeType(base) != 0 && !IsEitherTDBusOrCTBus(base))
+        SetModeType(db, kModResource);
+    db->boot_command[bootcmd::kClk] = 0;
     if (DebugEnabled(DBIT(4)))
         Logger("\nCreated record for daughterboard at id #%x - board %d", id, db->index);
     DisplayBoardRecord(db);

@@ -354,6 +354,39 @@ TEST_F(PublishTest, FruVirtualBoardsShareOneAllocatedBaseName) {
     EXPECT_NE(adds[1].find(",515," + base + "sd1,"), std::string::npos) << adds[1];
 }
 
+// The basic-rate line number that ends a span-named line counts the lines
+// of one board: every board starts again at 0.
+TEST_F(PublishTest, LineNumbersOfSpanNamedBoardsStartAtZeroOnEveryBoard) {
+    static const ProductInfo kBriProduct{"PB8", nullptr, nullptr, nullptr, nullptr, "BRID", "bri", nullptr,
+                                         0x20000000, 0};
+    for (uint16_t id : {1, 2}) {
+        BoardRecord *b = voice_board(id, id == 1 ? "A" : "B", static_cast<uint16_t>(id + 1), &kBriProduct);
+        kvrn::put_u16le(b->technology, 0, kClassBri);
+        kvrn::put_u16le(b->technology, 2, 2);
+    }
+    capture([] {
+        CreateDriverConfigurationFiles();
+        EnableInfFileBoardData();
+        CloseConfigurationFiles();
+    });
+    const std::string vox = read_file(cfg(".voxcfg"));
+    std::istringstream lines(vox);
+    std::vector<unsigned> numbers;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("bri", 0) != 0)
+            continue;
+        char name[16], letter[4], type[16];
+        unsigned channels = 0, where = 0, address = 0, length = 0, id = 0, line = 0;
+        ASSERT_EQ(std::sscanf(l.c_str(), "%15s %u %x %3s %x %x %x %15s %x", name, &channels, &where, letter, &address,
+                              &length, &id, type, &line),
+                  9)
+            << l;
+        EXPECT_EQ(name[3], 'S') << l;
+        numbers.push_back(line);
+    }
+    EXPECT_EQ(numbers, (std::vector<unsigned>{0, 1, 0, 1})) << vox;
+}
+
 TEST_F(PublishTest, NoAttributesAfterAFailedAdd) {
     std::ofstream(store_.dir() + "/hostreg.script") << "dm_addAU 4\n";
     BoardRecord *b = voice_board(1, "A", 2);

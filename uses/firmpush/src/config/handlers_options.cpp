@@ -89,10 +89,10 @@ int do_modtype() {
 }
 
 int do_isa_bus() {
-    RecognizeDash(0);
+    const int dash = RecognizeDash(0);
     uint8_t v = 0;
     const int r = GetExtendedOption(kListIsaBus, &v);
-    RecognizeDash(1);
+    RecognizeDash(dash);
     if (r != 0)
         return r;
     if (v == 3)

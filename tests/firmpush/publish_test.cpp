@@ -410,6 +410,22 @@ TEST_F(PublishTest, AllocatorFailureEndsTheRunWithStatusOne) {
     EXPECT_NE(log.find("dnd_allocateDeviceName(vcxxB%d -> -3)"), std::string::npos) << log;
 }
 
+// The error record carries the failure's subcode and its first three
+// details, not the report's copy of the error code.
+TEST_F(PublishTest, ErrorRecordHoldsSubcodeAndDetails) {
+    BoardRecord *b = voice_board(1, "A", 2);
+    b->error_code = 17;
+    const uint16_t block[8] = {17, 3, 0x40, 0x20, 0x1234, 0x5555, 0x6666, 0x7777};
+    std::memcpy(b->error_block, block, sizeof block);
+    uint8_t rec[inf::kError];
+    std::memset(rec, 0xAA, sizeof rec);
+    CreateErrorInfoRecord(rec, b);
+    const uint16_t want[] = {32, 150, 256, 17, 3, 0x40, 0x20, 0x1234};
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_EQ(kvrn::get_u16le(rec, 2 * i), want[i]) << "offset " << 2 * i;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(rec) + 16, 16), std::string(16, '\0'));
+}
+
 TEST_F(PublishTest, FeatureIdsStopAtSixteenCharacters) {
     BoardRecord *b = voice_board(1, "A", 2);
     uint8_t t[16] = {};

@@ -95,8 +95,10 @@ int do_isa_bus() {
     RecognizeDash(dash);
     if (r != 0)
         return r;
-    if (v == 3)
-        NOISABUS = 1;
+    if (v == 3) {
+        NOISABUS = 1;  // no ISA bus: no width to give the boards
+        return 0;
+    }
     if (board_level())
         CurrBoard->boot_command[bootcmd::kWid] = v;
     else

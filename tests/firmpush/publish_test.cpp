@@ -426,6 +426,24 @@ TEST_F(PublishTest, ErrorRecordHoldsSubcodeAndDetails) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(rec) + 16, 16), std::string(16, '\0'));
 }
 
+TEST_F(PublishTest, FruAllocatorFailureNamesItsType) {
+    std::ofstream(store_.dir() + "/tagissuer.script") << "dnd_allocateDeviceName 3\n";
+    BoardRecord *b = voice_board(1, "A", 2);
+    kvrn::put_u16le(b->technology, 0, kClassFru);
+    const std::string log = store_.dir() + "/fp.log";
+    EXPECT_EXIT(
+        {
+            OpenLogFile(log.c_str());
+            CreateDriverConfigurationFiles();
+            CloseConfigurationFiles();
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(read_file(log).find("Error calling dnd_allocateDeviceName(); it returned: 3\n"
+                                  "   when allocating Tagissuer Type: fruB%d\n"),
+              std::string::npos)
+        << read_file(log);
+}
+
 TEST_F(PublishTest, FeatureIdsStopAtSixteenCharacters) {
     BoardRecord *b = voice_board(1, "A", 2);
     uint8_t t[16] = {};

@@ -240,6 +240,22 @@ TEST_F(BoardRecordsTest, BoardLineFieldRules) {
     }
 }
 
+// "-" is no special token on a whole board line; a field that switches it
+// off for its own value leaves it off for the fields after it.
+TEST_F(BoardRecordsTest, ADashStaysPlainAfterAFileNameField) {
+    const char *lines[] = {
+        "SRB: TYPE=V4A ADDR=D0000 DBDNLD=db-4.fwl DNLD=v4-a.fwl NAME=vx-1\n",
+        "SRB: TYPE=V4A ADDR=D0000 DNLD=v4-a.fwl DBDNLD=db-4.fwl NAME=vx-1\n",
+        "SRB: TYPE=V4A ADDR=D0000 PARM=p-1.prm NAME=vx-1 DBDNLD=db-4.fwl\n",
+    };
+    for (const char *line : lines) {
+        fresh();
+        ASSERT_EQ(parse(line), 0) << line << output_;
+        EXPECT_STREQ(BoardData[0].daughterboard_file, "db-4.fwl") << line;
+        EXPECT_STREQ(BoardData[0].resource_name, "vx-1") << line;
+    }
+}
+
 TEST_F(BoardRecordsTest, AnExcludedBoardLineGivesItsRecordBack) {
     ASSERT_EQ(parse("SkipBoards = 304\nSRB: TYPE=CV1 PORT=300 ADDR=D0000\nSRB: TYPE=CV1 PORT=304 ADDR=D0000\n"
                     "SRB: TYPE=CV1 PORT=308 ADDR=D0000\n"),

@@ -185,6 +185,28 @@ TEST_F(ParseTest, SignallingD4IsCeptAndItsWrittenFormReadsBack) {
     EXPECT_EQ(Global.signalling, 1);
 }
 
+// "NONE" says the machine has no ISA bus; it is no bus width, so neither the
+// global width nor a board's wid byte takes it.
+TEST_F(ParseTest, IsaBusNoneSetsNoWidth) {
+    const struct {
+        const char *text;
+        uint8_t global, board;
+        unsigned char no_isa_bus;
+    } cases[] = {
+        {"ISABusWidth = 8-BIT\nSRB: TYPE=V4A ADDR=D0000\n", 2, 2, 0},
+        {"ISABusWidth = NONE\nSRB: TYPE=V4A ADDR=D0000\n", 0, 0, 1},
+        {"ISABusWidth = 16-BIT\nSRB: TYPE=V4A ADDR=D0000 ISABUS=NONE\n", 1, 1, 1},
+        {"SRB: TYPE=V4A ADDR=D0000 ISABUS=8-BIT\n", 0, 2, 0},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        ASSERT_EQ(parse(c.text), 0) << c.text << output_;
+        EXPECT_EQ(Global.bus_width, c.global) << c.text;
+        EXPECT_EQ(BoardData[0].boot_command[bootcmd::kWid], c.board) << c.text;
+        EXPECT_EQ(NOISABUS, c.no_isa_bus) << c.text;
+    }
+}
+
 TEST_F(ParseTest, FrontEndDefaultIsRefused) {
     EXPECT_NE(parse("[Firmpush - All Boards]\nFrontEnd = DEFAULT\n"), 0);
     EXPECT_TRUE(printed("Invalid option for - FrontEnd")) << output_;

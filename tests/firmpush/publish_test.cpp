@@ -354,6 +354,39 @@ TEST_F(PublishTest, FruVirtualBoardsShareOneAllocatedBaseName) {
     EXPECT_NE(adds[1].find(",515," + base + "sd1,"), std::string::npos) << adds[1];
 }
 
+// The basic-rate line number that ends a span-named line counts the lines
+// of one board: every board starts again at 0.
+TEST_F(PublishTest, LineNumbersOfSpanNamedBoardsStartAtZeroOnEveryBoard) {
+    static const ProductInfo kBriProduct{"PB8", nullptr, nullptr, nullptr, nullptr, "BRID", "bri", nullptr,
+                                         0x20000000, 0};
+    for (uint16_t id : {1, 2}) {
+        BoardRecord *b = voice_board(id, id == 1 ? "A" : "B", static_cast<uint16_t>(id + 1), &kBriProduct);
+        kvrn::put_u16le(b->technology, 0, kClassBri);
+        kvrn::put_u16le(b->technology, 2, 2);
+    }
+    capture([] {
+        CreateDriverConfigurationFiles();
+        EnableInfFileBoardData();
+        CloseConfigurationFiles();
+    });
+    const std::string vox = read_file(cfg(".voxcfg"));
+    std::istringstream lines(vox);
+    std::vector<unsigned> numbers;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("bri", 0) != 0)
+            continue;
+        char name[16], letter[4], type[16];
+        unsigned channels = 0, where = 0, address = 0, length = 0, id = 0, line = 0;
+        ASSERT_EQ(std::sscanf(l.c_str(), "%15s %u %x %3s %x %x %x %15s %x", name, &channels, &where, letter, &address,
+                              &length, &id, type, &line),
+                  9)
+            << l;
+        EXPECT_EQ(name[3], 'S') << l;
+        numbers.push_back(line);
+    }
+    EXPECT_EQ(numbers, (std::vector<unsigned>{0, 1, 0, 1})) << vox;
+}
+
 TEST_F(PublishTest, NoAttributesAfterAFailedAdd) {
     std::ofstream(store_.dir() + "/hostreg.script") << "dm_addAU 4\n";
     BoardRecord *b = voice_board(1, "A", 2);
@@ -375,6 +408,40 @@ TEST_F(PublishTest, AllocatorFailureEndsTheRunWithStatusOne) {
         ::testing::ExitedWithCode(1), "");
     const std::string log = read_file(journal_);
     EXPECT_NE(log.find("dnd_allocateDeviceName(vcxxB%d -> -3)"), std::string::npos) << log;
+}
+
+// The error record carries the failure's subcode and its first three
+// details, not the report's copy of the error code.
+TEST_F(PublishTest, ErrorRecordHoldsSubcodeAndDetails) {
+    BoardRecord *b = voice_board(1, "A", 2);
+    b->error_code = 17;
+    const uint16_t block[8] = {17, 3, 0x40, 0x20, 0x1234, 0x5555, 0x6666, 0x7777};
+    std::memcpy(b->error_block, block, sizeof block);
+    uint8_t rec[inf::kError];
+    std::memset(rec, 0xAA, sizeof rec);
+    CreateErrorInfoRecord(rec, b);
+    const uint16_t want[] = {32, 150, 256, 17, 3, 0x40, 0x20, 0x1234};
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_EQ(kvrn::get_u16le(rec, 2 * i), want[i]) << "offset " << 2 * i;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(rec) + 16, 16), std::string(16, '\0'));
+}
+
+TEST_F(PublishTest, FruAllocatorFailureNamesItsType) {
+    std::ofstream(store_.dir() + "/tagissuer.script") << "dnd_allocateDeviceName 3\n";
+    BoardRecord *b = voice_board(1, "A", 2);
+    kvrn::put_u16le(b->technology, 0, kClassFru);
+    const std::string log = store_.dir() + "/fp.log";
+    EXPECT_EXIT(
+        {
+            OpenLogFile(log.c_str());
+            CreateDriverConfigurationFiles();
+            CloseConfigurationFiles();
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(read_file(log).find("Error calling dnd_allocateDeviceName(); it returned: 3\n"
+                                  "   when allocating Tagissuer Type: fruB%d\n"),
+              std::string::npos)
+        << read_file(log);
 }
 
 TEST_F(PublishTest, FeatureIdsStopAtSixteenCharacters) {

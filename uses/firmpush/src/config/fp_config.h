@@ -171,8 +171,8 @@ int do_port();
 // ---- grammar and front end ----
 extern const ParseState ConfigStateList[];
 extern const char *const ConfigTokList[];
-void RecognizeColon(int on);
-void RecognizeDash(int on);
+int RecognizeColon(int on);
+int RecognizeDash(int on);
 extern int32_t InitialConfigState;
 extern unsigned char InputFromConfigFileOnly;
 extern unsigned char NewConfigFile;

@@ -236,12 +236,16 @@ const ParseState ConfigStateList[] = {S0,  S1,  S2,  S3,  S4,  S5,  S6,  S7,  S8
                                       S12, S13, S14, S15, S16, S17, S18, S19, S20, S21, S22};
 static_assert(sizeof ConfigStateList / sizeof ConfigStateList[0] == 23);
 
-void RecognizeColon(int on) {
+int RecognizeColon(int on) {
+    const int was = ColonEnabled;
     ColonEnabled = on ? 1 : 0;
     install_token_list();
+    return was;
 }
 
-void RecognizeDash(int on) {
+int RecognizeDash(int on) {
+    const int was = DashEnabled;
     DashEnabled = on ? 1 : 0;
     install_token_list();
+    return was;
 }

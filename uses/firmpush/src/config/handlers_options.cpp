@@ -89,14 +89,16 @@ int do_modtype() {
 }
 
 int do_isa_bus() {
-    RecognizeDash(0);
+    const int dash = RecognizeDash(0);
     uint8_t v = 0;
     const int r = GetExtendedOption(kListIsaBus, &v);
-    RecognizeDash(1);
+    RecognizeDash(dash);
     if (r != 0)
         return r;
-    if (v == 3)
-        NOISABUS = 1;
+    if (v == 3) {
+        NOISABUS = 1;  // no ISA bus: no width to give the boards
+        return 0;
+    }
     if (board_level())
         CurrBoard->boot_command[bootcmd::kWid] = v;
     else

@@ -13,13 +13,14 @@ using cfgh::board_level;
 using cfgh::result_of;
 
 char *cfgh::read_word(bool colon_off, bool dash_off) {
-    if (colon_off)
-        RecognizeColon(0);
-    if (dash_off)
-        RecognizeDash(0);
+    const int colon = colon_off ? RecognizeColon(0) : -1;
+    const int dash = dash_off ? RecognizeDash(0) : -1;
     char *t = GetStringValueToken();
-    RecognizeColon(1);
-    RecognizeDash(1);
+    // Back to what the line had: a board line keeps "-" plain throughout.
+    if (colon >= 0)
+        RecognizeColon(colon);
+    if (dash >= 0)
+        RecognizeDash(dash);
     if (!t || is_line_end(t))
         return nullptr;
     return t;

@@ -179,6 +179,7 @@ void write_vb(uint32_t address, uint16_t records) {
 }
 
 void write_board(BoardRecord *b) {
+    st.dsl_num = 0;  // the basic-rate line numbers count the lines of one board
     uint8_t rec[inf::kBoard];
     CreateInfBoardRecord(rec, b);
     write_record(rec, inf::kBoard);

@@ -127,8 +127,9 @@ void CreateErrorInfoRecord(uint8_t out[inf::kError], const BoardRecord *b) {
     start(out, inf::kError, 150);
     put_u16le(out, 4, 256);
     put_u16le(out, 6, b->error_code);
+    // Subcode (word 1) and the first three details (words 2 to 4).
     for (unsigned i = 0; i < 4; ++i)
-        put_u16le(out, 8 + 2 * i, b->error_block[i]);
+        put_u16le(out, 8 + 2 * i, b->error_block[1 + i]);
 }
 
 void CreateInfVBRecord(uint8_t out[inf::kVb], uint32_t address, uint16_t records) {

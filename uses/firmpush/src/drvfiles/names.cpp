@@ -39,12 +39,13 @@ void append_to(BoardRecord *b, bool voice, const char *text) {
         append_list(b->network_devices, sizeof b->network_devices, text);
 }
 
-void allocate(const char *type, char *out) {
+// gap stands between "Type:" and the type in the failure message.
+void allocate(const char *type, char *out, const char *gap = "") {
     char made[DND_NAME_SIZE] = "";
     const int rc = dnd_allocateDeviceName(type, made);
     if (rc != 0) {
-        Logger("Error calling dnd_allocateDeviceName(); it returned: %d\n   when allocating Tagissuer Type:%s\n", rc,
-               type);
+        Logger("Error calling dnd_allocateDeviceName(); it returned: %d\n   when allocating Tagissuer Type:%s%s\n", rc,
+               gap, type);
         ExitAfterNamingFailure();
     }
     made[DND_NAME_SIZE - 1] = '\0';
@@ -179,7 +180,7 @@ const char *GetUnixVBName(const uint8_t *, BoardRecord *b, const uint8_t *t, uin
     static char fru_base[DND_NAME_SIZE];
     if (cls == kClassFru) {
         if (cr->next_unit == 1)
-            allocate("fruB%d", fru_base);
+            allocate("fruB%d", fru_base, " ");
         // The base name is text, never a format.
         std::snprintf(last_name, sizeof last_name, "%ssd%u", fru_base, cr->next_unit++);
         last_unit = RegisterVirtualBoard(blade, 515, last_name);

@@ -15,8 +15,6 @@ namespace {
 
 using tki::otk::set_lasterr;
 
-constexpr int kTimeslotType = 2;  // the device type of an old-driver time slot
-
 enum OlqCmd {
     ZIPTONE = 33,
     ZIPTONE_DONE = 32,
@@ -40,21 +38,10 @@ struct Waiting {
     explicit Waiting(unsigned short done) : r{{0, 137}, {0, 0}, {0x38, 160}, {0, done}} {}
 };
 
-bool timeslot(DV_DEVSTRUCT *devp) { return devp->dv_stdattr && devp->dv_stdattr->devtype == kTimeslotType; }
-
 // The structure of a board device; null (errno EINVAL, or ETK_INVBD) otherwise.
-DV_DEVSTRUCT *board(int msdev) {
-    DV_DEVSTRUCT *devp = _vc_leftluggage(msdev);
-    if (!devp) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    if (timeslot(devp)) {
-        set_lasterr(devp, ETK_INVBD);
-        return nullptr;
-    }
-    return devp;
-}
+// A device is a time slot by its count of time slots (-1), as for every
+// operation of the family: a board of unknown type counts as one too.
+DV_DEVSTRUCT *board(int msdev) { return tki::otk::board(msdev); }
 
 // A firmware command; a failure is followed by the abort.
 int fwcmd(int msdev, DV_DEVSTRUCT *devp, int cmd, void *data, int size, int nrep, TK_REPLY *rep) {
@@ -159,15 +146,9 @@ int olq_remfromconf(int msdev, int confID, LQ_CDT *cdt) {
 }
 
 int olq_genziptone(int msdev) {
-    DV_DEVSTRUCT *devp = _vc_leftluggage(msdev);
-    if (!devp) {
-        errno = EINVAL;
+    DV_DEVSTRUCT *devp = tki::otk::timeslot(msdev);
+    if (!devp)
         return -1;
-    }
-    if (!timeslot(devp)) {
-        set_lasterr(devp, ETK_INVTS);
-        return -1;
-    }
     unsigned char zero = 0;
     Waiting w(ZIPTONE_DONE);
     return fwcmd(msdev, devp, ZIPTONE, &zero, 1, 4, w.r);

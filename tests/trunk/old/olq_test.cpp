@@ -45,7 +45,7 @@ std::vector<std::pair<uint16_t, uint16_t>> waiting(uint16_t done) { return {{0, 
 
 class OldStation : public ::testing::Test {
 protected:
-    kvfake::FakeDriver drv{{"kvln", "lqB1", "lqB1T1"}};
+    kvfake::FakeDriver drv{{"kvln", "lqB1", "lqB1T1", "lqB2"}};
     std::mutex mu;
     uint8_t status = 0;  // the firmware status of the next answers
     Bytes reply_data;  // what a waiting command's completion carries
@@ -60,7 +60,7 @@ protected:
             if (which == 2)
                 v = slot ? Bytes{'l', 'q', 'B', '1', 'T', '1', 0} : Bytes{'l', 'q', 'B', '1', 0};
             if (which == 3)
-                v = kvfake::u32le(slot ? 0x4100 : 0x20D4);
+                v = kvfake::u32le(slot ? 0x4100 : io.node == "lqB2" ? 0x1234 : 0x20D4);
             return kvfake::IoctlAnswer{0, 0, answer(io.bytes, 0xFF, v)};
         });
         drv.on_ioctl(TK_IOC_FWCMD, [this](const kvfake::Ioctl &io) {
@@ -198,6 +198,36 @@ TEST_F(OldStation, RepliesReachTheCaller) {
     char *fem = ATLQ_FEMINFO(bd);
     ASSERT_NE(fem, nullptr);
     EXPECT_EQ(Bytes(fem, fem + 6), (Bytes{1, 2, 3, 4, 5, 6}));
+}
+
+// A board of a type the driver does not name counts as no board (its count
+// of time slots is -1): every board operation refuses it and sends nothing.
+TEST_F(OldStation, BoardOfUnknownTypeIsRefused) {
+    int odd = lq_open(const_cast<char *>("/dev/lqB2"), 0);
+    ASSERT_GE(odd, 1);
+    ASSERT_EQ(ATDV_SUBDEVS(odd), -1);
+    static LQ_CDT p[1] = {{1, 0, 0}};
+    static unsigned char cb[8] = {};
+    static int id;
+    const std::vector<std::pair<const char *, std::function<int(int)>>> calls = {
+        {"estconf", [](int d) { return lq_estconf(d, p, 1, 0, &id); }},
+        {"delconf", [](int d) { return lq_delconf(d, 1); }},
+        {"addtoconf", [](int d) { return lq_addtoconf(d, 1, p); }},
+        {"remfromconf", [](int d) { return lq_remfromconf(d, 1, p); }},
+        {"setcb", [](int d) { return lq_setcb(d, 1, p, cb); }},
+        {"getcb", [](int d) { return lq_getcb(d, 1, p, cb); }},
+        {"numchan", [](int d) { return ATLQ_NUMCHAN(d); }},
+        {"feminfo", [](int d) { return ATLQ_FEMINFO(d) ? 0 : -1; }},
+    };
+    for (const auto &[what, call] : calls) {
+        SCOPED_TRACE(what);
+        int rc = 0;
+        auto sent = sent_by([&] { return call(odd); }, &rc);
+        EXPECT_EQ(rc, -1);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(ATDV_LASTERR(odd), ETK_INVBD);
+    }
+    lq_close(odd);
 }
 
 TEST_F(OldStation, FailedCommandIsFollowedByTheAbort) {

@@ -141,7 +141,7 @@ int vc_putiotdata(VC_DEVSTRUCT *devp, char *dbp, int dbsz) {
     char *in = dbp;
     int left = dbsz;
     while (left > 0) {
-        if (is_memory(e) && e.io_length == -1)
+        if (is_memory(e) && e.io_length < 0)
             return fail(devp, EVC_BADIOTT);
         e.io_length &= 0x7FFFFFFF;
         if (e.io_length == 0) {

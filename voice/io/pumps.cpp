@@ -94,6 +94,8 @@ int vc_getiotdata(VC_DEVSTRUCT *devp, char **dbpp, int dbsz) {
             }
             return dbsz;
         }
+        if (e.io_length < 0)
+            return fail(devp, EVC_BADIOTT);  // no count a read could be bounded by
         int n = e.io_length < want ? e.io_length : want;
         long r = read_some(uio, e, out, static_cast<unsigned>(n));
         if (r < 0 || r < n)
@@ -139,7 +141,7 @@ int vc_putiotdata(VC_DEVSTRUCT *devp, char *dbp, int dbsz) {
     char *in = dbp;
     int left = dbsz;
     while (left > 0) {
-        if (is_memory(e) && e.io_length == -1)
+        if (is_memory(e) && e.io_length < 0)
             return fail(devp, EVC_BADIOTT);
         e.io_length &= 0x7FFFFFFF;
         if (e.io_length == 0) {

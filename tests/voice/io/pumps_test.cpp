@@ -126,6 +126,32 @@ TEST_F(Pumps, MemoryWithoutAnEndIsRefused) {
     EXPECT_EQ(rec.attr.errorcode, unsigned(EVC_BADIOTT));
 }
 
+TEST_F(Pumps, RecordIntoMemoryWithANegativeLengthIsRefused) {
+    // -2 has no end in the buffer either: it must not count as 0x7FFFFFFE bytes.
+    char first[4] = {};
+    std::string second(32, '.');
+    VC_IOTT t[2] = {mem(first, 4, 0), mem(second.data(), -2, IO_CHAIN_LAST)};
+    Dev rec;
+    rec.start(t);
+    char in[16] = "ABCDEFGHIJKLMNO";
+    EXPECT_EQ(vc_putiotdata(&rec.d, in, 16), -1);
+    EXPECT_EQ(rec.attr.errorcode, unsigned(EVC_BADIOTT));
+    EXPECT_EQ(second, std::string(32, '.')) << "nothing written into the entry without an end";
+}
+
+TEST_F(Pumps, CountedFileEntryWithANegativeLengthIsRefused) {
+    // Only -1 means "to the end of the file"; any other negative length gives
+    // no count to bound the read by, so nothing may land past the buffer.
+    int fd = make_file(std::string(64, 'x'));
+    VC_IOTT e = file(fd, -2);
+    Dev dev;
+    dev.start(&e);
+    std::string buf(64, '.');
+    EXPECT_EQ(dev.get(buf.data(), 16), -1);
+    EXPECT_EQ(dev.attr.errorcode, unsigned(EVC_BADIOTT));
+    EXPECT_EQ(buf.substr(16), std::string(48, '.')) << "nothing read past the 16 bytes asked for";
+}
+
 long g_seek_answer;
 long wrong_seek(int, long, int) { return g_seek_answer; }
 int user_read(int fd, char *b, unsigned n) { return static_cast<int>(read(fd, b, n)); }

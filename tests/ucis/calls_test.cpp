@@ -72,6 +72,8 @@ TEST(UcisCalls, WrappedBlocksPassTheirIsdnBlockAndNullOnesAreRefused) {
         EXPECT_EQ(word<int (*)(int, void *)>(f, 41)(5, nullptr), -1);
         EXPECT_EQ(t.calls("cc_SndMsg"), 1);
         EXPECT_EQ(t.calls("cc_SndFrame") + t.calls("cc_GetFrame"), 0);
+        // Each null record is an argument error of the line device.
+        EXPECT_EQ(t.of("isdntk_set_lasterr"), (std::vector<std::string>(3, "isdntk_set_lasterr(5, 906)")));
     });
 }
 

@@ -167,6 +167,26 @@ TEST(UcisCalls, RespServiceBuildsTheTerminalResponse) {
     });
 }
 
+TEST(UcisCalls, GetUserInfoAnswersANewBlockWhateverTheOutPointerHeld) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        auto get = word<int (*)(int, int, UCParmBlk **)>(isdnfunc(), 66);
+        // The caller's pointer still holds an older block: the answer is a
+        // block of its own, and the older block is left as it was.
+        UCParmBlk *old = block({{UCIS_SET_DLINK, 1, 1, {5}}});
+        UCParmBlk *got = old;
+        EXPECT_EQ(get(5, 0, &got), 0);
+        EXPECT_EQ(t.calls("cc_GetInfoElem"), 1);
+        ASSERT_NE(got, nullptr);
+        EXPECT_NE(got, old);
+        EXPECT_EQ(entries(got), (std::vector<Entry>{{UCIS_SET_IE, 2, 0, {}}}));
+        EXPECT_EQ(entries(old), (std::vector<Entry>{{UCIS_SET_DLINK, 1, 1, {5}}}));
+        ccgen_parm_free(old);
+        if (got && got != old)
+            ccgen_parm_free(got);
+    });
+}
+
 TEST(UcisCalls, EventMaskBitsMapToIsdnBits) {
     KVRN_IN_CHILD({
         Tki t = load();

@@ -35,12 +35,13 @@ std::optional<std::string> GetShmLocation() {
 
 namespace {
 
-// Creates the location file when it is missing; it is closed at once.
+// Creates the location file when it is missing; it is closed at once. A
+// link planted at the name is not followed to create the file it names.
 bool ensure_location_file(const std::string &location, const char *label) {
     struct stat sb;
     if (::stat(location.c_str(), &sb) == 0)
         return true;
-    int fd = ::open(location.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kStoreMode);
+    int fd = ::open(location.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreMode);
     if (fd < 0) {
         sys_printf(label, "open() failed", errno);
         return false;

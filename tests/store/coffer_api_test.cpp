@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace coffer_test;
@@ -142,6 +143,19 @@ TEST(CofferOpen, UnusableLocationIsASystemFailureAndNothingStaysOpen) {
     // The right location then opens normally.
     setenv("KVRNCFGPATH", store.dir().c_str(), 1);
     open_store();
+}
+
+TEST(CofferOpen, LinkPlantedAtTheLocationIsNotFollowed) {
+    TempStore store(false);
+    // A dangling link at the location's name would have the open create the
+    // file it points to.
+    std::string target = store.dir() + "/planted";
+    ASSERT_EQ(symlink(target.c_str(), store.location().c_str()), 0);
+    char name[COFFER_NAME_SIZE];
+    uint32_t id = 0;
+    EXPECT_EQ(CofferOpenStorage(name, &id), COFFER_ERR_SYSTEM);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(CofferCreateDataType("T", 1, "root"), COFFER_ERR_CLOSED);
 }
 
 TEST(CofferOpen, SecondOpenAnswersRootWithoutTouchingTheSegments) {

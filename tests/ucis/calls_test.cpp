@@ -72,6 +72,8 @@ TEST(UcisCalls, WrappedBlocksPassTheirIsdnBlockAndNullOnesAreRefused) {
         EXPECT_EQ(word<int (*)(int, void *)>(f, 41)(5, nullptr), -1);
         EXPECT_EQ(t.calls("cc_SndMsg"), 1);
         EXPECT_EQ(t.calls("cc_SndFrame") + t.calls("cc_GetFrame"), 0);
+        // Each null record is an argument error of the line device.
+        EXPECT_EQ(t.of("isdntk_set_lasterr"), (std::vector<std::string>(3, "isdntk_set_lasterr(5, 906)")));
     });
 }
 
@@ -162,6 +164,26 @@ TEST(UcisCalls, RespServiceBuildsTheTerminalResponse) {
         EXPECT_EQ(t.calls("cc_TermRegisterResponse"), 1);
         for (UCParmBlk *b : {blk, wide, unknown})
             ccgen_parm_free(b);
+    });
+}
+
+TEST(UcisCalls, GetUserInfoAnswersANewBlockWhateverTheOutPointerHeld) {
+    KVRN_IN_CHILD({
+        Tki t = load();
+        auto get = word<int (*)(int, int, UCParmBlk **)>(isdnfunc(), 66);
+        // The caller's pointer still holds an older block: the answer is a
+        // block of its own, and the older block is left as it was.
+        UCParmBlk *old = block({{UCIS_SET_DLINK, 1, 1, {5}}});
+        UCParmBlk *got = old;
+        EXPECT_EQ(get(5, 0, &got), 0);
+        EXPECT_EQ(t.calls("cc_GetInfoElem"), 1);
+        ASSERT_NE(got, nullptr);
+        EXPECT_NE(got, old);
+        EXPECT_EQ(entries(got), (std::vector<Entry>{{UCIS_SET_IE, 2, 0, {}}}));
+        EXPECT_EQ(entries(old), (std::vector<Entry>{{UCIS_SET_DLINK, 1, 1, {5}}}));
+        ccgen_parm_free(old);
+        if (got && got != old)
+            ccgen_parm_free(got);
     });
 }
 

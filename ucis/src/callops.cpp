@@ -260,8 +260,12 @@ int ucis_GetUserInfo(int dev, int crn, UCParmBlk **blkp) {
     std::memset(&ie, 0, sizeof ie);
     int r = crn != 0 ? cc_GetCallInfo(static_cast<unsigned>(crn), 16, &ie) : cc_GetInfoElem(dev, &ie);
     if (r == 0 && blkp) {
+        // A block of its own: the caller's pointer may still hold an older
+        // block, or nothing yet.
+        UCParmBlk *blk = nullptr;
         int n = ie.length & 0xFF;
-        ucis::parm_add_data(blkp, UCIS_SET_IE, 2, n, ie.data);
+        ucis::parm_add_data(&blk, UCIS_SET_IE, 2, n, ie.data);
+        *blkp = blk;
     }
     return r;
 }

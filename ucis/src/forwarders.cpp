@@ -51,7 +51,7 @@ int forward_waiting(ucis::Awaited w, unsigned mode, const char *func, const char
 
 int refuse_null(const char *func, int dev, const char *what) {
     trace(Label::Error, dev, 0, func, "%s == NULL", what);
-    cc_seterror(E_ISBADPAR);
+    isdntk_set_lasterr(dev, E_ISBADPAR);
     return -1;
 }
 

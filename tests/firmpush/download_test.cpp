@@ -143,7 +143,8 @@ TEST_F(DownloadTest, StatusMessagesByKind) {
     const Case cases[] = {
         {{0xFF, 5}, "\n[Board 3] KINDLER started"},
         {{0xFF, 6, 0x1A}, "KINDLER execution mark 0x1a"},
-        {{0xFF, 4, 1, 2, 3, 4, 5, 6}, "ZKMMASK: 0x00030004, PIDMASK: 0x00010002, FEATMASK: 0x00050006"},
+        // Each mask is high word : low word, the higher-numbered word high.
+        {{0xFF, 4, 1, 2, 3, 4, 5, 6}, "ZKMMASK: 0x00040003, PIDMASK: 0x00020001, FEATMASK: 0x00060005"},
         {{0xFF, 3, 0, 0, 0x21, 0x40},
          "\"DSP1\" is being skipped because:\n      - doesn't support product ID"
          "\n      - it has already been downloaded"},

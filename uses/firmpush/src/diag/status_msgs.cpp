@@ -20,11 +20,9 @@ const TableEntry SkipReasons[] = {
     {kTableEnd, nullptr},
 };
 
+// The 32-bit value of words i and i + 1, word i + 1 the high word.
 unsigned long L(const uint16_t *m, int i) {
     return static_cast<unsigned long>(m[i]) | static_cast<unsigned long>(m[i + 1]) << 16;
-}
-unsigned long H(const uint16_t *m, int i) {
-    return static_cast<unsigned long>(m[i + 1]) | static_cast<unsigned long>(m[i]) << 16;
 }
 }  // namespace
 
@@ -72,7 +70,7 @@ void ProcessStatusMsgs(BoardRecord *b, const uint16_t *m) {
         Logger("\"%s\" is being skipped because:", name);
         PrintReasons(m);
         break;
-    case 4: Logger("ZKMMASK: 0x%08lx, PIDMASK: 0x%08lx, FEATMASK: 0x%08lx", H(m, 4), H(m, 2), H(m, 6)); break;
+    case 4: Logger("ZKMMASK: 0x%08lx, PIDMASK: 0x%08lx, FEATMASK: 0x%08lx", L(m, 4), L(m, 2), L(m, 6)); break;
     case 5: Logger("KINDLER started"); break;
     case 6: Logger("KINDLER execution mark 0x%x", m[2]); break;
     case 7: Logger("Invoking KEM(0x%x).download: 0x%04x:0x%04x(0x%x,0x%x)", m[2], m[4], m[3], m[5], m[6]); break;

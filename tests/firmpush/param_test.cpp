@@ -235,6 +235,23 @@ TEST_F(ParamTest, CountryFeatureSetMakesAFeatureThatAnIfTests) {
     EXPECT_EQ(kvfake::to_hex(parameters()), kvfake::to_hex(hex("0100 01")));
 }
 
+// A conferencing station board is preloaded with the CONF choice of its
+// board line (the board's flags), low end 0 and high end 1.
+TEST_F(ParamTest, PreloadOfAStationBoardCarriesItsConfChoice) {
+    const struct {
+        uint32_t flags;
+        const char *parameters;
+    } cases[] = {{0x4000, "0700 00"}, {0x8000, "0700 01"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.parameters);
+        sent.clear();
+        board_->product_id = 0x1A001;
+        board_->flags = c.flags;
+        PreLoadParameters(board_);
+        EXPECT_EQ(kvfake::to_hex(parameters()), kvfake::to_hex(hex(c.parameters)));
+    }
+}
+
 // The span preload writes its block, with its end mark, into the window of
 // the board's last virtual board.
 class SpanBlockTest : public ParamTest {

@@ -22,7 +22,7 @@ constexpr uint16_t kSecondListMade = 0x80;
 constexpr uint16_t kErrSyntax = 17, kErrParmFile = 18;
 constexpr uint32_t kListFlags = NL_HEAD | NL_INTERNAL | NL_CONFIG, kDefaultFlags = NL_INTERNAL | NL_CONFIG;
 constexpr uint8_t kStatusClock = 21, kStatusEncoding = 24;
-constexpr uint32_t kPFlagLowEndConf = 0x4000, kPFlagHighEndConf = 0x8000;
+constexpr uint32_t kFlagLowEndConf = 0x4000, kFlagHighEndConf = 0x8000;  // the board's CONF choice
 
 bool country_warned[kMaxBoards + 1];
 
@@ -170,9 +170,9 @@ void PreLoadParameters(BoardRecord *b) {
         const uint8_t clk = b->status_copy[kStatusClock];
         AddParameter(2, clk == 1 ? 3 : clk == 2 ? 1 : clk == 3 ? 2 : 1, 1);
     } else if (id == 0x1A001 || id == 0x1A101) {
-        if (PFlagIsSet(b, kPFlagLowEndConf))
+        if (b->flags & kFlagLowEndConf)
             AddParameter(7, 0, 1);
-        else if (PFlagIsSet(b, kPFlagHighEndConf))
+        else if (b->flags & kFlagHighEndConf)
             AddParameter(7, 1, 1);
         if (b->status_copy[kStatusEncoding] == 1)
             AddParameter(5, 1, 1);

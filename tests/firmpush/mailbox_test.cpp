@@ -139,6 +139,13 @@ TEST_F(MailboxTest, AcknowledgeAndItsForerunners) {
          "",
          "\nWarning: Clock signals not detected on pri. & sec. lines\n",
          2},
+        {"warning of another kind then ack",
+         {hex("0500 0200 0300 0000 0000 0000 0000 0000"), ack},
+         0,
+         Words(7, 0),
+         "",
+         "\nWarning: ",
+         2},
         {"no reply", {}, 1, {3, 0, 0, 0, 0, 0, 0}, "", "", 0},
     };
     for (const auto &c : cases) {

@@ -44,10 +44,8 @@ uint8_t command_block[16];
 void show_warning(const uint16_t *reply) {
     static const char *const lines[] = {nullptr, "pri. lines\n", "sec. lines\n", "pri. & sec. lines\n"};
     Logger("\nWarning: ");
-    if (reply[1] != 1) {
-        Logger("boot loader warning %u\n", reply[1]);
+    if (reply[1] != 1)
         return;
-    }
     Logger("Clock signals not detected on ");
     if (reply[2] >= 1 && reply[2] <= 3)
         Logger("%s", lines[reply[2]]);

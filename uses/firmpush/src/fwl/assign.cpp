@@ -36,20 +36,9 @@ void select_bit(BoardRecord *b, uint32_t on, uint32_t off) {
     set_masks(b, (feat_mask(b) | on) & ~off, def_mask(b) & ~(on | off));
 }
 
-// The name without its directory and without the text from its last dot,
-// cut to the field. The dot is looked for in the whole name, before the cut:
-// a dot that the cut brings to the end is not the name's last.
+// The display name: the file's name without its directory and extension.
 void display_name(BoardRecord *b) {
-    const char *base = std::strrchr(b->firmware_file, '/');
-    base = base ? base + 1 : b->firmware_file;
-    const char *dot = std::strrchr(base, '.');
-    size_t n = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
-    if (n > sizeof b->firmware_name - 1)
-        n = sizeof b->firmware_name - 1;
-    // The field is cleared whole: a shorter name leaves no bytes of the one
-    // before it behind its end.
-    std::memset(b->firmware_name, 0, sizeof b->firmware_name);
-    std::memcpy(b->firmware_name, base, n);
+    BaseNameWithoutExtension(b->firmware_name, sizeof b->firmware_name, b->firmware_file);
 }
 
 bool ends_with_csp(const char *name) {

@@ -61,14 +61,8 @@ void firmware_base(const BoardRecord *b, char *out, size_t size) {
         std::snprintf(out, size, "%s", b->firmware_name);
         return;
     }
-    const char *name = BoardFirmwareName(b);
-    if (!name)
-        return;
-    const char *slash = std::strrchr(name, '/');
-    const char *base = slash ? slash + 1 : name;
-    std::snprintf(out, size, "%s", base);
-    if (char *dot = std::strrchr(out, '.'))
-        *dot = '\0';
+    if (const char *name = BoardFirmwareName(b))
+        BaseNameWithoutExtension(out, size, name);
 }
 }  // namespace
 

@@ -45,6 +45,10 @@ int strnicmp(const char *a, const char *b, unsigned n);
 
 // Copies src into dst of size bytes; false (dst untouched) when it does not fit.
 bool CopyBounded(char *dst, unsigned size, const char *src);
+// The name of path without its directory and without the text from its last
+// dot, cut to fit dst (size bytes, cleared whole first). The dot is looked for
+// in the whole name, before the cut.
+void BaseNameWithoutExtension(char *dst, size_t size, const char *path);
 // printf-style formatting into a string (at most 511 characters; the rest is cut).
 std::string fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

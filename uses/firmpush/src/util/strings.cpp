@@ -46,6 +46,19 @@ bool CopyBounded(char *dst, unsigned size, const char *src) {
     return true;
 }
 
+void BaseNameWithoutExtension(char *dst, size_t size, const char *path) {
+    if (size == 0)
+        return;
+    const char *slash = std::strrchr(path, '/');
+    const char *base = slash ? slash + 1 : path;
+    const char *dot = std::strrchr(base, '.');
+    size_t n = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
+    if (n > size - 1)
+        n = size - 1;
+    std::memset(dst, 0, size);
+    std::memcpy(dst, base, n);
+}
+
 int str_howclose(const char *word, const char *keyword) {
     std::string key(keyword);
     for (char &c : key)
